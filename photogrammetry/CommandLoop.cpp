@@ -1,0 +1,111 @@
+#include "photogrammetry/CommandLoop.hpp"
+
+#include <fmt/format.h>
+
+#include <string>
+#include <utility>
+
+#include "photogrammetry/JsonHelpers.hpp"
+#include "photogrammetry/LineReader.hpp"
+#include "photogrammetry/OutputJson.hpp"
+
+namespace Meshfold {
+
+CommandLoop::~CommandLoop() {
+    if (processing_.joinable()) {
+        processing_.join();
+    }
+}
+
+void CommandLoop::runCommandLoop(int inputFd) {
+    LineReader reader(inputFd);
+    std::string line;
+    while (true) {
+        LineReader::Result result = reader.ReadLine(line);
+        if (result == LineReader::Result::End) {
+            return;
+        }
+        bool goOn = result == LineReader::Result::Line ? handleLine(line) : handleOverlongLine();
+        if (!goOn) {
+            return;
+        }
+    }
+}
+
+bool CommandLoop::handleLine(std::string_view bytes) {
+    try {
+        // Invalid UTF-8 becomes U+FFFD here, so the text is always valid UTF-8.
+        handleRequest(InputJson::Decode(DecodeUtf8Lossy(bytes)));
+        return true;
+    } catch (const std::exception& error) {
+        return replyParseInput(DescribeReadFailure(error));
+    }
+}
+
+bool CommandLoop::handleOverlongLine() {
+    return replyParseInput(fmt::format("The input line is longer than {} bytes.", LineReader::kMaxLineBytes));
+}
+
+bool CommandLoop::replyParseInput(const std::string& description) {
+    try {
+        printJson(out_, ErrorJson{.errorCode = "parse-input",
+                                  .errorMessage = "Failed to parse input with error: " + description});
+        return true;
+    } catch (const std::exception& error) {
+        out_.printLine(std::string("Unexpected error, reason: ") + error.what());
+        return false;
+    }
+}
+
+void CommandLoop::handleRequest(const InputJson& request) {
+    if (request.code == "create3DModel") {
+        if (isProcessing_.load()) {
+            printJson(out_,
+                      ErrorJson{.errorCode = "busy",
+                                .errorMessage = "A session is already in progress. Send cancel first."});
+            return;
+        }
+        out_.printLine("Starting new session");
+        StartResult started = manager_.create3DModel(request);
+        session_ = started.session;
+        if (processing_.joinable()) {
+            processing_.join();  // the previous run has already cleared the busy flag
+        }
+        isProcessing_.store(true);
+        try {
+            processing_ = std::thread(&CommandLoop::runSessionProcessing, this, started.session, request,
+                                      started.outputUrl, started.tempDirectory);
+        } catch (...) {
+            started.session->cancel();
+            manager_.cleanupTempDirectory(started.tempDirectory);
+            isProcessing_.store(false);
+            throw;
+        }
+        return;
+    }
+    if (request.code == "cancel") {
+        out_.printLine("Cancelling running session");
+        if (session_) {
+            session_->cancel();
+        }
+        return;
+    }
+    printJson(out_, ErrorJson{.errorCode = "unknown-code",
+                              .errorMessage = "Unknown message code: " + request.code});
+}
+
+void CommandLoop::runSessionProcessing(std::shared_ptr<PhotogrammetrySession> session, InputJson request,
+                                       std::filesystem::path outputUrl, std::filesystem::path tempDirectory) {
+    manager_.processPhotogrammetry(session, request, outputUrl, tempDirectory, [this] {
+        std::lock_guard lock(idleMutex_);
+        isProcessing_.store(false);
+        idle_.notify_all();
+    });
+}
+
+bool CommandLoop::waitUntilIdle(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(idleMutex_);
+    return idle_.wait_for(lock, timeout, [this] { return !isProcessing_.load(); });
+}
+
+}  // namespace Meshfold

@@ -1,0 +1,58 @@
+#include "photogrammetry/LineWriter.hpp"
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+namespace Meshfold {
+
+void LineWriter::printLine(std::string_view text) {
+    try {
+        writeLine(EscapeControlCharacters(text));
+    } catch (const std::exception&) {
+        // A console line that cannot be written is lost; the host reads only reply lines.
+    }
+}
+
+std::string LineWriter::EscapeControlCharacters(std::string_view text) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            escaped += "\\n";
+        } else if (c == '\r') {
+            escaped += "\\r";
+        } else if (c == '\t') {
+            escaped += "\\t";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            escaped += fmt::format("\\u{:04X}", byte);
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+void FdLineWriter::writeLine(std::string_view text) {
+    std::string line;
+    line.reserve(text.size() + 1);
+    line.append(text);
+    line.push_back('\n');
+    std::lock_guard lock(mutex_);
+    std::string_view rest = line;
+    while (!rest.empty()) {
+        ssize_t written = ::write(fd_, rest.data(), rest.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw std::system_error(errno, std::generic_category(), "write to standard output");
+        }
+        rest.remove_prefix(static_cast<size_t>(written));
+    }
+}
+
+}  // namespace Meshfold

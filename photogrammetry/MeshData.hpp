@@ -1,0 +1,17 @@
+#pragma once
+// A polygon mesh as the tool's model files carry it: points, the vertex count of each face and
+// the point index of each face corner, faces listed one after another.
+#include <array>
+#include <string>
+#include <vector>
+
+namespace Meshfold {
+
+struct MeshData {
+    std::string name;
+    std::vector<std::array<float, 3>> points;
+    std::vector<int> faceVertexCounts;
+    std::vector<int> faceVertexIndices;
+};
+
+}  // namespace Meshfold

@@ -1,0 +1,107 @@
+// The reply encoding of printJson and the decoding of a request line.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "base/json/JsonReader.hpp"
+#include "photogrammetry/InputJson.hpp"
+#include "photogrammetry/JsonHelpers.hpp"
+#include "photogrammetry/tests/support/CapturingLineWriter.hpp"
+
+namespace Meshfold {
+namespace {
+
+using ::testing::ElementsAre;
+
+TEST(PrintJsonTest, TextsKeepUtf8AndEscapeSlashesQuotesAndControls) {
+    Testing::CapturingLineWriter out;
+    printJson(out, ErrorJson{.errorCode = "x", .errorMessage = "a/b \"q\" \\ \xC3\xA9\xE2\x82\xAC\n\x01"});
+    EXPECT_THAT(out.Lines(),
+                ElementsAre("{\"code\":\"error\",\"errorCode\":\"x\",\"errorMessage\":\"a\\/b \\\"q\\\" "
+                            "\\\\ \xC3\xA9\xE2\x82\xAC\\n\\u0001\"}"));
+}
+
+TEST(PrintJsonTest, DoublesReadBackToTheSameValue) {
+    Testing::CapturingLineWriter out;
+    const double values[] = {0.1, 1.0 / 3, 1e-7, 123456.789, 5e-324, 1.0, 0.0, -2.5e300};
+    for (double value : values) {
+        printJson(out, DoubleJson{.code = "v", .value = value});
+    }
+    std::vector<std::string> lines = out.Lines();
+    ASSERT_EQ(lines.size(), std::size(values));
+    for (size_t i = 0; i < lines.size(); ++i) {
+        Lumiq::Json::JsonValue parsed = Lumiq::Json::ParseJson(lines[i]);
+        EXPECT_EQ(parsed.Find("value")->TryGetDouble(), values[i]) << lines[i];
+        EXPECT_EQ(lines[i].find(' '), std::string::npos);
+    }
+    EXPECT_EQ(lines[0], R"({"code":"v","value":0.1})");
+}
+
+TEST(PrintJsonTest, ANonFiniteDoubleIsAFailureAndNothingIsWritten) {
+    Testing::CapturingLineWriter out;
+    for (double value : {std::nan(""), std::numeric_limits<double>::infinity()}) {
+        EXPECT_THROW(printJson(out, DoubleJson{.code = "v", .value = value}),
+                     Lumiq::Json::JsonWriteException);
+    }
+    EXPECT_TRUE(out.Lines().empty());
+}
+
+TEST(PrintJsonTest, ErrorJsonReadsBackFromItsThreeKeys) {
+    Testing::CapturingLineWriter out;
+    printJson(out, ErrorJson{.errorCode = "busy", .errorMessage = "m"});
+    ErrorJson read = ErrorJson::Read(Lumiq::Json::ParseJson(out.Lines().at(0)));
+    EXPECT_EQ(read.code, "error");
+    EXPECT_EQ(read.errorCode, "busy");
+    EXPECT_EQ(read.errorMessage, "m");
+    EXPECT_THROW(ErrorJson::Read(Lumiq::Json::ParseJson(R"({"code":"error","errorCode":"busy"})")),
+                 Lumiq::Json::JsonReadException);
+}
+
+TEST(InputJsonTest, FieldsDecodeNullIsAbsentAndTheLastDuplicateWins) {
+    InputJson request = InputJson::Decode(
+        R"({"code":"create3DModel","inputFolder":"/p","outputPath":null,"detail":"raw","detail":"full",)"
+        R"("isObjectMaskingEnabled":false,"featureSensitivity":"normal","sampleOrdering":"unordered",)"
+        R"("isCrossPlatform":true,"other":{"deep":[1]}})");
+    EXPECT_EQ(request.code, "create3DModel");
+    EXPECT_EQ(request.inputFolder, "/p");
+    EXPECT_EQ(request.outputPath, std::nullopt);
+    EXPECT_EQ(request.detail, "full");
+    EXPECT_EQ(request.isObjectMaskingEnabled, false);
+    EXPECT_EQ(request.featureSensitivity, "normal");
+    EXPECT_EQ(request.sampleOrdering, "unordered");
+    EXPECT_EQ(request.isCrossPlatform, true);
+}
+
+TEST(InputJsonTest, AWrongTypeNamesTheKeyInItsDescription) {
+    try {
+        InputJson::Decode(R"({"code":"cancel","detail":7})");
+        FAIL() << "decoded";
+    } catch (const Lumiq::Json::JsonReadException& error) {
+        EXPECT_EQ(DescribeReadFailure(error),
+                  "The value of detail is not a text. (at $.detail, line 0, byte 26)");
+    }
+}
+
+TEST(Utf8Test, InvalidSequencesBecomeOneReplacementCharacterEach) {
+    struct Case {
+        std::string_view in;
+        std::string_view out;
+    };
+    for (const Case& c :
+         {Case{"abc", "abc"}, Case{"\xC3\xA9", "\xC3\xA9"},
+          Case{"a\xFF"
+               "b",
+               "a\xEF\xBF\xBD"
+               "b"},
+          Case{"\xE2\x82", "\xEF\xBF\xBD"}, Case{"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+          Case{"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"}, Case{"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"}}) {
+        EXPECT_EQ(DecodeUtf8Lossy(c.in), c.out);
+        EXPECT_EQ(IsValidUtf8(c.in), c.in == c.out);
+        EXPECT_TRUE(IsValidUtf8(DecodeUtf8Lossy(c.in)));
+    }
+}
+
+}  // namespace
+}  // namespace Meshfold
