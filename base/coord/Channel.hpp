@@ -1,0 +1,206 @@
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "base/coord/CancellationToken.hpp"
+#include "base/coord/ChannelClosedException.hpp"
+#include "base/coord/OperationCanceledException.hpp"
+
+namespace Lumiq::Coord {
+
+// What a bounded channel does with a write when it is full.
+enum class ChannelFullMode {
+    Wait,        // the writer waits for room (back-pressure)
+    DropOldest,  // the oldest item is dropped to make room; the write never waits
+};
+
+// A queue between threads: items come out in the order they went in. Any number of writers and
+// readers (the system's channels each have one reader). Unbounded by default; a capacity makes it
+// bounded, with the full mode above.
+//
+// An item is handed to exactly one reader: a read that ends by cancellation or time-out takes
+// nothing, so an item written at that moment stays for the next read. Close hands the items still
+// queued back to the caller, so their owner can complete them; after it, writes throw
+// ChannelClosedException.
+template <typename T>
+class Channel {
+  public:
+    Channel() = default;
+    explicit Channel(std::size_t capacity, ChannelFullMode fullMode = ChannelFullMode::Wait)
+        : capacity_(capacity), fullMode_(fullMode) {
+        if (capacity == 0) {
+            throw std::invalid_argument("A bounded channel needs a capacity of at least 1");
+        }
+    }
+    Channel(const Channel&) = delete;
+    Channel& operator=(const Channel&) = delete;
+
+    // An already cancelled token refuses the write (OperationCanceledException, nothing written).
+    // A bounded channel in Wait mode blocks while full; the token ends that wait the same way.
+    void Write(T item, const CancellationToken& token) {
+        token.ThrowIfCancellationRequested();
+        {
+            std::unique_lock lock(mutex_);
+            ThrowIfClosed();
+            if (!IsFull()) {
+                Push(std::move(item));
+                return;
+            }
+            if (fullMode_ == ChannelFullMode::DropOldest) {
+                [[maybe_unused]] T dropped = std::move(items_.front());
+                items_.pop_front();
+                Push(std::move(item));
+                lock.unlock();
+                return;  // the dropped item is destroyed outside the lock
+            }
+        }
+        // The registration is made before, and so removed after, the lock below: removing it waits
+        // for a running callback, which itself takes the lock.
+        CancellationTokenRegistration wake = token.Register([this] { WakeAll(); });
+        std::unique_lock lock(mutex_);
+        roomChanged_.wait(lock, [&] { return closed_ || !IsFull() || token.IsCancellationRequested(); });
+        ThrowIfClosed();
+        if (token.IsCancellationRequested()) {
+            throw OperationCanceledException(token);
+        }
+        Push(std::move(item));
+    }
+
+    // Waits for the next item. Throws OperationCanceledException when the token ends the wait and
+    // ChannelClosedException once the channel is closed and empty.
+    T Read(const CancellationToken& token) {
+        token.ThrowIfCancellationRequested();
+        {
+            std::lock_guard lock(mutex_);
+            if (!items_.empty()) {
+                return Pop();
+            }
+        }
+        CancellationTokenRegistration wake = token.Register([this] { WakeAll(); });
+        std::unique_lock lock(mutex_);
+        itemsChanged_.wait(lock,
+                           [&] { return !items_.empty() || closed_ || token.IsCancellationRequested(); });
+        if (token.IsCancellationRequested()) {
+            throw OperationCanceledException(token);
+        }
+        if (items_.empty()) {
+            throw ChannelClosedException();
+        }
+        return Pop();
+    }
+
+    // Takes the next item if there is one; never waits.
+    std::optional<T> TryRead() {
+        std::lock_guard lock(mutex_);
+        if (items_.empty()) {
+            return std::nullopt;
+        }
+        return Pop();
+    }
+
+    // Waits at most the timeout for the next item: nullopt when it ran out. The token and a closed
+    // empty channel end the wait as in Read.
+    std::optional<T> TryReadFor(std::chrono::nanoseconds timeout, const CancellationToken& token) {
+        token.ThrowIfCancellationRequested();
+        const auto deadline = std::chrono::steady_clock::now() +
+                              std::clamp(timeout, std::chrono::nanoseconds::zero(), kLongestTimeout);
+        {
+            std::lock_guard lock(mutex_);
+            if (!items_.empty()) {
+                return Pop();
+            }
+        }
+        CancellationTokenRegistration wake = token.Register([this] { WakeAll(); });
+        std::unique_lock lock(mutex_);
+        const bool ready = itemsChanged_.wait_until(
+            lock, deadline, [&] { return !items_.empty() || closed_ || token.IsCancellationRequested(); });
+        if (token.IsCancellationRequested()) {
+            throw OperationCanceledException(token);
+        }
+        if (!ready) {
+            return std::nullopt;
+        }
+        if (items_.empty()) {
+            throw ChannelClosedException();
+        }
+        return Pop();
+    }
+
+    // Closes the channel and returns every item still queued, oldest first. Waiting readers and
+    // writers are woken (they throw ChannelClosedException). A second call returns nothing.
+    std::vector<T> Close() {
+        std::vector<T> stranded;
+        {
+            std::lock_guard lock(mutex_);
+            closed_ = true;
+            stranded.reserve(items_.size());
+            for (T& item : items_) {
+                stranded.push_back(std::move(item));
+            }
+            items_.clear();
+        }
+        itemsChanged_.notify_all();
+        roomChanged_.notify_all();
+        return stranded;
+    }
+
+    bool IsClosed() const {
+        std::lock_guard lock(mutex_);
+        return closed_;
+    }
+
+    std::size_t Count() const {
+        std::lock_guard lock(mutex_);
+        return items_.size();
+    }
+
+  private:
+    static constexpr std::chrono::nanoseconds kLongestTimeout = std::chrono::hours(24 * 365 * 100);
+
+    bool IsFull() const { return capacity_ != 0 && items_.size() >= capacity_; }
+
+    void ThrowIfClosed() const {
+        if (closed_) {
+            throw ChannelClosedException();
+        }
+    }
+
+    void Push(T item) {
+        items_.push_back(std::move(item));
+        itemsChanged_.notify_all();
+    }
+
+    T Pop() {
+        T item = std::move(items_.front());
+        items_.pop_front();
+        if (capacity_ != 0) {
+            roomChanged_.notify_all();
+        }
+        return item;
+    }
+
+    void WakeAll() {
+        std::lock_guard lock(mutex_);
+        itemsChanged_.notify_all();
+        roomChanged_.notify_all();
+    }
+
+    mutable std::mutex mutex_;
+    std::condition_variable itemsChanged_;
+    std::condition_variable roomChanged_;
+    std::deque<T> items_;
+    std::size_t capacity_ = 0;
+    ChannelFullMode fullMode_ = ChannelFullMode::Wait;
+    bool closed_ = false;
+};
+
+}  // namespace Lumiq::Coord

@@ -1,0 +1,90 @@
+#include "base/coord/TimerService.hpp"
+
+#include <pthread.h>
+
+#include <csignal>
+#include <thread>
+#include <vector>
+
+#include "base/coord/CancellationState.hpp"
+#include "base/coord/ThreadRegistry.hpp"
+
+namespace Lumiq::Coord {
+
+TimerService& TimerService::Instance() {
+    // Never destroyed (see the header): no exit-time destructor may pull it from under a thread.
+    static TimerService* const instance = new TimerService();
+    return *instance;
+}
+
+std::uint64_t TimerService::Arm(std::chrono::steady_clock::time_point due,
+                                std::weak_ptr<Detail::CancellationState> state) {
+    std::lock_guard lock(mutex_);
+    if (!running_) {
+        running_ = true;
+        // The timer thread takes no signals: the process's signal thread waits for them.
+        sigset_t all;
+        sigset_t previous;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &previous);
+        std::thread([this] { Run(); }).detach();
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    }
+    const std::uint64_t id = nextId_++;
+    const bool earliest = order_.empty() || due < order_.begin()->first;
+    order_.emplace(due, id);
+    entries_.emplace(id, Entry{due, std::move(state)});
+    if (earliest) {
+        changed_.notify_all();
+    }
+    return id;
+}
+
+void TimerService::Disarm(std::uint64_t id) {
+    std::lock_guard lock(mutex_);
+    auto found = entries_.find(id);
+    if (found == entries_.end()) {
+        return;
+    }
+    order_.erase({found->second.due, id});
+    entries_.erase(found);
+}
+
+void TimerService::Run() {
+    ThreadRegistry::SetCurrentThreadName("TimerService");
+    std::unique_lock lock(mutex_);
+    std::vector<std::weak_ptr<Detail::CancellationState>> due;
+    while (true) {
+        if (order_.empty()) {
+            changed_.wait(lock);
+            continue;
+        }
+        const auto next = order_.begin()->first;
+        if (std::chrono::steady_clock::now() < next) {
+            changed_.wait_until(lock, next);
+            continue;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        while (!order_.empty() && order_.begin()->first <= now) {
+            const std::uint64_t id = order_.begin()->second;
+            order_.erase(order_.begin());
+            auto found = entries_.find(id);
+            due.push_back(std::move(found->second.state));
+            entries_.erase(found);
+        }
+        lock.unlock();
+        for (auto& weak : due) {
+            if (auto state = weak.lock()) {
+                try {
+                    state->Cancel();
+                } catch (...) {
+                    // A throwing callback must not stop the timer thread; its sibling callbacks ran.
+                }
+            }
+        }
+        due.clear();
+        lock.lock();
+    }
+}
+
+}  // namespace Lumiq::Coord

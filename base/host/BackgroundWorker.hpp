@@ -1,0 +1,51 @@
+#pragma once
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "base/coord/CancellationTokenSource.hpp"
+#include "base/coord/Completion.hpp"
+#include "base/host/IHostedService.hpp"
+
+namespace Lumiq::Host {
+
+// A hosted worker whose body, ExecuteAsync, runs on a thread of its own, named after the worker (the
+// body may rename it). StartAsync starts the thread and returns at once; StopAsync cancels the
+// body's stop token and waits, within its own token, for the body to end.
+//
+// Must be owned by a std::shared_ptr: the thread keeps the worker alive until the body has ended,
+// so a body that outlives the host's stop deadline never runs on a destroyed object. A body that
+// ends with an exception (a cancellation included) is reported to the fault handler, which the Host
+// installs; ExecuteTask() holds the body's outcome.
+class BackgroundWorker : public IHostedService, public std::enable_shared_from_this<BackgroundWorker> {
+  public:
+    using FaultHandler = std::function<void(const std::string& workerName, std::exception_ptr failure)>;
+
+    explicit BackgroundWorker(std::string name);
+
+    std::string Name() const override { return name_; }
+    void StartAsync(const Lumiq::Coord::CancellationToken& token) override;
+    void StopAsync(const Lumiq::Coord::CancellationToken& token) override;
+
+    // Set before StartAsync.
+    void SetFaultHandler(FaultHandler handler) { faultHandler_ = std::move(handler); }
+    Lumiq::Coord::Completion<void> ExecuteTask() const { return executeTask_; }
+
+  protected:
+    // The worker's body, on its own thread. stoppingToken is cancelled by StopAsync.
+    virtual void ExecuteAsync(const Lumiq::Coord::CancellationToken& stoppingToken) = 0;
+
+  private:
+    void RunBody();
+
+    const std::string name_;
+    FaultHandler faultHandler_;
+    Lumiq::Coord::CancellationTokenSource stopping_;
+    Lumiq::Coord::Completion<void> executeTask_;
+    std::atomic<bool> started_{false};
+};
+
+}  // namespace Lumiq::Host

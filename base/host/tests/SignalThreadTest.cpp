@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+
+#include "base/host/ApplicationLifetime.hpp"
+#include "base/host/SignalThread.hpp"
+
+using namespace std::chrono_literals;
+using Lumiq::Host::ApplicationLifetime;
+using Lumiq::Host::SignalThread;
+
+namespace {
+
+// As main does: block the stop signals before any test makes a thread, so every thread of this
+// program inherits the block and a process-directed signal can only reach a signal thread.
+class PrepareProcessEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override { SignalThread::PrepareProcess(); }
+};
+
+[[maybe_unused]] ::testing::Environment* const kPrepareProcess =
+    ::testing::AddGlobalTestEnvironment(new PrepareProcessEnvironment);
+
+}  // namespace
+
+TEST(SignalThread, InterruptAndTerminateBecomeAStopRequest) {
+    for (int signal : {SIGINT, SIGTERM}) {
+        auto lifetime = std::make_shared<ApplicationLifetime>();
+        SignalThread signals(lifetime, {});
+        ASSERT_EQ(::kill(::getpid(), signal), 0);
+        EXPECT_TRUE(lifetime->StopRequested().WaitFor(5s)) << "signal " << signal;
+        EXPECT_FALSE(lifetime->ApplicationStopping().IsCancellationRequested());
+    }
+}
+
+TEST(SignalThread, WritingToAClosedPipeFailsInsteadOfKillingTheProcess) {
+    auto lifetime = std::make_shared<ApplicationLifetime>();
+    SignalThread signals(lifetime, {});
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::close(fds[0]);
+    const char byte = 'x';
+    EXPECT_EQ(::write(fds[1], &byte, 1), -1);
+    EXPECT_EQ(errno, EPIPE);
+    ::close(fds[1]);
+    EXPECT_FALSE(lifetime->StopRequested().IsCancellationRequested());
+}
