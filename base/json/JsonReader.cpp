@@ -1,0 +1,450 @@
+#include "base/json/JsonReader.hpp"
+
+#include <fmt/format.h>
+#include <rapidjson/error/error.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace Lumiq::Json {
+
+JsonReadException::JsonReadException(const std::string& message, std::size_t line,
+                                     std::size_t bytePositionInLine, std::string path)
+    : std::runtime_error(message),
+      line_(line),
+      bytePositionInLine_(bytePositionInLine),
+      path_(std::move(path)) {}
+
+JsonTextPosition JsonPositionOf(std::string_view text, std::size_t offset) {
+    if (offset > text.size()) {
+        offset = text.size();
+    }
+    JsonTextPosition pos;
+    std::size_t lineStart = 0;
+    for (std::size_t i = 0; i < offset; ++i) {
+        if (text[i] == '\n') {
+            ++pos.line;
+            lineStart = i + 1;
+        }
+    }
+    pos.bytePositionInLine = offset - lineStart;
+    return pos;
+}
+
+namespace {
+
+bool IsJsonWhiteSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Skips white space and, when allowed, comments from `pos`; returns the new position.
+std::size_t SkipBlank(std::string_view text, std::size_t pos, bool comments) {
+    while (pos < text.size()) {
+        char c = text[pos];
+        if (IsJsonWhiteSpace(c)) {
+            ++pos;
+        } else if (comments && c == '/' && pos + 1 < text.size() && text[pos + 1] == '/') {
+            while (pos < text.size() && text[pos] != '\n') {
+                ++pos;
+            }
+        } else if (comments && c == '/' && pos + 1 < text.size() && text[pos + 1] == '*') {
+            std::size_t close = text.find("*/", pos + 2);
+            if (close == std::string_view::npos) {
+                break;  // an unterminated comment is left for the caller to refuse
+            }
+            pos = close + 2;
+        } else {
+            break;
+        }
+    }
+    return pos;
+}
+
+// Whether `str` is UTF-8 without surrogate code points (the tokenizer turns a
+// lone "\uDC00" escape into the bytes ED B0 80, which this refuses too). ASCII is
+// checked eight bytes at a time.
+bool IsValidUtf8(const char* str, std::size_t length) {
+    const auto* p = reinterpret_cast<const unsigned char*>(str);
+    const unsigned char* end = p + length;
+    while (p < end) {
+        if (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                p += 8;
+                continue;
+            }
+        }
+        unsigned char b0 = *p;
+        if (b0 < 0x80) {
+            ++p;
+            continue;
+        }
+        std::size_t need;
+        unsigned char lo = 0x80;
+        unsigned char hi = 0xBF;
+        if (b0 >= 0xC2 && b0 <= 0xDF) {
+            need = 1;
+        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+            need = 2;
+            lo = b0 == 0xE0 ? 0xA0 : 0x80;
+            hi = b0 == 0xED ? 0x9F : 0xBF;
+        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+            need = 3;
+            lo = b0 == 0xF0 ? 0x90 : 0x80;
+            hi = b0 == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        if (static_cast<std::size_t>(end - p) <= need) {
+            return false;
+        }
+        if (p[1] < lo || p[1] > hi) {
+            return false;
+        }
+        for (std::size_t k = 2; k <= need; ++k) {
+            if (p[k] < 0x80 || p[k] > 0xBF) {
+                return false;
+            }
+        }
+        p += need + 1;
+    }
+    return true;
+}
+
+constexpr std::size_t kNoMember = static_cast<std::size_t>(-1);
+
+struct BuilderFrame {
+    bool isObject;
+    std::size_t start;          // first member or item of this container on its stack
+    std::size_t offset;         // position of '{' or '['
+    std::size_t pendingMember;  // member whose value is being read
+};
+
+// Per-thread scratch of the builder and the tokenizer, reused from one parse to the
+// next so that a small document costs no allocation beyond its own values.
+struct BuilderScratch {
+    std::vector<BuilderFrame> frames;
+    std::vector<JsonMember> members;
+    std::vector<JsonValue> items;
+    rapidjson::Reader reader;
+
+    static BuilderScratch& ForThisThread() {
+        thread_local BuilderScratch scratch;
+        scratch.Trim();
+        scratch.frames.clear();
+        scratch.members.clear();
+        scratch.items.clear();
+        return scratch;
+    }
+
+    // Gives back memory that an earlier large document left behind.
+    void Trim() {
+        constexpr std::size_t kKeep = 1024;
+        if (members.capacity() > kKeep) {
+            std::vector<JsonMember>().swap(members);
+        }
+        if (items.capacity() > kKeep) {
+            std::vector<JsonValue>().swap(items);
+        }
+        if (frames.capacity() > kKeep) {
+            std::vector<BuilderFrame>().swap(frames);
+        }
+    }
+};
+
+}  // namespace
+
+namespace Detail {
+
+// Builds the document from the tokenizer's events. Members and items of open
+// containers wait on two stacks and move into their container when it closes,
+// so each container allocates once, at its final size.
+class JsonDocumentBuilder {
+  public:
+    JsonDocumentBuilder(std::string_view text, const rapidjson::MemoryStream& stream,
+                        const JsonReadOptions& options, BuilderScratch& scratch)
+        : text_(text),
+          stream_(stream),
+          options_(options),
+          frames_(scratch.frames),
+          members_(scratch.members),
+          items_(scratch.items) {}
+
+    bool Null() {
+        std::size_t start = ValueStart();
+        NextSlot().offset_ = start;
+        return true;
+    }
+    bool Bool(bool b) {
+        std::size_t start = ValueStart();
+        JsonValue& slot = NextSlot();
+        slot.kind_ = JsonKind::Bool;
+        slot.bool_ = b;
+        slot.offset_ = start;
+        return true;
+    }
+    // With numbers delivered as text these are never called.
+    bool Int(int) { return false; }
+    bool Uint(unsigned) { return false; }
+    bool Int64(int64_t) { return false; }
+    bool Uint64(uint64_t) { return false; }
+    bool Double(double) { return false; }
+
+    bool RawNumber(const char* str, rapidjson::SizeType length, bool) {
+        std::size_t start = ValueStart();
+        JsonValue& slot = NextSlot();
+        slot.kind_ = JsonKind::Number;
+        slot.payload_.emplace<std::string>(str, length);
+        slot.offset_ = start;
+        return true;
+    }
+
+    bool String(const char* str, rapidjson::SizeType length, bool) {
+        std::size_t start = ValueStart();
+        if (!IsValidUtf8(str, length)) {
+            return Fail(
+                "The JSON text contains invalid UTF-8 or an invalid UTF-16 surrogate escape in a string.",
+                start);
+        }
+        JsonValue& slot = NextSlot();
+        slot.kind_ = JsonKind::String;
+        slot.payload_.emplace<std::string>(str, length);
+        slot.offset_ = start;
+        return true;
+    }
+
+    bool Key(const char* str, rapidjson::SizeType length, bool) {
+        lastEnd_ = stream_.Tell();
+        if (!IsValidUtf8(str, length)) {
+            return Fail(
+                "The JSON text contains invalid UTF-8 or an invalid UTF-16 surrogate escape in a property "
+                "name.",
+                lastEnd_);
+        }
+        BuilderFrame& frame = frames_.back();
+        frame.pendingMember = members_.size();
+        members_.emplace_back().name_.assign(str, length);
+        return true;
+    }
+
+    bool StartObject() { return Open(true); }
+    bool StartArray() { return Open(false); }
+
+    bool EndObject(rapidjson::SizeType) {
+        BuilderFrame frame = frames_.back();
+        frames_.pop_back();
+        lastEnd_ = stream_.Tell();
+        std::vector<JsonMember> members(std::make_move_iterator(members_.begin() + frame.start),
+                                        std::make_move_iterator(members_.end()));
+        members_.resize(frame.start);
+        JsonValue& slot = NextSlot();
+        slot.kind_ = JsonKind::Object;
+        slot.payload_ = std::move(members);
+        slot.offset_ = frame.offset;
+        return true;
+    }
+
+    bool EndArray(rapidjson::SizeType) {
+        BuilderFrame frame = frames_.back();
+        frames_.pop_back();
+        lastEnd_ = stream_.Tell();
+        std::vector<JsonValue> items(std::make_move_iterator(items_.begin() + frame.start),
+                                     std::make_move_iterator(items_.end()));
+        items_.resize(frame.start);
+        JsonValue& slot = NextSlot();
+        slot.kind_ = JsonKind::Array;
+        slot.payload_ = std::move(items);
+        slot.offset_ = frame.offset;
+        return true;
+    }
+
+    JsonValue TakeRoot() { return std::move(root_); }
+    const std::string& FailureMessage() const { return failureMessage_; }
+    std::size_t FailureOffset() const { return failureOffset_; }
+    bool Failed() const { return !failureMessage_.empty(); }
+
+    std::string Path() const {
+        std::string path = "$";
+        for (const BuilderFrame& frame : frames_) {
+            if (frame.isObject) {
+                if (frame.pendingMember != kNoMember) {
+                    path += '.';
+                    path += members_[frame.pendingMember].Name();
+                }
+            } else {
+                path += fmt::format("[{}]", items_.size() - frame.start);
+            }
+        }
+        return path;
+    }
+
+  private:
+    // Start of the value just read: after the previous token come only blanks
+    // and at most one ':' or ','.
+    std::size_t ValueStart() {
+        std::size_t pos = SkipBlank(text_, lastEnd_, options_.allowComments);
+        if (pos < text_.size() && (text_[pos] == ':' || text_[pos] == ',')) {
+            pos = SkipBlank(text_, pos + 1, options_.allowComments);
+        }
+        lastEnd_ = stream_.Tell();
+        return pos;
+    }
+
+    bool Open(bool isObject) {
+        std::size_t offset = stream_.Tell() - 1;
+        lastEnd_ = stream_.Tell();
+        if (static_cast<int>(frames_.size()) >= options_.maxDepth) {
+            return Fail(fmt::format("The maximum configured depth of {} has been exceeded. Cannot read next "
+                                    "JSON {}.",
+                                    options_.maxDepth, isObject ? "object" : "array"),
+                        offset);
+        }
+        frames_.push_back(
+            BuilderFrame{isObject, isObject ? members_.size() : items_.size(), offset, kNoMember});
+        return true;
+    }
+
+    // Where the value just read goes: the root, the pending member's value, or a
+    // new item of the open array.
+    JsonValue& NextSlot() {
+        if (frames_.empty()) {
+            return root_;
+        }
+        if (frames_.back().isObject) {
+            return members_.back().value_;
+        }
+        return items_.emplace_back();
+    }
+
+    bool Fail(std::string message, std::size_t offset) {
+        failureMessage_ = std::move(message);
+        failureOffset_ = offset;
+        return false;
+    }
+
+    std::string_view text_;
+    const rapidjson::MemoryStream& stream_;
+    const JsonReadOptions& options_;
+    std::vector<BuilderFrame>& frames_;
+    std::vector<JsonMember>& members_;
+    std::vector<JsonValue>& items_;
+    JsonValue root_;
+    std::size_t lastEnd_ = 0;
+    std::string failureMessage_;
+    std::size_t failureOffset_ = 0;
+};
+
+}  // namespace Detail
+
+namespace {
+
+// Last non-blank character before `offset`, or 0.
+char PreviousToken(std::string_view text, std::size_t offset) {
+    while (offset > 0) {
+        char c = text[--offset];
+        if (!IsJsonWhiteSpace(c)) {
+            return c;
+        }
+    }
+    return 0;
+}
+
+std::string SyntaxMessage(rapidjson::ParseErrorCode code, std::string_view text, std::size_t offset) {
+    char at = offset < text.size() ? text[offset] : 0;
+    if (at == '/') {
+        return "The JSON text contains a comment, which is not allowed in this mode. Change the reader "
+               "options.";
+    }
+    if (code == rapidjson::kParseErrorObjectMissName && at == '}' && PreviousToken(text, offset) == ',') {
+        return "The JSON object contains a trailing comma at the end which is not supported in this mode. "
+               "Change "
+               "the reader options.";
+    }
+    if (code == rapidjson::kParseErrorValueInvalid && at == ']' && PreviousToken(text, offset) == ',') {
+        return "The JSON array contains a trailing comma at the end which is not supported in this mode. "
+               "Change "
+               "the reader options.";
+    }
+    switch (code) {
+        case rapidjson::kParseErrorDocumentEmpty:
+            return "The input does not contain any JSON tokens.";
+        case rapidjson::kParseErrorDocumentRootNotSingular:
+            return "The JSON text continues after its root value. Expected end of data.";
+        case rapidjson::kParseErrorValueInvalid:
+            return "The JSON text holds an invalid value.";
+        case rapidjson::kParseErrorObjectMissName:
+            return "Expected a property name in a JSON object.";
+        case rapidjson::kParseErrorObjectMissColon:
+            return "Expected ':' after a property name.";
+        case rapidjson::kParseErrorObjectMissCommaOrCurlyBracket:
+            return "Expected ',' or '}' after a property value.";
+        case rapidjson::kParseErrorArrayMissCommaOrSquareBracket:
+            return "Expected ',' or ']' after an array element.";
+        case rapidjson::kParseErrorStringUnicodeEscapeInvalidHex:
+            return "Invalid hexadecimal digits in a \\u escape.";
+        case rapidjson::kParseErrorStringUnicodeSurrogateInvalid:
+            return "The JSON text contains an invalid UTF-16 surrogate escape in a string.";
+        case rapidjson::kParseErrorStringEscapeInvalid:
+            return "Invalid escape sequence or control character in a string.";
+        case rapidjson::kParseErrorStringMissQuotationMark:
+            return "Expected the closing quotation mark of a string.";
+        case rapidjson::kParseErrorStringInvalidEncoding:
+            return "The JSON text contains invalid UTF-8 in a string.";
+        case rapidjson::kParseErrorNumberTooBig:
+        case rapidjson::kParseErrorNumberMissFraction:
+        case rapidjson::kParseErrorNumberMissExponent:
+            return "The JSON text holds an invalid number.";
+        default:
+            return "The JSON text is not valid.";
+    }
+}
+
+// Texts are checked for UTF-8 by the builder (faster than the tokenizer's own check).
+template <unsigned kFlags>
+rapidjson::ParseResult Run(rapidjson::Reader& reader, rapidjson::MemoryStream& stream,
+                           Detail::JsonDocumentBuilder& builder) {
+    return reader.Parse<kFlags | rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseStopWhenDoneFlag>(
+        stream, builder);
+}
+
+[[noreturn]] void Throw(std::string_view text, const std::string& message, std::size_t offset,
+                        std::string path) {
+    JsonTextPosition pos = JsonPositionOf(text, offset);
+    throw JsonReadException(message, pos.line, pos.bytePositionInLine, std::move(path));
+}
+
+}  // namespace
+
+JsonValue ParseJson(std::string_view text, const JsonReadOptions& options) {
+    rapidjson::MemoryStream stream(text.data(), text.size());
+    BuilderScratch& scratch = BuilderScratch::ForThisThread();
+    Detail::JsonDocumentBuilder builder(text, stream, options, scratch);
+    rapidjson::ParseResult result;
+    rapidjson::Reader& reader = scratch.reader;
+    if (options.allowComments && options.allowTrailingCommas) {
+        result =
+            Run<rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag>(reader, stream, builder);
+    } else if (options.allowComments) {
+        result = Run<rapidjson::kParseCommentsFlag>(reader, stream, builder);
+    } else if (options.allowTrailingCommas) {
+        result = Run<rapidjson::kParseTrailingCommasFlag>(reader, stream, builder);
+    } else {
+        result = Run<0>(reader, stream, builder);
+    }
+    if (result.IsError()) {
+        if (builder.Failed()) {
+            Throw(text, builder.FailureMessage(), builder.FailureOffset(), builder.Path());
+        }
+        Throw(text, SyntaxMessage(result.Code(), text, result.Offset()), result.Offset(), builder.Path());
+    }
+    std::size_t rest = SkipBlank(text, stream.Tell(), options.allowComments);
+    if (rest != text.size()) {
+        Throw(text, SyntaxMessage(rapidjson::kParseErrorDocumentRootNotSingular, text, rest), rest, "$");
+    }
+    return builder.TakeRoot();
+}
+
+}  // namespace Lumiq::Json

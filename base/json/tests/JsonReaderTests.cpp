@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "base/json/JsonReader.hpp"
+
+namespace Lumiq::Json {
+namespace {
+
+std::string Nested(int depth, char open, char close) {
+    return std::string(static_cast<std::size_t>(depth), open) +
+           std::string(static_cast<std::size_t>(depth), close);
+}
+
+TEST(JsonReaderTest, KeepsMemberOrderDuplicatesOffsetsAndRawNumbers) {
+    const std::string text = R"({"b": 1.50, "a":[true,null,"x"], "b" :-0e1})";
+    JsonValue root = ParseJson(text);
+    ASSERT_TRUE(root.IsObject());
+    const auto& members = root.Members();
+    ASSERT_EQ(members.size(), 3u);
+    EXPECT_EQ(members[0].Name(), "b");
+    EXPECT_EQ(members[1].Name(), "a");
+    EXPECT_EQ(members[2].Name(), "b");
+    EXPECT_EQ(members[0].Value().RawNumber(), "1.50");
+    EXPECT_EQ(members[2].Value().RawNumber(), "-0e1");
+    // Find gives the last occurrence; every value knows where it starts.
+    EXPECT_EQ(root.Find("b")->RawNumber(), "-0e1");
+    EXPECT_EQ(root.Find("B"), nullptr);
+    EXPECT_EQ(root.FindIgnoreCase("B")->RawNumber(), "-0e1");
+    EXPECT_EQ(root.Offset(), 0u);
+    EXPECT_EQ(members[0].Value().Offset(), text.find("1.50"));
+    const auto& items = members[1].Value().Items();
+    EXPECT_EQ(members[1].Value().Offset(), text.find('['));
+    EXPECT_EQ(items[0].Offset(), text.find("true"));
+    EXPECT_EQ(items[1].Offset(), text.find("null"));
+    EXPECT_EQ(items[2].Offset(), text.find("\"x\""));
+    EXPECT_EQ(members[2].Value().Offset(), text.find("-0e1"));
+}
+
+TEST(JsonReaderTest, ResolvesEscapesAndSurrogatePairs) {
+    JsonValue v = ParseJson(R"(["a\"\\\/\b\f\n\r\t", "\u00e9\uD83D\uDE00"])");
+    EXPECT_EQ(v.Items()[0].GetString(), "a\"\\/\b\f\n\r\t");
+    EXPECT_EQ(v.Items()[1].GetString(), "\xC3\xA9\xF0\x9F\x98\x80");
+}
+
+TEST(JsonReaderTest, DepthLimitAllowsSixtyFourLevelsNotSixtyFive) {
+    for (auto [open, close] : {std::pair{'[', ']'}, std::pair{'{', '}'}}) {
+        auto nest = [&](int depth) {
+            if (open == '[') {
+                return Nested(depth, '[', ']');
+            }
+            std::string s;
+            for (int i = 0; i < depth - 1; ++i) {
+                s += "{\"a\":";
+            }
+            return s + "{}" + std::string(static_cast<std::size_t>(depth - 1), '}');
+        };
+        EXPECT_NO_THROW(ParseJson(nest(64))) << open;
+        try {
+            ParseJson(nest(65));
+            ADD_FAILURE() << "depth 65 accepted for " << open;
+        } catch (const JsonReadException& e) {
+            EXPECT_NE(std::string(e.what()).find("The maximum configured depth of 64 has been exceeded."),
+                      std::string::npos)
+                << e.what();
+            EXPECT_EQ(e.BytePositionInLine(), open == '[' ? 64u : 64u * 5u);
+        }
+    }
+    JsonReadOptions deeper;
+    deeper.maxDepth = 100;
+    EXPECT_NO_THROW(ParseJson(Nested(100, '[', ']'), deeper));
+}
+
+struct SyntaxCase {
+    const char* text;
+    bool comments;
+    bool trailingCommas;
+    bool accepted;
+    const char* messageStart;  // for refused input; nullptr: any message
+};
+
+class JsonReaderSyntaxTest : public ::testing::TestWithParam<SyntaxCase> {};
+
+TEST_P(JsonReaderSyntaxTest, AcceptsOrRefuses) {
+    const SyntaxCase& c = GetParam();
+    JsonReadOptions options;
+    options.allowComments = c.comments;
+    options.allowTrailingCommas = c.trailingCommas;
+    if (c.accepted) {
+        EXPECT_NO_THROW(ParseJson(c.text, options)) << c.text;
+        return;
+    }
+    try {
+        ParseJson(c.text, options);
+        ADD_FAILURE() << "accepted: " << c.text;
+    } catch (const JsonReadException& e) {
+        if (c.messageStart != nullptr) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.messageStart, 0), 0u) << e.what();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JsonReaderSyntaxTest,
+    ::testing::Values(
+        SyntaxCase{
+            R"({"a":1,})", false, false, false,
+            "The JSON object contains a trailing comma at the end which is not supported in this mode."},
+        SyntaxCase{"[1, 2 , ]", false, false, false, "The JSON array contains a trailing comma at the end"},
+        SyntaxCase{R"({"a":1,})", false, true, true, nullptr},
+        SyntaxCase{"[1,2,]", false, true, true, nullptr},
+        SyntaxCase{"{\"a\":1 // note\n}", false, false, false, "The JSON text contains a comment"},
+        SyntaxCase{"/* c */ [1]", false, false, false, "The JSON text contains a comment"},
+        SyntaxCase{"{\"a\":1 // note\n}", true, false, true, nullptr},
+        SyntaxCase{"/* c */ [1, /* d */ 2] // end", true, false, true, nullptr},
+        SyntaxCase{"[1] /* open", true, false, false, nullptr},
+        SyntaxCase{"{\"a\":1, /*x*/ }", true, true, true, nullptr},
+        SyntaxCase{"", false, false, false, nullptr}, SyntaxCase{"   ", false, false, false, nullptr},
+        SyntaxCase{" [1] \r\n\t", false, false, true, nullptr},
+        SyntaxCase{"[1] x", false, false, false, nullptr}, SyntaxCase{"[1][2]", false, false, false, nullptr},
+        SyntaxCase{"12 3", false, false, false, nullptr}, SyntaxCase{"NaN", false, false, false, nullptr},
+        SyntaxCase{"[01]", false, false, false, nullptr}, SyntaxCase{"{'a':1}", false, false, false, nullptr},
+        SyntaxCase{"[\"tab\there\"]", false, false, false, nullptr},
+        // Text must be valid UTF-8: bad lead, overlong, encoded surrogate, truncated.
+        SyntaxCase{"[\"\xFF\"]", false, false, false, nullptr},
+        SyntaxCase{"[\"\xC0\x80\"]", false, false, false, nullptr},
+        SyntaxCase{"[\"\xED\xA0\x80\"]", false, false, false, nullptr},
+        SyntaxCase{"[\"\xE2\x82\"]", false, false, false, nullptr},
+        SyntaxCase{"[\"\xE2\x82\xAC\"]", false, false, true, nullptr},
+        // Lone surrogate escapes are refused too.
+        SyntaxCase{R"(["\uDC00"])", false, false, false, nullptr},
+        SyntaxCase{R"(["\uD800"])", false, false, false, nullptr},
+        SyntaxCase{R"({"\uDC00":1})", false, false, false, nullptr}));
+
+TEST(JsonReaderTest, InputIsBoundedByLengthNotByNul) {
+    // The view ends before the closing bracket that follows in memory.
+    const char buffer[] = "[1]]";
+    EXPECT_NO_THROW(ParseJson(std::string_view(buffer, 3)));
+    EXPECT_THROW(ParseJson(std::string_view(buffer, 2)), JsonReadException);
+    // An embedded NUL after the root is not an end of input.
+    EXPECT_THROW(ParseJson(std::string_view("{}\0{}", 5)), JsonReadException);
+    EXPECT_THROW(ParseJson(std::string_view("[\"a\0b\"]", 7)), JsonReadException);
+}
+
+TEST(JsonReaderTest, ErrorsCarryLinePositionAndPath) {
+    try {
+        ParseJson("{\n  \"a\": [1,\n   2 x]\n}");
+        FAIL();
+    } catch (const JsonReadException& e) {
+        EXPECT_EQ(e.Line(), 2u);
+        EXPECT_EQ(e.BytePositionInLine(), 5u);
+        EXPECT_EQ(e.Path(), "$.a[2]");
+    }
+}
+
+struct IntegerCase {
+    const char* raw;
+    std::optional<std::int64_t> int32;
+    std::optional<std::int64_t> int64;
+    std::optional<std::uint64_t> uint16;
+    std::optional<std::uint64_t> uint32;
+    std::optional<std::uint64_t> uint64;
+};
+
+TEST(JsonValueTest, IntegerGettersRejectFractionsExponentsAndOutOfRange) {
+    const std::nullopt_t no = std::nullopt;
+    const IntegerCase cases[] = {
+        {"0", 0, 0, 0u, 0u, 0u},
+        {"-1", -1, -1, no, no, no},
+        {"65535", 65535, 65535, 65535u, 65535u, 65535u},
+        {"65536", 65536, 65536, no, 65536u, 65536u},
+        {"2147483647", 2147483647, 2147483647, no, 2147483647u, 2147483647u},
+        {"2147483648", no, 2147483648, no, 2147483648u, 2147483648u},
+        {"-2147483648", -2147483648LL, -2147483648LL, no, no, no},
+        {"-2147483649", no, -2147483649LL, no, no, no},
+        {"4294967296", no, 4294967296LL, no, no, 4294967296u},
+        {"9223372036854775807", no, 9223372036854775807LL, no, no, 9223372036854775807u},
+        {"18446744073709551615", no, no, no, no, 18446744073709551615u},
+        {"18446744073709551616", no, no, no, no, no},
+        {"1.0", no, no, no, no, no},
+        {"1e2", no, no, no, no, no},
+        {"-0", 0, 0, no, no, no},
+    };
+    for (const IntegerCase& c : cases) {
+        JsonValue v = JsonValue::Number(c.raw);
+        auto widen = [](auto o) -> std::optional<std::int64_t> {
+            return o ? std::optional<std::int64_t>(*o) : std::nullopt;
+        };
+        auto uwiden = [](auto o) -> std::optional<std::uint64_t> {
+            return o ? std::optional<std::uint64_t>(*o) : std::nullopt;
+        };
+        EXPECT_EQ(widen(v.TryGetInt32()), c.int32) << c.raw;
+        EXPECT_EQ(v.TryGetInt64(), c.int64) << c.raw;
+        EXPECT_EQ(uwiden(v.TryGetUInt16()), c.uint16) << c.raw;
+        EXPECT_EQ(uwiden(v.TryGetUInt32()), c.uint32) << c.raw;
+        EXPECT_EQ(v.TryGetUInt64(), c.uint64) << c.raw;
+    }
+    EXPECT_EQ(JsonValue::String("5").TryGetInt32(), std::nullopt);
+    EXPECT_EQ(JsonValue::Number("1e2").TryGetDouble(), 100.0);
+    EXPECT_EQ(JsonValue::Number("1e400").TryGetDouble(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace Lumiq::Json
