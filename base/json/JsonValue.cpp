@@ -103,6 +103,8 @@ JsonValue JsonValue::Array(std::vector<JsonValue> items, std::size_t offset) {
     return v;
 }
 
+JsonValue JsonValue::Object() { return Object(std::vector<JsonMember>{}, 0); }
+
 JsonValue JsonValue::Object(std::vector<JsonMember> members, std::size_t offset) {
     JsonValue v;
     v.kind_ = JsonKind::Object;

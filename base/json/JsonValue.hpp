@@ -25,7 +25,13 @@ class JsonDocumentBuilder;
 // unless nobody writes it.
 class JsonValue {
   public:
-    JsonValue() = default;
+    // Defined after JsonMember, which must be complete for the payload's special members.
+    JsonValue();
+    ~JsonValue();
+    JsonValue(const JsonValue&);
+    JsonValue(JsonValue&&) noexcept;
+    JsonValue& operator=(const JsonValue&);
+    JsonValue& operator=(JsonValue&&) noexcept;
 
     static JsonValue Null(std::size_t offset = 0);
     static JsonValue Bool(bool value, std::size_t offset = 0);
@@ -33,7 +39,8 @@ class JsonValue {
     static JsonValue Number(std::string rawText, std::size_t offset = 0);
     static JsonValue String(std::string text, std::size_t offset = 0);
     static JsonValue Array(std::vector<JsonValue> items = {}, std::size_t offset = 0);
-    static JsonValue Object(std::vector<JsonMember> members = {}, std::size_t offset = 0);
+    static JsonValue Object(std::vector<JsonMember> members, std::size_t offset = 0);
+    static JsonValue Object();
 
     JsonKind Kind() const { return kind_; }
     bool IsNull() const { return kind_ == JsonKind::Null; }
@@ -99,6 +106,13 @@ class JsonMember {
     std::string name_;
     JsonValue value_;
 };
+
+inline JsonValue::JsonValue() = default;
+inline JsonValue::~JsonValue() = default;
+inline JsonValue::JsonValue(const JsonValue&) = default;
+inline JsonValue::JsonValue(JsonValue&&) noexcept = default;
+inline JsonValue& JsonValue::operator=(const JsonValue&) = default;
+inline JsonValue& JsonValue::operator=(JsonValue&&) noexcept = default;
 
 // ASCII case-insensitive equality of two names.
 bool JsonNamesEqualIgnoreCase(std::string_view a, std::string_view b);

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "base/json/JsonCodec.hpp"
+#include "diagnostics/contract/results/common/IDiagnosticsApiResult.hpp"
+
+namespace Lumiqhost::Diagnostics::Contracts::Json {
+
+// Writes an IDiagnosticsApiResult by its exact run-time type (not a base type),
+// with that record's own member table. A type without a dispatch arm fails with
+// Lumiq::Json::JsonWriteException. Reading is not supported and always fails.
+class DiagnosticsApiResultConverter {
+  public:
+    static void Write(Lumiq::Json::JsonWriter& writer, const Results::Common::IDiagnosticsApiResult& value,
+                      const Lumiq::Json::JsonCodecOptions& options);
+    [[noreturn]] static void Read(const Lumiq::Json::JsonValue& value, Lumiq::Json::JsonReadContext& context);
+    // The record's text form, or the type's short name when it has no arm.
+    static void AppendText(std::string& out, const Results::Common::IDiagnosticsApiResult& value);
+};
+
+}  // namespace Lumiqhost::Diagnostics::Contracts::Json
+
+// Members declared as the interface: null both ways without reaching the
+// converter, any other value through it.
+template <>
+struct Lumiq::Json::JsonCodec<
+    std::shared_ptr<const Lumiqhost::Diagnostics::Contracts::Results::Common::IDiagnosticsApiResult>> {
+    using Converter = Lumiqhost::Diagnostics::Contracts::Json::DiagnosticsApiResultConverter;
+    using Value =
+        std::shared_ptr<const Lumiqhost::Diagnostics::Contracts::Results::Common::IDiagnosticsApiResult>;
+    static std::string_view TypeName() {
+        return "Lumiqhost.Diagnostics.Contracts.Results.Common.IDiagnosticsApiResult";
+    }
+    static void Read(const JsonValue& value, Value& out, JsonReadContext& context) {
+        if (value.IsNull()) {
+            out.reset();
+            return;
+        }
+        Converter::Read(value, context);
+    }
+    static void Write(JsonWriter& writer, const Value& value, const JsonCodecOptions& options) {
+        if (!value) {
+            writer.Null();
+        } else {
+            Converter::Write(writer, *value, options);
+        }
+    }
+    static bool IsAbsent(const Value& value) { return !value; }
+    static void AppendText(std::string& out, const Value& value) {
+        if (value) {
+            Converter::AppendText(out, *value);
+        }
+    }
+};
