@@ -1,0 +1,110 @@
+#include "sdk/Canon/CanonOperationQueue.hpp"
+
+#include <string>
+#include <utility>
+
+#include "base/coord/ChannelClosedException.hpp"
+#include "base/coord/OperationCanceledException.hpp"
+#include "sdk/Canon/ArgumentOutOfRangeException.hpp"
+#include "sdk/Canon/CanonOperationItem.hpp"
+
+namespace Lumiqhost::Canon {
+
+using Lumiq::Coord::CancellationToken;
+using Lumiq::Coord::ChannelClosedException;
+using Lumiq::Coord::OperationCanceledException;
+
+CanonOperationQueue::CanonOperationQueue(
+    std::shared_ptr<ICanonExecutorThreadValidator> executorThreadValidator,
+    std::shared_ptr<Infrastructure::MainLoop::IMainLoopThreadValidator> mainLoopThreadValidator,
+    std::shared_ptr<Infrastructure::MainLoop::IMainLoopOperationQueue> mainLoopOperationQueue,
+    std::shared_ptr<Threading::ILockingStrategyFactory> lockingStrategyFactory,
+    std::shared_ptr<ICanonInFlightOperationTracker> tracker, const Lumiq::Log::LoggerFactory& loggerFactory)
+    : executorThreadValidator_(std::move(executorThreadValidator)),
+      mainLoopThreadValidator_(std::move(mainLoopThreadValidator)),
+      mainLoopOperationQueue_(std::move(mainLoopOperationQueue)),
+      lockingStrategyFactory_(std::move(lockingStrategyFactory)),
+      tracker_(std::move(tracker)),
+      itemLogger_(loggerFactory.CreateLogger(CanonOperationItem<CanonOperationContext<>>::kSourceContext)) {}
+
+CanonOperationResult<> CanonOperationQueue::ExecuteOperationAsync(
+    std::function<bool(CanonOperationContext<>&)> canonAction, const CancellationToken& token,
+    std::string_view operationName) {
+    return ExecuteOperationAsync(std::move(canonAction), ExecutionOptions{}, token, operationName);
+}
+
+CanonOperationResult<> CanonOperationQueue::ExecuteOperationAsync(
+    std::function<bool(CanonOperationContext<>&)> canonAction, const ExecutionOptions& options,
+    const CancellationToken& token, std::string_view operationName) {
+    auto context = std::make_shared<CanonOperationContext<EmptyData>>();
+    const bool verdict =
+        ExecuteOperationInternalAsync(context, std::move(canonAction), options, token, operationName);
+    return CanonOperationResult<>(verdict, std::move(context->Message), context->EdsError);
+}
+
+bool CanonOperationQueue::ExecuteOperationInternalAsync(
+    std::shared_ptr<CanonOperationContext<>> context, std::function<bool(CanonOperationContext<>&)> operation,
+    const ExecutionOptions& options, const CancellationToken& token, std::string_view operationName) {
+    using RunThread = ExecutionOptions::RunThread;
+    if (options.RunOnThread != RunThread::ExecutorThread && options.RunOnThread != RunThread::MainThread) {
+        throw ArgumentOutOfRangeException("RunOnThread", static_cast<std::int64_t>(options.RunOnThread),
+                                          "Unsupported execution thread option.");
+    }
+    auto item = std::make_shared<CanonOperationItem<CanonOperationContext<>>>(
+        std::move(context), std::move(operation), lockingStrategyFactory_->Create(), tracker_,
+        std::string(operationName), itemLogger_);
+
+    if (options.RunOnThread == RunThread::ExecutorThread) {
+        if (executorThreadValidator_->IsExecutorThread()) {
+            token.ThrowIfCancellationRequested();
+            item->ExecuteWithLockingAsync(token);
+        } else {
+            WriteToExecutorQueue(item, token);
+        }
+    } else {
+        WriteToExecutorQueue(std::make_shared<WaitForOtherCanonOperationItem>(item), token);
+        if (mainLoopThreadValidator_->IsRunningOnMainThread()) {
+            token.ThrowIfCancellationRequested();
+            item->ExecuteWithLockingAsync(token);
+        } else {
+            try {
+                mainLoopOperationQueue_->EnqueueCanonOperationToRunOnMainLoopAsync(item, token);
+            } catch (const ChannelClosedException&) {
+                throw OperationCanceledException();
+            }
+        }
+    }
+    return item->WaitAsync(token);
+}
+
+void CanonOperationQueue::WriteToExecutorQueue(Item item, const CancellationToken& token) {
+    try {
+        executorQueue_.Write(std::move(item), token);
+    } catch (const ChannelClosedException&) {
+        // The executor has ended: nobody would ever run the item.
+        throw OperationCanceledException();
+    }
+}
+
+CanonOperationQueue::Item CanonOperationQueue::GetNextOperationAsync(const CancellationToken& token) {
+    return executorQueue_.Read(token);
+}
+
+std::optional<CanonOperationQueue::Item> CanonOperationQueue::GetNextOperationAsync(
+    std::chrono::nanoseconds timeout, const CancellationToken& token) {
+    return executorQueue_.TryReadFor(timeout, token);
+}
+
+void CanonOperationQueue::CloseExecutorQueue() noexcept {
+    std::vector<Item> stranded;
+    try {
+        stranded = executorQueue_.Close();
+    } catch (...) {
+        return;
+    }
+    for (const Item& item : stranded) {
+        item->Abandon();
+    }
+}
+
+}  // namespace Lumiqhost::Canon
