@@ -1,0 +1,11 @@
+#include "server/Utils/TimerFactory.hpp"
+
+#include "server/Utils/ThreadTimer.hpp"
+
+namespace Lumiqhost::Utils {
+
+std::unique_ptr<ITimer> TimerFactory::CreatePending(std::function<void()> callback) {
+    return std::make_unique<ThreadTimer>(std::move(callback));
+}
+
+}  // namespace Lumiqhost::Utils
