@@ -1,0 +1,18 @@
+#include "sdk/EDSDKLib/Utils/EdsdkPlatformCleanupFactory.hpp"
+
+#include <stdexcept>
+
+#include "sdk/EDSDKLib/Utils/Mac/MacEdsdkPlatformCleanup.hpp"
+
+namespace EDSDKLib::Utils {
+
+std::shared_ptr<IEdsdkPlatformCleanup> EdsdkPlatformCleanupFactory::Create(
+    const Lumiq::Log::LoggerFactory* loggerFactory) {
+    if (loggerFactory == nullptr) {
+        throw std::logic_error("Failed to resolve logger for MacEdsdkPlatformCleanup");
+    }
+    return std::make_shared<Mac::MacEdsdkPlatformCleanup>(
+        loggerFactory->CreateLogger(Mac::MacEdsdkPlatformCleanup::kSourceContext));
+}
+
+}  // namespace EDSDKLib::Utils
