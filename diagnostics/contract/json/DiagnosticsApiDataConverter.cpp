@@ -21,40 +21,26 @@ const std::array<DiagnosticsDispatchArm<I>, 2>& Arms() {
     return arms;
 }
 
-const DiagnosticsDispatchArm<I>* FindArm(const I& value) {
-    for (const DiagnosticsDispatchArm<I>& arm : Arms()) {
-        if (*arm.type == typeid(value)) {
-            return &arm;
-        }
-    }
-    return nullptr;
+const DiagnosticsDispatch<I>& Dispatch() {
+    static const DiagnosticsDispatch<I> dispatch(Arms(), "DiagnosticsApiDataConverter",
+                                                 "IDiagnosticsApiData");
+    return dispatch;
 }
 
 }  // namespace
 
 void DiagnosticsApiDataConverter::Write(Lumiq::Json::JsonWriter& writer, const I& value,
                                         const Lumiq::Json::JsonCodecOptions& options) {
-    const DiagnosticsDispatchArm<I>* arm = FindArm(value);
-    if (arm == nullptr) {
-        throw Lumiq::Json::JsonWriteException("No JsonTypeInfo dispatch registered for " +
-                                              ShortTypeName(typeid(value)) +
-                                              ". Add a switch arm in DiagnosticsApiDataConverter and a "
-                                              "[JsonSerializable] entry in DiagnosticsJsonContext.");
-    }
-    arm->write(writer, value, options);
+    Dispatch().Write(writer, value, options);
 }
 
 void DiagnosticsApiDataConverter::Read(const Lumiq::Json::JsonValue& value,
                                        Lumiq::Json::JsonReadContext& context) {
-    context.Fail("Deserialization of IDiagnosticsApiData is not supported.", value);
+    Dispatch().Read(value, context);
 }
 
 void DiagnosticsApiDataConverter::AppendText(std::string& out, const I& value) {
-    if (const DiagnosticsDispatchArm<I>* arm = FindArm(value)) {
-        arm->text(out, value);
-    } else {
-        out += ShortTypeName(typeid(value));
-    }
+    Dispatch().AppendText(out, value);
 }
 
 }  // namespace Lumiqhost::Diagnostics::Contracts::Json

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/json/JsonCodec.hpp"
+#include "diagnostics/contract/json/DiagnosticsDispatchArm.hpp"
 #include "diagnostics/contract/results/common/IDiagnosticsApiResult.hpp"
 
 namespace Lumiqhost::Diagnostics::Contracts::Json {
@@ -26,31 +27,11 @@ class DiagnosticsApiResultConverter {
 // converter, any other value through it.
 template <>
 struct Lumiq::Json::JsonCodec<
-    std::shared_ptr<const Lumiqhost::Diagnostics::Contracts::Results::Common::IDiagnosticsApiResult>> {
-    using Converter = Lumiqhost::Diagnostics::Contracts::Json::DiagnosticsApiResultConverter;
-    using Value =
-        std::shared_ptr<const Lumiqhost::Diagnostics::Contracts::Results::Common::IDiagnosticsApiResult>;
+    std::shared_ptr<const Lumiqhost::Diagnostics::Contracts::Results::Common::IDiagnosticsApiResult>>
+    : Lumiqhost::Diagnostics::Contracts::Json::DiagnosticsInterfaceCodec<
+          Lumiqhost::Diagnostics::Contracts::Results::Common::IDiagnosticsApiResult,
+          Lumiqhost::Diagnostics::Contracts::Json::DiagnosticsApiResultConverter> {
     static std::string_view TypeName() {
         return "Lumiqhost.Diagnostics.Contracts.Results.Common.IDiagnosticsApiResult";
-    }
-    static void Read(const JsonValue& value, Value& out, JsonReadContext& context) {
-        if (value.IsNull()) {
-            out.reset();
-            return;
-        }
-        Converter::Read(value, context);
-    }
-    static void Write(JsonWriter& writer, const Value& value, const JsonCodecOptions& options) {
-        if (!value) {
-            writer.Null();
-        } else {
-            Converter::Write(writer, *value, options);
-        }
-    }
-    static bool IsAbsent(const Value& value) { return !value; }
-    static void AppendText(std::string& out, const Value& value) {
-        if (value) {
-            Converter::AppendText(out, *value);
-        }
     }
 };
