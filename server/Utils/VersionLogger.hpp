@@ -6,11 +6,12 @@
 #include "base/coord/CancellationToken.hpp"
 #include "base/log/Logger.hpp"
 #include "server/Utils/Git/IGitVersion.hpp"
+#include "sdk/Infrastructure/MainLoop/IVersionLogger.hpp"
 #include "server/Utils/IEdsdkVersionResolver.hpp"
 
 namespace Lumiqhost::Utils {
 
-class VersionLogger {
+class VersionLogger final : public Infrastructure::MainLoop::IVersionLogger {
   public:
     static constexpr std::string_view kCategory = "Lumiqhost.Utils.VersionLogger";
 
@@ -19,7 +20,7 @@ class VersionLogger {
 
     // The build information, then "EDSDK library version: {EdsdkVersion}". A cancellation of `token`
     // propagates without the second line.
-    void LogVersionInformationAsync(const Lumiq::Coord::CancellationToken& token);
+    void LogVersionInformationAsync(const Lumiq::Coord::CancellationToken& token) override;
 
   private:
     std::shared_ptr<const Git::IGitVersion> gitVersion_;
