@@ -3,9 +3,58 @@
 #include <typeindex>
 #include <unordered_map>
 
+#include "protocol/notification/CameraRemovedNotification.hpp"
+#include "protocol/request/CamServerVersionRequest.hpp"
+#include "protocol/request/CloseCmdRequest.hpp"
 #include "protocol/request/EchoCmdRequest.hpp"
+#include "protocol/request/InfoCmdRequest.hpp"
+#include "protocol/request/LvCloseRequest.hpp"
+#include "protocol/request/LvOpenRequest.hpp"
+#include "protocol/request/LvPictureRequest.hpp"
+#include "protocol/request/NotificationsCmdRequest.hpp"
+#include "protocol/request/OpenCmdRequest.hpp"
+#include "protocol/request/PowerZoomDriveRequest.hpp"
+#include "protocol/request/PowerZoomIsEnabledRequest.hpp"
+#include "protocol/request/PowerZoomPositionRequest.hpp"
+#include "protocol/request/PropertyDescRequest.hpp"
+#include "protocol/request/PropertyGetRequest.hpp"
+#include "protocol/request/PropertySetRequest.hpp"
+#include "protocol/request/QuitCmdRequest.hpp"
+#include "protocol/request/RescanCmdRequest.hpp"
+#include "protocol/request/SetFocusRequest.hpp"
+#include "protocol/request/SetLvFocusRequest.hpp"
+#include "protocol/request/SetLvPositionRequest.hpp"
+#include "protocol/request/SetupUnhandledDirPathRequest.hpp"
+#include "protocol/request/StartCmdRequest.hpp"
+#include "protocol/request/StopCmdRequest.hpp"
+#include "protocol/request/TakeCmdRequest.hpp"
+#include "protocol/request/VolumeFormatRequest.hpp"
+#include "protocol/request/VolumeListRequest.hpp"
+#include "protocol/response/CamServerVersionResponse.hpp"
+#include "protocol/response/CloseCmdResponse.hpp"
 #include "protocol/response/EchoCmdResponse.hpp"
 #include "protocol/response/ErrorMessageResponse.hpp"
+#include "protocol/response/InfoCmdResponse.hpp"
+#include "protocol/response/LvCloseResponse.hpp"
+#include "protocol/response/LvOpenResponse.hpp"
+#include "protocol/response/LvPictureResponse.hpp"
+#include "protocol/response/NotificationsCmdResponse.hpp"
+#include "protocol/response/OpenCmdResponse.hpp"
+#include "protocol/response/PowerZoomDriveResponse.hpp"
+#include "protocol/response/PowerZoomIsEnabledResponse.hpp"
+#include "protocol/response/PowerZoomPositionResponse.hpp"
+#include "protocol/response/PropertyDescResponse.hpp"
+#include "protocol/response/PropertyGetResponse.hpp"
+#include "protocol/response/PropertySetResponse.hpp"
+#include "protocol/response/QuitCmdResponse.hpp"
+#include "protocol/response/RescanCmdResponse.hpp"
+#include "protocol/response/SetResponse.hpp"
+#include "protocol/response/SetupUnhandledDirPathResponse.hpp"
+#include "protocol/response/StartCmdResponse.hpp"
+#include "protocol/response/StopCmdResponse.hpp"
+#include "protocol/response/TakeCmdResponse.hpp"
+#include "protocol/response/VolumeFormatResponse.hpp"
+#include "protocol/response/VolumeListResponse.hpp"
 
 namespace LumiqServerApi::Json {
 
@@ -29,6 +78,55 @@ const std::unordered_map<std::type_index, WriteFunction>& MessageWriters() {
         Entry<Request::EchoCmdRequest>(),
         Entry<Response::EchoCmdResponse>(),
         Entry<Response::ErrorMessageResponse>(),
+        Entry<Request::RescanCmdRequest>(),
+        Entry<Response::RescanCmdResponse>(),
+        Entry<Request::InfoCmdRequest>(),
+        Entry<Response::InfoCmdResponse>(),
+        Entry<Request::CamServerVersionRequest>(),
+        Entry<Request::StartCmdRequest>(),
+        Entry<Request::StopCmdRequest>(),
+        Entry<Request::QuitCmdRequest>(),
+        Entry<Response::CamServerVersionResponse>(),
+        Entry<Response::StartCmdResponse>(),
+        Entry<Response::StopCmdResponse>(),
+        Entry<Response::QuitCmdResponse>(),
+        Entry<Request::OpenCmdRequest>(),
+        Entry<Response::OpenCmdResponse>(),
+        Entry<Request::CloseCmdRequest>(),
+        Entry<Response::CloseCmdResponse>(),
+        Entry<Request::LvOpenRequest>(),
+        Entry<Response::LvOpenResponse>(),
+        Entry<Request::LvCloseRequest>(),
+        Entry<Response::LvCloseResponse>(),
+        Entry<Request::TakeCmdRequest>(),
+        Entry<Request::LvPictureRequest>(),
+        Entry<Request::SetupUnhandledDirPathRequest>(),
+        Entry<Response::TakeCmdResponse>(),
+        Entry<Response::LvPictureResponse>(),
+        Entry<Response::SetupUnhandledDirPathResponse>(),
+        Entry<Request::PropertyGetRequest>(),
+        Entry<Request::PropertySetRequest>(),
+        Entry<Request::PropertyDescRequest>(),
+        Entry<Response::PropertyGetResponse>(),
+        Entry<Response::PropertySetResponse>(),
+        Entry<Response::PropertyDescResponse>(),
+        Entry<Request::SetFocusRequest>(),
+        Entry<Request::SetLvFocusRequest>(),
+        Entry<Request::SetLvPositionRequest>(),
+        Entry<Response::SetResponse>(),
+        Entry<Request::PowerZoomDriveRequest>(),
+        Entry<Response::PowerZoomDriveResponse>(),
+        Entry<Request::PowerZoomIsEnabledRequest>(),
+        Entry<Response::PowerZoomIsEnabledResponse>(),
+        Entry<Request::PowerZoomPositionRequest>(),
+        Entry<Response::PowerZoomPositionResponse>(),
+        Entry<Request::VolumeListRequest>(),
+        Entry<Response::VolumeListResponse>(),
+        Entry<Request::VolumeFormatRequest>(),
+        Entry<Response::VolumeFormatResponse>(),
+        Entry<Request::NotificationsCmdRequest>(),
+        Entry<Response::NotificationsCmdResponse>(),
+        Entry<Notification::CameraRemovedNotification>(),
     };
     return writers;
 }

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "base/json/JsonSchema.hpp"
+#include "protocol/abstraction/ICamera.hpp"
+#include "protocol/abstraction/enum/CmdType.hpp"
+#include "protocol/abstraction/enum/MessageType.hpp"
+#include "protocol/abstraction/request/ICameraCommandRequest.hpp"
+
+namespace LumiqServerApi::Request {
+
+// "volume_format": erase the volume whose label equals VolumeName exactly.
+// A plain class; its members are given when it is made and never change.
+class VolumeFormatRequest final : public Abstraction::Request::ICameraCommandRequest {
+  public:
+    struct Fields {
+        std::optional<std::string> ClientId;
+        std::int32_t ClientSeqId = 0;
+        std::optional<std::string> CmdReqData;
+        std::shared_ptr<const Abstraction::ICamera> Camera;
+        std::optional<std::string> VolumeName;
+    };
+
+    static constexpr Abstraction::Enum::MessageType kType = Abstraction::Enum::MessageType::CommandRequest;
+    static constexpr Abstraction::Enum::CmdType kCmd = Abstraction::Enum::CmdType::VolumeFormat;
+
+    VolumeFormatRequest() = default;
+    explicit VolumeFormatRequest(Fields fields) : fields_(std::move(fields)) {}
+
+    Abstraction::Enum::MessageType Type() const { return kType; }
+    const std::optional<std::string>& ClientId() const override { return fields_.ClientId; }
+    std::int32_t ClientSeqId() const override { return fields_.ClientSeqId; }
+    Abstraction::Enum::CmdType Cmd() const override { return kCmd; }
+    const std::optional<std::string>& CmdReqData() const { return fields_.CmdReqData; }
+    const std::shared_ptr<const Abstraction::ICamera>& Camera() const override { return fields_.Camera; }
+    const std::optional<std::string>& VolumeName() const { return fields_.VolumeName; }
+
+    const Fields& AllFields() const { return fields_; }
+    static const Lumiq::Json::JsonObjectSchema<Fields>& JsonSchema();
+
+  private:
+    Fields fields_;
+};
+
+}  // namespace LumiqServerApi::Request
