@@ -88,6 +88,7 @@ TEST(EdsPropertyIdHelperTest, WirePropertyIdsByJsonName) {
     EXPECT_EQ(EdsPropertyIdHelper::JsonNameToPropertyIdType().size(), 15U);
     const PropertyIdType* evf = EdsPropertyIdHelper::TryGetPropertyIdType("Evf_AFMode");
     ASSERT_NE(evf, nullptr);
+    EXPECT_EQ(evf, &LumiqServerApi::Abstraction::PropertyIdType::Settable::EvfAfMode());
     EXPECT_EQ(evf->Name(), "EvfAfMode");
     EXPECT_EQ(EdsPropertyIdHelper::TryGetPropertyIdType("EvfAfMode"), nullptr);
     EXPECT_EQ(EdsPropertyIdHelper::TryGetPropertyIdType("iso speed"), nullptr);

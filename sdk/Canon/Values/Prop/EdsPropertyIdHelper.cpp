@@ -40,11 +40,15 @@ struct Maps {
                 if (!jsonNameToType.emplace(type->JsonName(), type).second) {
                     throw std::logic_error(fmt::format("Duplicate property JSON name {}", type->JsonName()));
                 }
+                if (!nameToId.contains(type->JsonName())) {
+                    throw std::logic_error(
+                        fmt::format("Property JSON name {} is not an SDK name", type->JsonName()));
+                }
             }
         };
-        add(PropertyIdTypes::Settable);
-        add(PropertyIdTypes::GetOnly);
-        add(PropertyIdTypes::GetOnlyString);
+        add(PropertyIdType::Settable::All());
+        add(PropertyIdType::GetOnly::All());
+        add(PropertyIdType::GetOnlyString::All());
     }
 };
 

@@ -5,10 +5,12 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "sdk/Canon/Values/Prop/PropertyIdTypeFrame.hpp"
+#include "protocol/abstraction/PropertyIdType.hpp"
 #include "sdk/Canon/Values/Prop/PropertyValueLabels.hpp"
 
 namespace Lumiqhost::Canon::Values::Prop {
+
+using PropertyIdType = LumiqServerApi::Abstraction::PropertyIdType;
 
 // SDK property ids and their names, both ways, and the wire property ids by their JSON names. The three
 // maps are built together on first use (safe when two threads get there at once) and then only read.
