@@ -19,6 +19,7 @@
 #include "base/coord/Completion.hpp"
 #include "base/log/Logger.hpp"
 #include "sdk/Canon/IEdsdkPlatformInfo.hpp"
+#include "sdk/EDSDKLib/Utils/EdsdkKnownVersions.hpp"
 #include "server/Utils/IEdsdkVersionResolver.hpp"
 
 namespace Lumiqhost::Utils {
@@ -29,8 +30,8 @@ using EdsdkKnownVersionLookup = std::function<std::optional<std::string>(std::st
 struct EdsdkVersionResolverOptions {
     // The library file; DefaultLibraryPath() when empty.
     std::filesystem::path libraryPath;
-    // The table of known digests; none are known when empty.
-    EdsdkKnownVersionLookup knownVersions;
+    // The table of known digests (the SDK's own table unless replaced); none are known when empty.
+    EdsdkKnownVersionLookup knownVersions = &EDSDKLib::Utils::EdsdkKnownVersions::TryGetVersion;
 };
 
 class EdsdkVersionResolver final : public IEdsdkVersionResolver {
