@@ -5,8 +5,11 @@
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 namespace Lumiq::Json {
 
@@ -116,6 +119,81 @@ bool IsValidUtf8(const char* str, std::size_t length) {
 
 constexpr std::size_t kNoMember = static_cast<std::size_t>(-1);
 
+// A number of the input that the tokenizer was shown as "0" and blanks.
+struct MaskedNumber {
+    std::size_t offset;
+    std::size_t length;
+};
+
+// Length of the JSON number that starts at text[pos], or 0 when none does.
+std::size_t NumberLength(std::string_view text, std::size_t pos) {
+    auto digit = [&](std::size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+    std::size_t i = pos;
+    if (i < text.size() && text[i] == '-') {
+        ++i;
+    }
+    if (!digit(i)) {
+        return 0;
+    }
+    if (text[i] == '0') {
+        ++i;
+    } else {
+        while (digit(i)) {
+            ++i;
+        }
+    }
+    if (i < text.size() && text[i] == '.' && digit(i + 1)) {
+        for (++i; digit(i); ++i) {
+        }
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        std::size_t e = i + 1;
+        if (e < text.size() && (text[e] == '+' || text[e] == '-')) {
+            ++e;
+        }
+        if (digit(e)) {
+            for (i = e; digit(i); ++i) {
+            }
+        }
+    }
+    return i - pos;
+}
+
+// The tokenizer refuses numbers beyond the range of a double, which are valid JSON.
+// This gives it a copy of `text` in which every number outside texts (and comments,
+// when allowed) is "0" followed by blanks up to its length, so that offsets, lines
+// and the syntax stay as they were; `numbers` receives where the numbers were.
+std::string MaskNumbers(std::string_view text, bool comments, std::vector<MaskedNumber>& numbers) {
+    std::string masked(text);
+    std::size_t i = 0;
+    while (i < text.size()) {
+        char c = text[i];
+        if (c == '"') {
+            for (++i; i < text.size() && text[i] != '"'; ++i) {
+                if (text[i] == '\\') {
+                    ++i;
+                }
+            }
+            ++i;
+        } else if (comments && c == '/' && i + 1 < text.size() &&
+                   (text[i + 1] == '/' || text[i + 1] == '*')) {
+            const bool toLineEnd = text[i + 1] == '/';
+            std::size_t end = toLineEnd ? text.find('\n', i) : text.find("*/", i + 2);
+            i = end == std::string_view::npos ? text.size() : end + (toLineEnd ? 1 : 2);
+        } else if (std::size_t length = (c == '-' || (c >= '0' && c <= '9')) ? NumberLength(text, i) : 0;
+                   length > 0) {
+            masked[i] = '0';
+            std::fill(masked.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                      masked.begin() + static_cast<std::ptrdiff_t>(i + length), ' ');
+            numbers.push_back(MaskedNumber{i, length});
+            i += length;
+        } else {
+            ++i;
+        }
+    }
+    return masked;
+}
+
 struct BuilderFrame {
     bool isObject;
     std::size_t start;          // first member or item of this container on its stack
@@ -197,9 +275,24 @@ class JsonDocumentBuilder {
         std::size_t start = ValueStart();
         JsonValue& slot = NextSlot();
         slot.kind_ = JsonKind::Number;
-        slot.payload_.emplace<std::string>(str, length);
+        while (masked_ != nullptr && nextMasked_ < masked_->size() &&
+               (*masked_)[nextMasked_].offset < start) {
+            ++nextMasked_;
+        }
+        if (masked_ != nullptr && nextMasked_ < masked_->size() && (*masked_)[nextMasked_].offset == start) {
+            const MaskedNumber& number = (*masked_)[nextMasked_++];
+            slot.payload_.emplace<std::string>(original_.substr(number.offset, number.length));
+        } else {
+            slot.payload_.emplace<std::string>(str, length);
+        }
         slot.offset_ = start;
         return true;
+    }
+
+    // Numbers were masked (MaskNumbers): take their text from `original`.
+    void UseOriginalNumbers(std::string_view original, const std::vector<MaskedNumber>& masked) {
+        original_ = original;
+        masked_ = &masked;
     }
 
     bool String(const char* str, rapidjson::SizeType length, bool) {
@@ -335,6 +428,9 @@ class JsonDocumentBuilder {
     std::size_t lastEnd_ = 0;
     std::string failureMessage_;
     std::size_t failureOffset_ = 0;
+    std::string_view original_;
+    const std::vector<MaskedNumber>* masked_ = nullptr;
+    std::size_t nextMasked_ = 0;
 };
 
 }  // namespace Detail
@@ -418,10 +514,19 @@ rapidjson::ParseResult Run(rapidjson::Reader& reader, rapidjson::MemoryStream& s
 
 }  // namespace
 
-JsonValue ParseJson(std::string_view text, const JsonReadOptions& options) {
-    rapidjson::MemoryStream stream(text.data(), text.size());
+namespace {
+
+// Parses `parseText` (the input, or its masked copy when `masked` is given); errors
+// are placed in `text`, which has the same lines. Gives nothing when the tokenizer
+// refused a number for its size and the numbers were not masked yet.
+std::optional<JsonValue> Parse(std::string_view text, std::string_view parseText,
+                               const std::vector<MaskedNumber>* masked, const JsonReadOptions& options) {
+    rapidjson::MemoryStream stream(parseText.data(), parseText.size());
     BuilderScratch& scratch = BuilderScratch::ForThisThread();
-    Detail::JsonDocumentBuilder builder(text, stream, options, scratch);
+    Detail::JsonDocumentBuilder builder(parseText, stream, options, scratch);
+    if (masked != nullptr) {
+        builder.UseOriginalNumbers(text, *masked);
+    }
     rapidjson::ParseResult result;
     rapidjson::Reader& reader = scratch.reader;
     if (options.allowComments && options.allowTrailingCommas) {
@@ -438,13 +543,27 @@ JsonValue ParseJson(std::string_view text, const JsonReadOptions& options) {
         if (builder.Failed()) {
             Throw(text, builder.FailureMessage(), builder.FailureOffset(), builder.Path());
         }
+        if (result.Code() == rapidjson::kParseErrorNumberTooBig && masked == nullptr) {
+            return std::nullopt;
+        }
         Throw(text, SyntaxMessage(result.Code(), text, result.Offset()), result.Offset(), builder.Path());
     }
-    std::size_t rest = SkipBlank(text, stream.Tell(), options.allowComments);
+    std::size_t rest = SkipBlank(parseText, stream.Tell(), options.allowComments);
     if (rest != text.size()) {
         Throw(text, SyntaxMessage(rapidjson::kParseErrorDocumentRootNotSingular, text, rest), rest, "$");
     }
     return builder.TakeRoot();
+}
+
+}  // namespace
+
+JsonValue ParseJson(std::string_view text, const JsonReadOptions& options) {
+    if (std::optional<JsonValue> root = Parse(text, text, nullptr, options)) {
+        return std::move(*root);
+    }
+    std::vector<MaskedNumber> numbers;
+    std::string masked = MaskNumbers(text, options.allowComments, numbers);
+    return std::move(*Parse(text, masked, &numbers, options));
 }
 
 }  // namespace Lumiq::Json

@@ -1,5 +1,6 @@
 #include "base/json/JsonValue.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -31,6 +32,40 @@ bool IsIntegerText(std::string_view text, bool allowMinus) {
         }
     }
     return true;
+}
+
+// For a JSON number text: whether its magnitude is below 1 (used to tell a number
+// too small for a double from one too large).
+bool IsBelowOneNumberText(std::string_view text) {
+    auto digit = [&](std::size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+    std::size_t i = (!text.empty() && text[0] == '-') ? 1 : 0;
+    bool seenNonZero = false;
+    std::int64_t scale = 0;  // the number is below 1 exactly when scale + exponent <= 0
+    for (; digit(i); ++i) {
+        seenNonZero = seenNonZero || text[i] != '0';
+        scale += seenNonZero ? 1 : 0;
+    }
+    if (i < text.size() && text[i] == '.') {
+        for (++i; digit(i); ++i) {
+            if (!seenNonZero && text[i] == '0') {
+                --scale;
+            }
+            seenNonZero = seenNonZero || text[i] != '0';
+        }
+    }
+    std::int64_t exponent = 0;
+    bool negativeExponent = false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+            negativeExponent = text[i] == '-';
+            ++i;
+        }
+        for (; digit(i); ++i) {
+            exponent = std::min<std::int64_t>(exponent * 10 + (text[i] - '0'), 1'000'000'000'000LL);
+        }
+    }
+    return scale + (negativeExponent ? -exponent : exponent) <= 0;
 }
 
 template <class T>
@@ -186,6 +221,9 @@ std::optional<double> JsonValue::TryGetDouble() const {
     double result = 0;
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, result);
+    if (ec == std::errc::result_out_of_range && ptr == end && IsBelowOneNumberText(text)) {
+        return text[0] == '-' ? -0.0 : 0.0;  // too small for a double: rounds to zero
+    }
     if (ec != std::errc() || ptr != end || !std::isfinite(result)) {
         return std::nullopt;
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -133,6 +134,44 @@ INSTANTIATE_TEST_SUITE_P(
         SyntaxCase{R"(["\uD800"])", false, false, false, nullptr},
         SyntaxCase{R"({"\uDC00":1})", false, false, false, nullptr}));
 
+// Numbers beyond the range of a double are still JSON numbers: they keep their text
+// and their place, and the rest of the document reads as usual.
+TEST(JsonReaderTest, NumbersBeyondDoubleRangeAreKept) {
+    const std::string huge = "1" + std::string(400, '0');
+    const std::string text =
+        "{\"a\": 1e400, \"b\":[-2.5E+999 ,\"1e400\", " + huge + "],\n \"c\" : 7, \"d\":0.1e-400}";
+    JsonValue root = ParseJson(text);
+    const auto& members = root.Members();
+    ASSERT_EQ(members.size(), 4u);
+    EXPECT_EQ(members[0].Value().RawNumber(), "1e400");
+    EXPECT_EQ(members[0].Value().Offset(), text.find("1e400"));
+    const auto& items = members[1].Value().Items();
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].RawNumber(), "-2.5E+999");
+    EXPECT_EQ(items[1].GetString(), "1e400");
+    EXPECT_EQ(items[2].RawNumber(), huge);
+    EXPECT_EQ(items[2].Offset(), text.find(huge));
+    EXPECT_EQ(members[2].Value().RawNumber(), "7");
+    EXPECT_EQ(members[2].Value().Offset(), text.find('7'));
+    EXPECT_EQ(members[3].Value().RawNumber(), "0.1e-400");
+    // As the root, with comments allowed, and still refused where the syntax is wrong.
+    EXPECT_EQ(ParseJson(" 9e999 ").RawNumber(), "9e999");
+    JsonReadOptions comments;
+    comments.allowComments = true;
+    EXPECT_EQ(ParseJson("/* \"x 1e999 */ [1e999] // 2e999", comments).Items()[0].RawNumber(), "1e999");
+    for (const char* bad : {"[1e400 2]", "[1e400x]", "[1e400,]", "{\"a\":1e400", "[1e400] 1", "[1e400.5]"}) {
+        EXPECT_THROW(ParseJson(bad), JsonReadException) << bad;
+    }
+    try {
+        ParseJson("{\"a\":1e400,\n\"b\":[1e400 x]}");
+        ADD_FAILURE() << "accepted";
+    } catch (const JsonReadException& e) {
+        EXPECT_EQ(e.Line(), 1u);
+        EXPECT_EQ(e.BytePositionInLine(), 11u);
+        EXPECT_EQ(e.Path(), "$.b[1]");
+    }
+}
+
 TEST(JsonReaderTest, InputIsBoundedByLengthNotByNul) {
     // The view ends before the closing bracket that follows in memory.
     const char buffer[] = "[1]]";
@@ -199,6 +238,32 @@ TEST(JsonValueTest, IntegerGettersRejectFractionsExponentsAndOutOfRange) {
     EXPECT_EQ(JsonValue::String("5").TryGetInt32(), std::nullopt);
     EXPECT_EQ(JsonValue::Number("1e2").TryGetDouble(), 100.0);
     EXPECT_EQ(JsonValue::Number("1e400").TryGetDouble(), std::nullopt);
+}
+
+// A number too small for a double is still a JSON number: it reads as zero with its
+// sign; one too large stays refused.
+TEST(JsonValueTest, DoubleGetterReadsUnderflowAsZero) {
+    const struct {
+        const char* raw;
+        std::optional<double> value;
+        bool negative;
+    } cases[] = {
+        {"1e-400", 0.0, false},
+        {"-1e-400", -0.0, true},
+        {"0.000001e-999", 0.0, false},
+        {"123e-500", 0.0, false},
+        {"4.9e-324", 4.9e-324, false},
+        {"1e999999999999", std::nullopt, false},
+        {"-1.5e309", std::nullopt, false},
+        {"0.1e310", std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        std::optional<double> v = JsonValue::Number(c.raw).TryGetDouble();
+        EXPECT_EQ(v, c.value) << c.raw;
+        if (v) {
+            EXPECT_EQ(std::signbit(*v), c.negative) << c.raw;
+        }
+    }
 }
 
 }  // namespace
