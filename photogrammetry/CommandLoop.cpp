@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "base/json/Utf8.hpp"
 #include "photogrammetry/JsonHelpers.hpp"
 #include "photogrammetry/LineReader.hpp"
 #include "photogrammetry/OutputJson.hpp"
@@ -35,7 +36,7 @@ void CommandLoop::runCommandLoop(int inputFd) {
 bool CommandLoop::handleLine(std::string_view bytes) {
     try {
         // Invalid UTF-8 becomes U+FFFD here, so the text is always valid UTF-8.
-        handleRequest(InputJson::Decode(DecodeUtf8Lossy(bytes)));
+        handleRequest(InputJson::Decode(Lumiq::Json::RepairUtf8(bytes)));
         return true;
     } catch (const std::exception& error) {
         return replyParseInput(DescribeReadFailure(error));

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/json/JsonWriter.hpp"
+#include "base/json/Utf8.hpp"
 #include "photogrammetry/LineWriter.hpp"
 #include "photogrammetry/OutputJson.hpp"
 
@@ -25,11 +26,6 @@ class JsonParseError : public std::runtime_error {
     Case case_;
 };
 
-bool IsValidUtf8(std::string_view bytes);
-
-// `bytes` with every maximal invalid UTF-8 sequence replaced by U+FFFD.
-std::string DecodeUtf8Lossy(std::string_view bytes);
-
 // Encodes `record` and writes it as one reply line. Throws Lumiq::Json::JsonWriteException (a
 // value without a JSON form, such as a NaN), JsonParseError (invalid UTF-8) or std::system_error
 // (the write failed).
@@ -39,7 +35,7 @@ void printJson(LineWriter& out, const Record& record) {
         Lumiq::Json::JsonWriteOptions{.indented = false, .escape = Lumiq::Json::JsonEscapeStyle::SlashUtf8});
     WriteJson(writer, record);
     std::string text = writer.Take();
-    if (!IsValidUtf8(text)) {
+    if (!Lumiq::Json::IsValidUtf8(text)) {
         throw JsonParseError(JsonParseError::Case::invalidUtf8);
     }
     out.writeLine(text);

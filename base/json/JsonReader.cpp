@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+#include "base/json/Utf8.hpp"
+
 namespace Lumiq::Json {
 
 JsonReadException::JsonReadException(const std::string& message, std::size_t line,
@@ -63,58 +65,6 @@ std::size_t SkipBlank(std::string_view text, std::size_t pos, bool comments) {
         }
     }
     return pos;
-}
-
-// Whether `str` is UTF-8 without surrogate code points (the tokenizer turns a
-// lone "\uDC00" escape into the bytes ED B0 80, which this refuses too). ASCII is
-// checked eight bytes at a time.
-bool IsValidUtf8(const char* str, std::size_t length) {
-    const auto* p = reinterpret_cast<const unsigned char*>(str);
-    const unsigned char* end = p + length;
-    while (p < end) {
-        if (end - p >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, 8);
-            if ((word & 0x8080808080808080ULL) == 0) {
-                p += 8;
-                continue;
-            }
-        }
-        unsigned char b0 = *p;
-        if (b0 < 0x80) {
-            ++p;
-            continue;
-        }
-        std::size_t need;
-        unsigned char lo = 0x80;
-        unsigned char hi = 0xBF;
-        if (b0 >= 0xC2 && b0 <= 0xDF) {
-            need = 1;
-        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-            need = 2;
-            lo = b0 == 0xE0 ? 0xA0 : 0x80;
-            hi = b0 == 0xED ? 0x9F : 0xBF;
-        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-            need = 3;
-            lo = b0 == 0xF0 ? 0x90 : 0x80;
-            hi = b0 == 0xF4 ? 0x8F : 0xBF;
-        } else {
-            return false;
-        }
-        if (static_cast<std::size_t>(end - p) <= need) {
-            return false;
-        }
-        if (p[1] < lo || p[1] > hi) {
-            return false;
-        }
-        for (std::size_t k = 2; k <= need; ++k) {
-            if (p[k] < 0x80 || p[k] > 0xBF) {
-                return false;
-            }
-        }
-        p += need + 1;
-    }
-    return true;
 }
 
 constexpr std::size_t kNoMember = static_cast<std::size_t>(-1);
@@ -297,7 +247,7 @@ class JsonDocumentBuilder {
 
     bool String(const char* str, rapidjson::SizeType length, bool) {
         std::size_t start = ValueStart();
-        if (!IsValidUtf8(str, length)) {
+        if (!IsValidUtf8(std::string_view(str, length))) {
             return Fail(
                 "The JSON text contains invalid UTF-8 or an invalid UTF-16 surrogate escape in a string.",
                 start);
@@ -311,7 +261,7 @@ class JsonDocumentBuilder {
 
     bool Key(const char* str, rapidjson::SizeType length, bool) {
         lastEnd_ = stream_.Tell();
-        if (!IsValidUtf8(str, length)) {
+        if (!IsValidUtf8(std::string_view(str, length))) {
             return Fail(
                 "The JSON text contains invalid UTF-8 or an invalid UTF-16 surrogate escape in a property "
                 "name.",

@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/json/Utf8.hpp"
+
 namespace Lumiq::Json {
 
 namespace {
@@ -46,58 +48,6 @@ constexpr std::array<char, 256> kSlashTable = MakeEscapeTable(JsonEscapeStyle::S
 
 constexpr unsigned kReplacement = 0xFFFD;
 
-// Decodes one UTF-8 sequence at text[i] into `cp`; sets `length` to the bytes
-// consumed (the maximal invalid subpart, at least one byte, when the sequence is
-// invalid). Returns whether the sequence was valid.
-bool DecodeUtf8(std::string_view text, std::size_t i, std::size_t& length, unsigned& cp) {
-    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    unsigned char b0 = byte(i);
-    std::size_t need = 0;
-    unsigned char lo = 0x80;
-    unsigned char hi = 0xBF;
-    cp = 0;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        need = 1;
-        cp = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        need = 2;
-        cp = b0 & 0x0F;
-        if (b0 == 0xE0) {
-            lo = 0xA0;
-        } else if (b0 == 0xED) {
-            hi = 0x9F;
-        }
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        need = 3;
-        cp = b0 & 0x07;
-        if (b0 == 0xF0) {
-            lo = 0x90;
-        } else if (b0 == 0xF4) {
-            hi = 0x8F;
-        }
-    } else {
-        length = 1;
-        return false;
-    }
-    std::size_t k = 1;
-    for (; k <= need; ++k) {
-        if (i + k >= text.size()) {
-            length = k;
-            return false;
-        }
-        unsigned char b = byte(i + k);
-        unsigned char min = k == 1 ? lo : 0x80;
-        unsigned char max = k == 1 ? hi : 0xBF;
-        if (b < min || b > max) {
-            length = k;
-            return false;
-        }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    length = need + 1;
-    return true;
-}
-
 void AppendUnit(std::string& out, unsigned unit, const char* hex) {
     char buf[6] = {
         '\\', 'u', hex[(unit >> 12) & 0xF], hex[(unit >> 8) & 0xF], hex[(unit >> 4) & 0xF], hex[unit & 0xF]};
@@ -128,8 +78,8 @@ void AppendEscaped(std::string& out, std::string_view text, const std::array<cha
             continue;
         }
         std::size_t length = 0;
-        unsigned cp = 0;
-        bool valid = DecodeUtf8(text, i, length, cp);
+        std::uint32_t cp = 0;
+        bool valid = DecodeUtf8Sequence(text, i, length, cp);
         if (strict) {
             out.append(text.data() + runStart, i - runStart);
             if (!valid) {

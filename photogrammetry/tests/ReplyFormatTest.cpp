@@ -84,24 +84,5 @@ TEST(InputJsonTest, AWrongTypeNamesTheKeyInItsDescription) {
     }
 }
 
-TEST(Utf8Test, InvalidSequencesBecomeOneReplacementCharacterEach) {
-    struct Case {
-        std::string_view in;
-        std::string_view out;
-    };
-    for (const Case& c :
-         {Case{"abc", "abc"}, Case{"\xC3\xA9", "\xC3\xA9"},
-          Case{"a\xFF"
-               "b",
-               "a\xEF\xBF\xBD"
-               "b"},
-          Case{"\xE2\x82", "\xEF\xBF\xBD"}, Case{"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-          Case{"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"}, Case{"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"}}) {
-        EXPECT_EQ(DecodeUtf8Lossy(c.in), c.out);
-        EXPECT_EQ(IsValidUtf8(c.in), c.in == c.out);
-        EXPECT_TRUE(IsValidUtf8(DecodeUtf8Lossy(c.in)));
-    }
-}
-
 }  // namespace
 }  // namespace Meshfold
