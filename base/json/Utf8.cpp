@@ -1,7 +1,5 @@
 #include "base/json/Utf8.hpp"
 
-#include <cstring>
-
 namespace Lumiq::Json {
 
 bool DecodeUtf8Sequence(std::string_view text, std::size_t i, std::size_t& length, std::uint32_t& codePoint) {
@@ -47,27 +45,6 @@ bool DecodeUtf8Sequence(std::string_view text, std::size_t i, std::size_t& lengt
     }
     length = need + 1;
     codePoint = cp;
-    return true;
-}
-
-bool IsValidUtf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (text.size() - i >= 8) {  // ASCII eight bytes at a time
-            std::uint64_t word;
-            std::memcpy(&word, text.data() + i, 8);
-            if ((word & 0x8080808080808080ULL) == 0) {
-                i += 8;
-                continue;
-            }
-        }
-        std::size_t length = 0;
-        std::uint32_t codePoint = 0;
-        if (!DecodeUtf8Sequence(text, i, length, codePoint)) {
-            return false;
-        }
-        i += length;
-    }
     return true;
 }
 
