@@ -102,7 +102,7 @@ TEST_F(ConsoleSinkTest, DeadOutputLosesLinesSilently) {
     fd_ = -1;
     ConsoleSink sink(std::make_shared<LineTemplateFormatter>(), deadFd);
     auto event = LogEvent::FromTemplate({}, LogLevel::Error, MessageTemplate::Parse("gone"), {});
-    sink.Emit(event);  // must neither throw nor crash
+    EXPECT_NO_THROW(sink.Emit(event));
 }
 
 }  // namespace
