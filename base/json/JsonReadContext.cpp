@@ -26,12 +26,15 @@ JsonTextPosition JsonReadContext::PositionOf(const JsonValue& at) const {
 }
 
 void JsonReadContext::FailConversion(const JsonValue& at, std::string_view typeName) const {
+    FailAt(fmt::format("The JSON value could not be converted to {}.", typeName), at);
+}
+
+void JsonReadContext::FailAt(std::string_view message, const JsonValue& at) const {
     JsonTextPosition pos = PositionOf(at);
     std::string path = Path();
-    std::string message = fmt::format(
-        "The JSON value could not be converted to {}. Path: {} | LineNumber: {} | BytePositionInLine: {}.",
-        typeName, path, pos.line, pos.bytePositionInLine);
-    throw JsonReadException(message, pos.line, pos.bytePositionInLine, std::move(path));
+    std::string text = fmt::format("{} Path: {} | LineNumber: {} | BytePositionInLine: {}.", message, path,
+                                   pos.line, pos.bytePositionInLine);
+    throw JsonReadException(text, pos.line, pos.bytePositionInLine, std::move(path));
 }
 
 void JsonReadContext::Fail(const std::string& message, const JsonValue& at) const {

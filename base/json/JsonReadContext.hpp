@@ -45,6 +45,8 @@ class JsonReadContext {
     // "The JSON value could not be converted to {typeName}. Path: ... |
     // LineNumber: ... | BytePositionInLine: ...."
     [[noreturn]] void FailConversion(const JsonValue& at, std::string_view typeName) const;
+    // `message` followed by " Path: ... | LineNumber: ... | BytePositionInLine: ...." for `at`.
+    [[noreturn]] void FailAt(std::string_view message, const JsonValue& at) const;
     // A failure with a message of the caller's own; the exception still carries
     // the path and position of `at`.
     [[noreturn]] void Fail(const std::string& message, const JsonValue& at) const;

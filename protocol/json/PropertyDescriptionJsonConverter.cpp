@@ -44,18 +44,10 @@ void Flatten(const JsonValue& value, std::vector<Token>& tokens) {
 }
 
 [[noreturn]] void FailReadTooMuch(const JsonValue& at, Lumiq::Json::JsonReadContext& context) {
-    // The codec's own check after a converter: the message plus the path part of
-    // the conversion error.
-    try {
-        context.Fail("", at);
-    } catch (const Lumiq::Json::JsonReadException& e) {
-        throw Lumiq::Json::JsonReadException(
-            fmt::format("The converter '{}' read too much or not enough. Path: {} | LineNumber: {} | "
-                        "BytePositionInLine: {}.",
-                        PropertyDescriptionJsonConverter::TypeName(), e.Path(), e.Line(),
-                        e.BytePositionInLine()),
-            e.Line(), e.BytePositionInLine(), e.Path());
-    }
+    // The codec's own check after a converter.
+    context.FailAt(fmt::format("The converter '{}' read too much or not enough.",
+                               PropertyDescriptionJsonConverter::TypeName()),
+                   at);
 }
 
 }  // namespace
