@@ -2,7 +2,7 @@
 // Binding of the settings record from the root of the host configuration.
 
 #include "server/Configuration/HostConfiguration.hpp"
-#include "server/Configuration/LumiqServerConfiguration.hpp"
+#include "settings/Configuration/LumiqServerConfiguration.hpp"
 
 namespace Lumiqhost::Configuration {
 

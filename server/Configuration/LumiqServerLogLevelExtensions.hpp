@@ -3,7 +3,7 @@
 // (ToLogLevel) and the minimum level of the structured log (ToStructuredLogLevel).
 
 #include "base/log/LogLevel.hpp"
-#include "server/Configuration/LumiqServerLogLevel.hpp"
+#include "settings/Configuration/LumiqServerLogLevel.hpp"
 
 namespace Lumiqhost::Configuration {
 

@@ -27,7 +27,7 @@
 #include "base/log/LogPipeline.hpp"
 #include "base/log/LoggerFactory.hpp"
 #include "server/Configuration/HostConfiguration.hpp"
-#include "server/Configuration/LumiqServerConfiguration.hpp"
+#include "settings/Configuration/LumiqServerConfiguration.hpp"
 
 namespace Lumiqhost::Logging {
 

@@ -13,15 +13,16 @@
 #include "base/log/LogEvent.hpp"
 #include "base/log/MessageTemplate.hpp"
 #include "server/Logging/RollingFileSink.hpp"
-#include "server/tests/LogTestSupport.hpp"
+#include "testing/ManualWallClock.hpp"
+#include "testing/TextFiles.hpp"
 #include "testing/TempDirectory.hpp"
 
 namespace Lumiqhost::Logging {
 namespace {
 
-using Lumiqhost::Testing::FileNames;
-using Lumiqhost::Testing::LocalTime;
-using Lumiqhost::Testing::ReadText;
+using Lumiq::Testing::FileNames;
+using Lumiq::Testing::LocalTime;
+using Lumiq::Testing::ReadText;
 
 // Writes the rendered message and a line feed, so file sizes are easy to reason about.
 class MessageLineFormatter final : public Lumiq::Log::ILogEventFormatter {
@@ -58,7 +59,7 @@ class RollingFileSinkTest : public testing::Test {
     std::string Read(const std::string& name) const { return ReadText(folder_.Path() / name); }
 
     Lumiq::Testing::TempDirectory folder_;
-    Lumiqhost::Testing::ManualWallClock clock_{LocalTime(2026, 1, 31, 12, 0, 0)};
+    Lumiq::Testing::ManualWallClock clock_{LocalTime(2026, 1, 31, 12, 0, 0)};
 };
 
 TEST_F(RollingFileSinkTest, NamesTheFileAfterTheLocalDate) {

@@ -16,7 +16,8 @@
 #include "server/Configuration/ConfigurationException.hpp"
 #include "server/Configuration/HostConfigurationBuilder.hpp"
 #include "server/Logging/StructuredLoggingSetup.hpp"
-#include "server/tests/LogTestSupport.hpp"
+#include "testing/ManualWallClock.hpp"
+#include "testing/TextFiles.hpp"
 #include "testing/TempDirectory.hpp"
 
 namespace Lumiqhost::Logging {
@@ -26,9 +27,9 @@ using Configuration::LumiqServerConfiguration;
 using Configuration::LumiqServerLogLevel;
 using Configuration::RunMode;
 using Lumiq::Log::LogLevel;
-using Lumiqhost::Testing::FileNames;
-using Lumiqhost::Testing::LocalTime;
-using Lumiqhost::Testing::ReadText;
+using Lumiq::Testing::FileNames;
+using Lumiq::Testing::LocalTime;
+using Lumiq::Testing::ReadText;
 
 // The console's stand-in: a pipe whose read end is drained after the writes.
 class ConsolePipe {
@@ -77,7 +78,7 @@ class StructuredLoggingSetupTest : public testing::Test {
 
     Lumiq::Testing::TempDirectory folder_;
     ConsolePipe console_;
-    Lumiqhost::Testing::ManualWallClock clock_{LocalTime(2026, 3, 10, 9, 30, 0)};
+    Lumiq::Testing::ManualWallClock clock_{LocalTime(2026, 3, 10, 9, 30, 0)};
 };
 
 struct GateCase {

@@ -1,7 +1,7 @@
 #pragma once
 // The timer factory of the process: each timer is a ThreadTimer.
 
-#include "server/Utils/ITimerFactory.hpp"
+#include "base/util/ITimerFactory.hpp"
 
 namespace Lumiqhost::Utils {
 

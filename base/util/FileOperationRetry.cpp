@@ -1,4 +1,4 @@
-#include "server/Utils/FileOperationRetry.hpp"
+#include "base/util/FileOperationRetry.hpp"
 
 #include <cerrno>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "server/Configuration/LumiqServerLogLevel.hpp"
+#include "settings/Configuration/LumiqServerLogLevel.hpp"
 
 namespace Lumiqhost::Configuration {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "server/Utils/ITimer.hpp"
+#include "base/util/ITimer.hpp"
 
 namespace Lumiqhost::Utils {
 

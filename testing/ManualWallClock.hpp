@@ -1,16 +1,11 @@
 #pragma once
-// Helpers for the logging tests: a settable clock, local times, files read back.
+// A wall clock that tests move by hand, and local wall-clock instants.
 
 #include <atomic>
 #include <chrono>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <set>
-#include <string>
 
-namespace Lumiqhost::Testing {
+namespace Lumiq::Testing {
 
 // A wall clock that stands still until the test moves it; safe from any thread.
 class ManualWallClock {
@@ -42,17 +37,4 @@ inline std::chrono::system_clock::time_point LocalTime(int year, int month, int 
     return std::chrono::system_clock::from_time_t(std::mktime(&local));
 }
 
-inline std::string ReadText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-inline std::set<std::string> FileNames(const std::filesystem::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
-}
-
-}  // namespace Lumiqhost::Testing
+}  // namespace Lumiq::Testing

@@ -2,7 +2,7 @@
 // The settings record with its defaults. Made by GetLumiqServerConfiguration (ConfigurationExtensions)
 // from the host configuration; the setters exist for the binding and for tests.
 
-#include "server/Configuration/ILumiqServerConfiguration.hpp"
+#include "settings/Configuration/ILumiqServerConfiguration.hpp"
 
 namespace Lumiqhost::Configuration {
 

@@ -1,6 +1,6 @@
-#include "server/Utils/TimerFactory.hpp"
+#include "base/util/TimerFactory.hpp"
 
-#include "server/Utils/ThreadTimer.hpp"
+#include "base/util/ThreadTimer.hpp"
 
 namespace Lumiqhost::Utils {
 

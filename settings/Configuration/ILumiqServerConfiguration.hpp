@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "server/Configuration/LumiqServerLogLevel.hpp"
-#include "server/Configuration/RunMode.hpp"
+#include "settings/Configuration/LumiqServerLogLevel.hpp"
+#include "settings/Configuration/RunMode.hpp"
 
 namespace Lumiqhost::Configuration {
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <thread>
 
-#include "server/Utils/ITimer.hpp"
+#include "base/util/ITimer.hpp"
 
 namespace Lumiqhost::Utils {
 

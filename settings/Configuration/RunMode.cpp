@@ -1,4 +1,4 @@
-#include "server/Configuration/RunMode.hpp"
+#include "settings/Configuration/RunMode.hpp"
 
 namespace Lumiqhost::Configuration {
 

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "server/Utils/TimerFactory.hpp"
+#include "base/util/TimerFactory.hpp"
 
 namespace Lumiqhost::Utils {
 namespace {

@@ -11,8 +11,8 @@
 
 #include "base/coord/CancellationTokenSource.hpp"
 #include "base/coord/OperationCanceledException.hpp"
-#include "server/Utils/FileOperationRetry.hpp"
-#include "server/tests/LogTestSupport.hpp"
+#include "base/util/FileOperationRetry.hpp"
+#include "testing/TextFiles.hpp"
 #include "testing/TempDirectory.hpp"
 
 namespace Lumiqhost::Utils {
@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 using Lumiq::Coord::CancellationToken;
 using Lumiq::Coord::CancellationTokenSource;
 using Lumiq::Coord::OperationCanceledException;
-using Lumiqhost::Testing::ReadText;
+using Lumiq::Testing::ReadText;
 
 class FileOperationRetryTest : public testing::Test {
   protected:

@@ -1,4 +1,4 @@
-#include "server/Utils/ThreadTimer.hpp"
+#include "base/util/ThreadTimer.hpp"
 
 #include "base/coord/ThreadRegistry.hpp"
 
