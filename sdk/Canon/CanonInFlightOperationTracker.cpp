@@ -26,26 +26,25 @@ std::shared_ptr<const CanonInFlightOperation> CanonInFlightOperationTracker::Mak
 void CanonInFlightOperationTracker::OperationQueued(std::string_view operationName, std::int32_t threadId) {
     std::shared_ptr<const CanonInFlightOperation> record =
         MakeRecord(operationName, CanonOperationPhase::AwaitingLock, threadId);
-    std::lock_guard lock(mutex_);
-    if (current_ && current_->Phase == CanonOperationPhase::Executing && current_->ThreadId != threadId) {
-        return;  // a waiting operation never hides one that executes on another thread
-    }
-    current_.swap(record);  // the replaced record is released outside the guard
+    // A waiting operation never hides one that executes on another thread; the replaced record is
+    // released outside the guard.
+    current_.ExchangeIf(record, [threadId](const std::shared_ptr<const CanonInFlightOperation>& current) {
+        return !(current && current->Phase == CanonOperationPhase::Executing &&
+                 current->ThreadId != threadId);
+    });
 }
 
 void CanonInFlightOperationTracker::OperationStarted(std::string_view operationName, std::int32_t threadId) {
     std::shared_ptr<const CanonInFlightOperation> record =
         MakeRecord(operationName, CanonOperationPhase::Executing, threadId);
-    std::lock_guard lock(mutex_);
-    current_.swap(record);
+    current_.Store(std::move(record));
 }
 
 void CanonInFlightOperationTracker::OperationFinished(std::int32_t threadId) noexcept {
-    std::shared_ptr<const CanonInFlightOperation> finished;
-    std::lock_guard lock(mutex_);
-    if (current_ && current_->ThreadId == threadId) {
-        finished.swap(current_);
-    }
+    std::shared_ptr<const CanonInFlightOperation> none;
+    current_.ExchangeIf(none, [threadId](const std::shared_ptr<const CanonInFlightOperation>& current) {
+        return current && current->ThreadId == threadId;
+    });
 }
 
 std::optional<std::chrono::nanoseconds> CanonInFlightOperationTracker::CurrentDuration() const {
@@ -58,8 +57,7 @@ std::optional<std::chrono::nanoseconds> CanonInFlightOperationTracker::CurrentDu
 
 std::shared_ptr<const CanonInFlightOperation> CanonInFlightOperationTracker::CurrentOperation()
     const noexcept {
-    std::lock_guard lock(mutex_);
-    return current_;
+    return current_.Load();
 }
 
 }  // namespace Lumiqhost::Canon

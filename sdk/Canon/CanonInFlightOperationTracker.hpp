@@ -1,17 +1,15 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
-
 #include "base/coord/IMonotonicClock.hpp"
+#include "base/coord/Snapshot.hpp"
 #include "sdk/Canon/ICanonInFlightOperationTracker.hpp"
 
 namespace Lumiqhost::Canon {
 
-// One reference to the current (immutable) record, replaced as a whole. One small record is allocated
-// per phase change, outside the guard; the guard only covers the reference swap, so a reader never
-// waits behind SDK work. (std::atomic<std::shared_ptr> is not used: libstdc++ 12 unlocks its load with
-// relaxed order, which is a data race under the memory model.) The clock must outlive the tracker.
+// One reference to the current (immutable) record, replaced as a whole through a Snapshot. One small
+// record is allocated per phase change, outside the guard, so a reader never waits behind SDK work.
+// The clock must outlive the tracker.
 class CanonInFlightOperationTracker final : public ICanonInFlightOperationTracker {
   public:
     explicit CanonInFlightOperationTracker(const Lumiq::Coord::IMonotonicClock& clock);
@@ -29,8 +27,7 @@ class CanonInFlightOperationTracker final : public ICanonInFlightOperationTracke
                                                              std::int32_t threadId) const;
 
     const Lumiq::Coord::IMonotonicClock& clock_;
-    mutable std::mutex mutex_;
-    std::shared_ptr<const CanonInFlightOperation> current_;
+    Lumiq::Coord::Snapshot<CanonInFlightOperation> current_;
 };
 
 }  // namespace Lumiqhost::Canon
