@@ -63,7 +63,7 @@ bool CanonOperationQueue::ExecuteOperationInternalAsync(
             WriteToExecutorQueue(item, token);
         }
     } else {
-        WriteToExecutorQueue(std::make_shared<WaitForOtherCanonOperationItem>(item), token);
+        WriteMarkerToExecutorQueue(std::make_shared<WaitForOtherCanonOperationItem>(item), token);
         if (mainLoopThreadValidator_->IsRunningOnMainThread()) {
             token.ThrowIfCancellationRequested();
             item->ExecuteWithLockingAsync(token);
@@ -81,6 +81,15 @@ void CanonOperationQueue::WriteToExecutorQueue(Item item, const CancellationToke
         // The executor has ended: nobody would ever run the item.
         std::lock_guard lock(closedByMutex_);
         throw CanonOperationQueueClosedException(closedBy_);
+    }
+}
+
+void CanonOperationQueue::WriteMarkerToExecutorQueue(Item item, const CancellationToken& token) {
+    try {
+        executorQueue_.Write(std::move(item), token);
+    } catch (const ChannelClosedException&) {
+        // The executor has ended, so there is nothing left for the marker to hold back; the main loop
+        // still runs the operation (the SDK stop and clean-up queued during shutdown).
     }
 }
 

@@ -29,7 +29,9 @@ namespace Lumiqhost::Canon {
 // inline when already on the main thread). The queue itself logs nothing.
 //
 // Once the executor's loop has ended it closes the executor queue (CloseExecutorQueue): the items still
-// in it are completed as cancelled, and later calls get a CanonOperationQueueClosedException at once.
+// in it are completed as cancelled, and later executor-thread calls get a
+// CanonOperationQueueClosedException at once. A main-thread operation then skips its marker and still
+// goes to the main loop, which runs the SDK stop and clean-up during shutdown.
 class CanonOperationQueue final : public ICanonOperationQueue {
   public:
     using Item = std::shared_ptr<ICanonOperationItem<CanonOperationContext<>>>;
@@ -91,6 +93,8 @@ class CanonOperationQueue final : public ICanonOperationQueue {
   private:
     // Throws CanonOperationQueueClosedException once the executor queue is closed.
     void WriteToExecutorQueue(Item item, const Lumiq::Coord::CancellationToken& token);
+    // The marker of a main-thread operation; a closed executor queue is no reason to refuse it.
+    void WriteMarkerToExecutorQueue(Item item, const Lumiq::Coord::CancellationToken& token);
 
     const std::shared_ptr<ICanonExecutorThreadValidator> executorThreadValidator_;
     const std::shared_ptr<Infrastructure::MainLoop::IMainLoopThreadValidator> mainLoopThreadValidator_;

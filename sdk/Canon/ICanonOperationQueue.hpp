@@ -25,7 +25,7 @@ namespace Lumiqhost::Canon {
 // Once the thread that would run the operation has ended (the executor, or the main loop for a
 // main-thread operation), every form throws CanonOperationQueueClosedException, an
 // OperationCanceledException whose Token() is that thread's stopping token, not the caller's: nothing
-// is queued then.
+// is queued then. Main-thread operations still run while only the executor has ended.
 class ICanonOperationQueue {
   public:
     virtual ~ICanonOperationQueue() = default;

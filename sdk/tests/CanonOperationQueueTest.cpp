@@ -454,6 +454,23 @@ TEST_F(CanonOperationQueueTest, EndOfTheExecutorCancelsWaitingCallersAndLaterCal
     EXPECT_EQ(ran->load(), 0);
 }
 
+// Shutdown queues the SDK stop and clean-up on the main thread after the executor has ended: its
+// closed queue must not refuse them.
+TEST_F(CanonOperationQueueTest, MainThreadCallAfterTheExecutorEndedStillRuns) {
+    h_.StartExecutor();
+    h_.mainLoop->Start();
+    h_.StopExecutor();
+    const CanonOperationResult<> result = h_.queue->ExecuteOperationAsync(
+        [](CanonOperationContext<>& context) {
+            context.Message = "EdsTerminateSdk OK";
+            return true;
+        },
+        kMainThread, CancellationToken::None(), "EdsTerminateSdkAsync");
+    EXPECT_TRUE(result.IsSuccess());
+    EXPECT_EQ(result.Message(), "EdsTerminateSdk OK");
+    EXPECT_EQ(h_.mainLoop->EnqueuedCount(), 1u);
+}
+
 TEST_F(CanonOperationQueueTest, MainThreadCallAfterTheMainLoopEndedIsRefusedAtOnce) {
     h_.StartExecutor();
     h_.mainLoop->Start();
