@@ -34,6 +34,11 @@ CanonOperationResult<> Plain(const CanonOperationResult<>& result) {
     return result;
 }
 
+std::string_view StateName(CameraListItem::CameraStateType state) {
+    const auto* entry = Lumiq::Json::JsonEnumTable<CameraListItem::CameraStateType>::Instance().Find(state);
+    return entry != nullptr ? entry->name : std::string_view("Unknown");
+}
+
 }  // namespace
 
 CanonRescanOperation::CanonRescanOperation(std::shared_ptr<ICanonOperationQueue> queue,
