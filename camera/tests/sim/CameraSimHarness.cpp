@@ -99,6 +99,26 @@ Canon::Operations::Results::CameraListResult CameraSimHarness::Rescan() {
     return rescan->RescanAsync(Bound());
 }
 
+std::shared_ptr<Canon::State::CameraList> CameraSimHarness::StartWithCameras() {
+    const auto started = StartSdk();
+    EXPECT_TRUE(started.IsSuccess()) << started.Message();
+    const auto rescanned = Rescan();
+    EXPECT_TRUE(rescanned.IsSuccess()) << rescanned.Message();
+    if (!rescanned.HasResultData()) {
+        return nullptr;
+    }
+    store->SetCameraList(rescanned.ResultData());
+    return rescanned.ResultData();
+}
+
+bool CameraSimHarness::RunQueued(std::function<bool()> action) {
+    return queue
+        ->ExecuteOperationAsync(
+            [action = std::move(action)](Canon::CanonOperationContext<>&) { return action(); }, Bound(),
+            "TestOperation")
+        .IsSuccess();
+}
+
 void CameraSimHarness::StopEverything() noexcept {
     try {
         store->TerminateAsync(Bound());

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -66,6 +67,10 @@ class CameraSimHarness {
     Canon::CanonOperationResult<> StartSdk();
     Canon::CanonOperationResult<> StopSdk();
     Canon::Operations::Results::CameraListResult Rescan();
+    // Starts the SDK, rescans and stores the list; the list (the test fails when any step fails).
+    std::shared_ptr<Canon::State::CameraList> StartWithCameras();
+    // Runs `action` as one queued executor operation (SDK calls of a test); its verdict.
+    bool RunQueued(std::function<bool()> action);
 
     std::int32_t MainThreadId() const noexcept { return mainThreadId_; }
 
