@@ -4,8 +4,12 @@ namespace Lumiqhost {
 
 std::atomic<bool> ProcessFailureMark::set_{false};
 
-void ProcessFailureMark::Set() noexcept { set_.store(true, std::memory_order_release); }
+void ProcessFailureMark::Set() noexcept {
+    set_.store(true, std::memory_order_release);
+}
 
-bool ProcessFailureMark::IsSet() noexcept { return set_.load(std::memory_order_acquire); }
+bool ProcessFailureMark::IsSet() noexcept {
+    return set_.load(std::memory_order_acquire);
+}
 
 }  // namespace Lumiqhost

@@ -168,6 +168,12 @@ bool FrameClient::Receive(std::chrono::steady_clock::time_point deadline) {
     }
 }
 
+void FrameClient::ShutdownWrite() {
+    if (::shutdown(descriptor_, SHUT_WR) != 0) {
+        ThrowLast("shutdown");
+    }
+}
+
 void FrameClient::Reset() {
     if (descriptor_ < 0) {
         return;

@@ -39,6 +39,8 @@ class FrameClient {
     // True when the server closes the stream within the time-out without sending another byte.
     bool WaitForClose(std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
+    // Closes the sending side only (the server reads the end of the stream); reading goes on.
+    void ShutdownWrite();
     // Ends the connection with a reset (SO_LINGER 0) instead of an orderly close.
     void Reset();
     void Close();
