@@ -1,20 +1,11 @@
 #pragma once
 
-#include <atomic>
+#include "base/host/ProcessFailureMark.hpp"
 
 namespace Lumiqhost {
 
-// The process-wide mark that a run ended because of a failure; the entry turns it into exit status 1.
-// Set by whatever stops the application because something broke (a failed start-up or host run, a
-// failed worker, the socket server's listen or accept stop, a connection loop's fatal stop, the main
-// loop's pump failure); an orderly stop never sets it. Any thread, lock-free; once set it stays set.
-class ProcessFailureMark {
-  public:
-    static void Set() noexcept;
-    static bool IsSet() noexcept;
-
-  private:
-    static std::atomic<bool> set_;
-};
+// The server's name for the process-wide failure mark (kept below the server so that the main loop and
+// the host can set it too).
+using ProcessFailureMark = Lumiq::Host::ProcessFailureMark;
 
 }  // namespace Lumiqhost
