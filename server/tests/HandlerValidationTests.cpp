@@ -211,5 +211,9 @@ TEST_F(HandlerValidationTest, ValidatedHandlerRefusesAContextOfAnotherStep) {
     EXPECT_EQ(handler.ranOn, nullptr);
 }
 
+TEST_F(HandlerValidationTest, ValidatedHandlerCannotBeMadeWithoutItsValidator) {
+    EXPECT_THROW(FakeCloseHandler(nullptr, model_.log.Logger("Tests.FakeCloseHandler")), std::logic_error);
+}
+
 }  // namespace
 }  // namespace Lumiqhost::Infrastructure::Command::Validation

@@ -12,12 +12,14 @@ namespace Lumiqhost::Infrastructure::Command::DependencyInjection {
 
 CommandInfrastructure CommandInfrastructureExtensions::AddCommandInfrastructure(
     Lumiqhost::Command::CommandHandlerServices services) {
-    if (!services.Loggers || !services.ApplicationLifetime || !services.StateStore) {
+    if (!services.Loggers || !services.ApplicationLifetime) {
         throw std::invalid_argument(
-            "The command pipeline needs a logger factory, an application lifetime and a camera state store.");
+            "The command pipeline needs a logger factory and an application lifetime.");
     }
     CommandInfrastructure pipeline;
-    services.Validation = Validation::HandlerValidation::AddHandlerValidation(services.StateStore);
+    if (services.StateStore) {
+        services.Validation = Validation::HandlerValidation::AddHandlerValidation(services.StateStore);
+    }
     pipeline.Validation = services.Validation;
     pipeline.Parsers = Lumiqhost::Command::Parser::GeneratedParsers::AddGeneratedParsers(*services.Loggers);
 

@@ -27,10 +27,11 @@ struct CommandInfrastructure {
 };
 
 // Assembles the pipeline: deserializer, executor and serializer, the four validators over the services'
-// state store, the parsers, a maker of every handler (a new handler per command) and the handler
-// registry. Throws std::invalid_argument "The command pipeline needs a logger factory, an application
-// lifetime and a camera state store." when one is missing, and std::logic_error for a type the handler
-// or parser tables repeat. Called once, on the thread that assembles the host.
+// state store (none without a store: a validated handler then fails when it is made), the parsers, a
+// maker of every handler (a new handler per command) and the handler registry. Throws
+// std::invalid_argument "The command pipeline needs a logger factory and an application lifetime." when
+// one is missing, and std::logic_error for a type the handler or parser tables repeat. Called once, on
+// the thread that assembles the host.
 class CommandInfrastructureExtensions {
   public:
     static CommandInfrastructure AddCommandInfrastructure(

@@ -15,7 +15,8 @@ namespace Lumiqhost::Infrastructure::Command::Validation {
 // Base of a handler that needs a validated context TCtx first. It runs its validator on the request:
 // a success carrying a TCtx runs HandleValidatedAsync; a failure returns CreateDefaultResponse with the
 // failure text and runs nothing else; any other result throws std::logic_error "Unexpected validation
-// result type.". One instance per command, on the thread that runs it.
+// result type.". The constructor throws std::logic_error when the validator is missing. One instance per
+// command, on the thread that runs it.
 template <class TReq, class TResp, class TCtx>
 class ValidatedCommandHandler : public CommandHandler<TReq, TResp> {
   public:
@@ -43,7 +44,13 @@ class ValidatedCommandHandler : public CommandHandler<TReq, TResp> {
   protected:
     ValidatedCommandHandler(std::shared_ptr<const IHandlerContextValidator> validator,
                             Lumiq::Log::Logger logger)
-        : CommandHandler<TReq, TResp>(std::move(logger)), validator_(std::move(validator)) {}
+        : CommandHandler<TReq, TResp>(std::move(logger)), validator_(std::move(validator)) {
+        if (!validator_) {
+            throw std::logic_error(
+                "A validated command handler needs its validator (the pipeline was assembled "
+                "without a camera state store).");
+        }
+    }
 
   private:
     const std::shared_ptr<const IHandlerContextValidator> validator_;
