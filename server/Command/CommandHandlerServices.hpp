@@ -4,6 +4,8 @@
 
 #include "base/host/IHostApplicationLifetime.hpp"
 #include "base/log/LoggerFactory.hpp"
+#include "camera/Canon/State/ICanonStateStore.hpp"
+#include "server/Infrastructure/Command/Validation/HandlerValidation.hpp"
 
 namespace Lumiqhost::Command {
 
@@ -12,6 +14,9 @@ namespace Lumiqhost::Command {
 struct CommandHandlerServices {
     std::shared_ptr<Lumiq::Host::IHostApplicationLifetime> ApplicationLifetime;
     std::shared_ptr<const Lumiq::Log::LoggerFactory> Loggers;
+    std::shared_ptr<Canon::State::ICanonStateStore> StateStore;
+    // The validation chain over StateStore; filled by the pipeline's assembly when there is a store.
+    Infrastructure::Command::Validation::HandlerValidation Validation;
 };
 
 }  // namespace Lumiqhost::Command

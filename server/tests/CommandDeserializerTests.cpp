@@ -8,10 +8,10 @@
 #include "base/json/JsonReader.hpp"
 #include "protocol/abstraction/enum/CmdType.hpp"
 #include "protocol/request/EchoCmdRequest.hpp"
+#include "sdk/tests/binding/BindingTestSupport.hpp"
 #include "server/Command/Parser/GeneratedParsers.hpp"
 #include "server/Infrastructure/Command/MessageTypeNames.hpp"
 #include "server/Infrastructure/Command/StringExtensions.hpp"
-#include "server/tests/CommandPipelineTestSupport.hpp"
 
 namespace Lumiqhost::Infrastructure::Command {
 namespace {
@@ -21,9 +21,9 @@ using LumiqServerApi::Abstraction::Enum::CmdType;
 
 class CommandDeserializerTest : public testing::Test {
   protected:
-    Lumiqhost::Testing::CapturedCommandLog log_;
+    Lumiqhost::Tests::CapturedLog log_;
     CommandDeserializer deserializer_{
-        Lumiqhost::Command::Parser::GeneratedParsers::AddGeneratedParsers(*log_.Factory())};
+        Lumiqhost::Command::Parser::GeneratedParsers::AddGeneratedParsers(log_.Factory())};
 };
 
 enum class Outcome { Request, NotACommand, Throws };

@@ -14,8 +14,8 @@
 #include "protocol/request/EchoCmdRequest.hpp"
 #include "protocol/request/TakeCmdRequest.hpp"
 #include "protocol/response/EchoCmdResponse.hpp"
+#include "sdk/tests/binding/BindingTestSupport.hpp"
 #include "server/Infrastructure/Command/CommandHandler.hpp"
-#include "server/tests/CommandPipelineTestSupport.hpp"
 
 namespace Lumiqhost::Infrastructure::Command {
 namespace {
@@ -84,18 +84,22 @@ class CommandExecutorTest : public testing::Test {
         if (withMaker) {
             factory->Add(typeid(FakeEchoHandler), [this, behaviour] {
                 return std::make_unique<FakeEchoHandler>(journal_, behaviour,
-                                                         log_.For("Tests.FakeEchoHandler"));
+                                                         Logger("Tests.FakeEchoHandler"));
             });
         }
         auto registry =
             std::make_shared<const CommandHandlerRegistry>(std::vector<CommandHandlerRegistration>{
                 {typeid(EchoCmdRequest), typeid(FakeEchoHandler), "Tests.FakeEchoHandler"}});
         return std::make_unique<CommandExecutor>(factory, registry,
-                                                 log_.For(CommandExecutor::kSourceContext, level));
+                                                 Logger(CommandExecutor::kSourceContext, level));
     }
 
     static EchoCmdRequest Request(std::string data = "hi") {
         return EchoCmdRequest(EchoCmdRequest::Fields{std::move(data), "c1", 7});
+    }
+
+    Lumiq::Log::Logger Logger(std::string_view category, LogLevel level = LogLevel::Trace) const {
+        return Lumiq::Log::Logger(log_.Factory().Pipeline(), std::string(category), level);
     }
 
     std::vector<std::string> LinesAt(LogLevel level) const {
@@ -108,7 +112,7 @@ class CommandExecutorTest : public testing::Test {
         return lines;
     }
 
-    Lumiqhost::Testing::CapturedCommandLog log_;
+    Lumiqhost::Tests::CapturedLog log_;
     std::shared_ptr<HandlerJournal> journal_ = std::make_shared<HandlerJournal>();
 };
 
@@ -188,7 +192,7 @@ TEST_F(CommandExecutorTest, TraceLinesNameRequestAndHandlerOnlyWhenTraceIsOn) {
             "type LumiqServerApi.Request.EchoCmdRequest",
         }));
 
-    log_.sink->Clear();
+    log_.Sink().Clear();
     Make(Behaviour::Answer, LogLevel::Debug)->ExecuteAsync(Request(), CancellationToken::None());
     EXPECT_TRUE(log_.Lines().empty());
 }
@@ -196,13 +200,14 @@ TEST_F(CommandExecutorTest, TraceLinesNameRequestAndHandlerOnlyWhenTraceIsOn) {
 TEST_F(CommandExecutorTest, ErrorResponseIsLoggedAtWarningUnderTheHandlersCategory) {
     Make(Behaviour::AnswerError, LogLevel::Information)->ExecuteAsync(Request(), CancellationToken::None());
     EXPECT_EQ(log_.Lines(),
-              (std::vector<Lumiqhost::Testing::CapturedCommandLog::Line>{
-                  {LogLevel::Warning, "Tests.FakeEchoHandler",
-                   "Command LumiqServerApi.Request.EchoCmdRequest resulted in an error: busy"}}));
+              (std::vector<Lumiqhost::Tests::CapturedLine>{
+                  {LogLevel::Warning,
+                   "Command LumiqServerApi.Request.EchoCmdRequest resulted in an error: busy", false}}));
+    EXPECT_EQ(log_.Sink().Events().at(0).SourceContext(), "Tests.FakeEchoHandler");
 }
 
 TEST_F(CommandExecutorTest, HandlerRefusesARequestOfAnotherType) {
-    FakeEchoHandler handler(journal_, Behaviour::Answer, log_.For("Tests.FakeEchoHandler"));
+    FakeEchoHandler handler(journal_, Behaviour::Answer, Logger("Tests.FakeEchoHandler"));
     ICommandHandler& untyped = handler;
     try {
         untyped.HandleAsync(TakeCmdRequest(TakeCmdRequest::Fields{}), CancellationToken::None());

@@ -10,10 +10,11 @@
 #include "base/coord/CancellationTokenSource.hpp"
 #include "base/coord/OperationCanceledException.hpp"
 #include "base/host/ApplicationLifetime.hpp"
+#include "camera/Canon/State/CanonStateStore.hpp"
 #include "protocol/notification/CameraRemovedNotification.hpp"
 #include "protocol/request/EchoCmdRequest.hpp"
+#include "sdk/tests/binding/BindingTestSupport.hpp"
 #include "server/Infrastructure/Command/DependencyInjection/CommandInfrastructureExtensions.hpp"
-#include "server/tests/CommandPipelineTestSupport.hpp"
 
 namespace Lumiqhost::Infrastructure::Command::DependencyInjection {
 namespace {
@@ -45,11 +46,14 @@ class CommandPipelineTest : public testing::Test {
         return out;
     }
 
-    Lumiqhost::Testing::CapturedCommandLog log_;
+    Lumiqhost::Tests::CapturedLog log_;
     std::shared_ptr<Lumiq::Host::ApplicationLifetime> lifetime_ =
         std::make_shared<Lumiq::Host::ApplicationLifetime>();
-    CommandInfrastructure pipeline_ =
-        CommandInfrastructureExtensions::AddCommandInfrastructure({lifetime_, log_.Factory()});
+    CommandInfrastructure pipeline_ = CommandInfrastructureExtensions::AddCommandInfrastructure(
+        {lifetime_,
+         std::make_shared<const Lumiq::Log::LoggerFactory>(log_.Factory().Pipeline()),
+         std::make_shared<Canon::State::CanonStateStore>(log_.Factory()),
+         {}});
 };
 
 TEST_F(CommandPipelineTest, EchoReturnsCmdReqDataUnchanged) {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "base/json/JsonReader.hpp"
+#include "sdk/tests/binding/BindingTestSupport.hpp"
 #include "server/Command/Parser/GeneratedParsers.hpp"
 #include "server/Infrastructure/Command/CommandDeserializer.hpp"
 #include "server/Infrastructure/Command/MessageTypeNames.hpp"
-#include "server/tests/CommandPipelineTestSupport.hpp"
 
 namespace Lumiqhost::Command::Parser {
 namespace {
@@ -53,9 +53,9 @@ const SetCase kSetCases[] = {
 
 class SetCmdParserTest : public testing::TestWithParam<SetCase> {
   protected:
-    Lumiqhost::Testing::CapturedCommandLog log_;
+    Lumiqhost::Tests::CapturedLog log_;
     Infrastructure::Command::CommandDeserializer deserializer_{
-        GeneratedParsers::AddGeneratedParsers(*log_.Factory())};
+        GeneratedParsers::AddGeneratedParsers(log_.Factory())};
 };
 
 TEST_P(SetCmdParserTest, KeyChoosesTheRequest) {
@@ -71,8 +71,9 @@ TEST_P(SetCmdParserTest, KeyChoosesTheRequest) {
         case Outcome::Refused:
             EXPECT_FALSE(deserializer_.TryDeserialize(text, request));
             EXPECT_EQ(request, nullptr);
-            EXPECT_EQ(log_.Lines(), (std::vector<Lumiqhost::Testing::CapturedCommandLog::Line>{
-                                        {LogLevel::Error, SetCmdParser::kSourceContext, row.expected}}));
+            EXPECT_EQ(log_.Lines(),
+                      (std::vector<Lumiqhost::Tests::CapturedLine>{{LogLevel::Error, row.expected, false}}));
+            EXPECT_EQ(log_.Sink().Events().at(0).SourceContext(), SetCmdParser::kSourceContext);
             break;
         case Outcome::Throws:
             try {

@@ -1,5 +1,7 @@
 #include "server/Infrastructure/Command/DependencyInjection/CommandInfrastructureExtensions.hpp"
 
+#include <stdexcept>
+
 #include "server/Command/GeneratedCommandHandlers.hpp"
 #include "server/Command/Parser/GeneratedParsers.hpp"
 #include "server/Infrastructure/Command/CommandDeserializer.hpp"
@@ -9,8 +11,16 @@
 namespace Lumiqhost::Infrastructure::Command::DependencyInjection {
 
 CommandInfrastructure CommandInfrastructureExtensions::AddCommandInfrastructure(
-    const Lumiqhost::Command::CommandHandlerServices& services) {
+    Lumiqhost::Command::CommandHandlerServices services) {
+    if (!services.Loggers || !services.ApplicationLifetime) {
+        throw std::invalid_argument(
+            "The command pipeline needs a logger factory and an application lifetime.");
+    }
     CommandInfrastructure pipeline;
+    if (services.StateStore) {
+        services.Validation = Validation::HandlerValidation::AddHandlerValidation(services.StateStore);
+    }
+    pipeline.Validation = services.Validation;
     pipeline.Parsers = Lumiqhost::Command::Parser::GeneratedParsers::AddGeneratedParsers(*services.Loggers);
 
     auto handlers = std::make_shared<CommandHandlerFactory>();
