@@ -9,6 +9,7 @@
 #include "sdk/EDSDKLib/Utils/EdsdkPlatformCleanupFactory.hpp"
 #include "server/Configuration/ConfigurationExtensions.hpp"
 #include "server/MainThreadId.hpp"
+#include "server/SocketServer/SocketMessageReceivedHandler.hpp"
 
 namespace Lumiqhost {
 
@@ -54,6 +55,23 @@ BuilderExtensions::Builder& BuilderExtensions::AddServerMode(Builder& builder, c
     if (settings->Port() == 0) {
         throw std::invalid_argument("Port must be greater than 0");
     }
+    auto& services = builder.Services();
+    services.NotificationSink = std::make_shared<SocketServer::SocketNotificationSink>();
+    // The connection handlers use the pipeline, which is registered later: resolved when a client
+    // connects, after the host was built.
+    SocketServer::SocketService::HandlerFactory handlerFactory =
+        [&services](std::shared_ptr<SocketServer::SocketConnection> connection,
+                    Lumiq::Coord::CancellationToken connectionToken)
+        -> std::shared_ptr<SocketServer::ISocketMessageReceivedHandler> {
+        const auto& pipeline = *services.CommandInfrastructure;
+        return std::make_shared<SocketServer::SocketMessageReceivedHandler>(
+            std::move(connection), std::move(connectionToken), pipeline.Deserializer, pipeline.Executor,
+            pipeline.Serializer, services.Lifetime, *services.Settings, services.NotificationSink,
+            *services.LoggerFactory);
+    };
+    services.SocketService = std::make_shared<SocketServer::SocketService>(
+        std::move(handlerFactory), services.Lifetime, *services.Settings, *services.LoggerFactory);
+    builder.AddHostedService(services.SocketService);
     return builder;
 }
 
@@ -67,7 +85,19 @@ BuilderExtensions::Builder& BuilderExtensions::AddDiagnosticsMode(Builder& build
 
 void BuilderExtensions::AddCameraOperations(Builder&) {}
 
-void BuilderExtensions::AddCommandInfrastructure(Builder&) {}
+void BuilderExtensions::AddCommandInfrastructure(Builder& builder) {
+    auto& services = builder.Services();
+    // The store the validators read is a camera-layer single instance made here, ahead of the rest of
+    // the camera layer, because the pipeline holds it.
+    services.StateStore = std::make_shared<Canon::State::CanonStateStore>(*services.LoggerFactory);
+    Command::CommandHandlerServices handlerServices;
+    handlerServices.ApplicationLifetime = services.Lifetime;
+    handlerServices.Loggers = services.LoggerFactory;
+    handlerServices.StateStore = services.StateStore;
+    services.CommandInfrastructure.emplace(
+        Infrastructure::Command::DependencyInjection::CommandInfrastructureExtensions::
+            AddCommandInfrastructure(handlerServices));
+}
 
 void BuilderExtensions::AddCameraLayer(Builder& builder) {
     auto& services = builder.Services();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "base/coord/IMonotonicClock.hpp"
@@ -9,6 +10,7 @@
 #include "base/log/LogPipeline.hpp"
 #include "base/log/LoggerFactory.hpp"
 #include "base/util/ITimerFactory.hpp"
+#include "camera/Canon/State/CanonStateStore.hpp"
 #include "sdk/Canon/CanonExecutorThreadValidator.hpp"
 #include "sdk/Canon/CanonInFlightOperationTracker.hpp"
 #include "sdk/Canon/CanonOperationQueue.hpp"
@@ -18,6 +20,9 @@
 #include "sdk/Canon/Threading/LockingStrategyFactory.hpp"
 #include "sdk/EDSDKLib/Utils/IEdsdkPlatformCleanup.hpp"
 #include "sdk/Infrastructure/MainLoop/LumiqServerMainLoop.hpp"
+#include "server/Infrastructure/Command/DependencyInjection/CommandInfrastructureExtensions.hpp"
+#include "server/SocketServer/SocketNotificationSink.hpp"
+#include "server/SocketServer/SocketService.hpp"
 #include "server/Utils/CancellableConsoleReader.hpp"
 #include "server/Utils/EdsdkVersionResolver.hpp"
 #include "server/Utils/Git/GitVersion.hpp"
@@ -35,6 +40,13 @@ struct LumiqServerServices {
     std::shared_ptr<Lumiq::Log::LoggerFactory> LoggerFactory;
     std::shared_ptr<const Configuration::LumiqServerConfiguration> Settings;
 
+    // The server mode's front end.
+    std::shared_ptr<SocketServer::SocketNotificationSink> NotificationSink;
+    std::shared_ptr<SocketServer::SocketService> SocketService;
+
+    // The command pipeline, shared by the socket connections and the console.
+    std::optional<Infrastructure::Command::DependencyInjection::CommandInfrastructure> CommandInfrastructure;
+
     // The camera layer below the command pipeline, in registration order.
     std::shared_ptr<Canon::CanonExecutorThreadValidator> ExecutorThreadValidator;
     std::shared_ptr<Canon::CanonInFlightOperationTracker> InFlightOperationTracker;
@@ -49,6 +61,7 @@ struct LumiqServerServices {
     std::shared_ptr<EDSDKLib::Utils::IEdsdkPlatformCleanup> PlatformCleanup;
     std::shared_ptr<Utils::ITimerFactory> TimerFactory;
     const Lumiq::Coord::IMonotonicClock* Clock = nullptr;
+    std::shared_ptr<Canon::State::CanonStateStore> StateStore;
     std::shared_ptr<const Utils::Git::GitVersion> GitVersion;
     std::shared_ptr<Utils::VersionLogger> VersionLogger;
 
