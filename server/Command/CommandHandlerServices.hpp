@@ -14,9 +14,9 @@ namespace Lumiqhost::Command {
 struct CommandHandlerServices {
     std::shared_ptr<Lumiq::Host::IHostApplicationLifetime> ApplicationLifetime;
     std::shared_ptr<const Lumiq::Log::LoggerFactory> Loggers;
-    std::shared_ptr<Canon::State::ICanonStateStore> StateStore;
+    std::shared_ptr<Canon::State::ICanonStateStore> StateStore = {};
     // The validation chain over StateStore; filled by the pipeline's assembly when there is a store.
-    Infrastructure::Command::Validation::HandlerValidation Validation;
+    Infrastructure::Command::Validation::HandlerValidation Validation = {};
 };
 
 }  // namespace Lumiqhost::Command

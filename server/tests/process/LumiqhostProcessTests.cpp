@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "testing/FrameClient.hpp"
 #include "testing/ProcessRunner.hpp"
 #include "testing/TempDirectory.hpp"
 
@@ -115,6 +116,59 @@ TEST_F(LumiqhostProcessTest, BundleWithoutTheRunLoopLibraryFailsInTheMainLoop) {
     EXPECT_TRUE(status->ExitedWith(1));
 }
 
+constexpr std::string_view kEcho =
+    R"({"Type":"CommandRequest","ClientId":"rig","ClientSeqId":1,"Cmd":"echo_cmd","CmdReqData":"ping"})";
+constexpr std::string_view kQuit =
+    R"({"Type":"CommandRequest","ClientId":"rig","ClientSeqId":2,"Cmd":"quit_cmd","CmdReqData":""})";
+
+// Waits until the server listens, then connects.
+Lumiq::Testing::FrameClient ConnectWhenListening(ProcessRunner& process, std::uint16_t port) {
+    EXPECT_TRUE(process.WaitForLine("Starting socket server at port " + std::to_string(port), kStartBound));
+    return Lumiq::Testing::FrameClient(port);
+}
+
+TEST_F(LumiqhostProcessTest, PortInUseStopsTheServerWithTheSocketError) {
+    TakenPort taken;
+    auto process = Start({"--Port", std::to_string(taken.Port())});
+    EXPECT_TRUE(
+        process->WaitForLine("SocketException occurred while starting the socket server.", kStartBound));
+    const auto status = process->WaitForExit(kExitBound);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(status->ExitedWith(1));
+}
+
+TEST_F(LumiqhostProcessTest, QuitIsAnsweredThenTheProcessEndsWithZero) {
+    const std::uint16_t port = FreePort();
+    auto process = Start({"--Port", std::to_string(port)});
+    auto client = ConnectWhenListening(*process, port);
+    client.SendFrame(kEcho);
+    EXPECT_EQ(
+        client.ReadFrameText(),
+        R"({"Type":"CommandResponse","ClientId":"rig","ClientSeqId":1,"Cmd":"echo_cmd","CmdResult":"Ok",)"
+        R"("Message":"","CmdResData":"ping"})");
+    client.SendFrame(kQuit);
+    EXPECT_EQ(
+        client.ReadFrameText(),
+        R"({"Type":"CommandResponse","ClientId":"rig","ClientSeqId":2,"Cmd":"quit_cmd","CmdResult":"Ok",)"
+        R"("Message":"","CmdResData":""})");
+    const auto status = process->WaitForExit(kExitBound);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(status->ExitedWith(0));
+}
+
+TEST_F(LumiqhostProcessTest, BundleWithoutTheSdkStartsAndAnswers) {
+    const std::uint16_t port = FreePort();
+    auto process = Start({"--Port", std::to_string(port)}, CopyBundle(false, true));
+    auto client = ConnectWhenListening(*process, port);
+    EXPECT_TRUE(process->WaitForLine("EDSDK library file not found at ", kStartBound));
+    client.SendFrame(kEcho);
+    EXPECT_NE(client.ReadFrameText().find(R"("CmdResult":"Ok")"), std::string::npos);
+    process->SendSignal(SIGTERM);
+    const auto status = process->WaitForExit(kExitBound);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(status->ExitedWith(0));
+}
+
 struct SignalCase {
     const char* name;
     int signal;
@@ -132,6 +186,18 @@ TEST_P(LumiqhostSignalTest, SignalStopsInOrderAndExitsZero) {
     const auto lines = process->Lines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Application is stopping due to cancellation."), 1);
     EXPECT_FALSE(process->WaitForLine("Host terminated unexpectedly.", std::chrono::milliseconds(0)));
+    // The camera workers stop before the socket server, which stops last.
+    const auto position = [&lines](std::string_view text) {
+        return std::find_if(
+                   lines.begin(), lines.end(),
+                   [text](const std::string& line) { return line.find(text) != std::string::npos; }) -
+               lines.begin();
+    };
+    const auto executorStopped = position("CanonExecutorWorker is stopping.");
+    const auto socketStopped = position("Socket server stopped");
+    ASSERT_LT(executorStopped, static_cast<std::ptrdiff_t>(lines.size()));
+    ASSERT_LT(socketStopped, static_cast<std::ptrdiff_t>(lines.size()));
+    EXPECT_LT(executorStopped, socketStopped);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, LumiqhostSignalTest,
