@@ -35,9 +35,8 @@ class CanonDirectoryOperationSimTest : public ::testing::Test {
         rig_.Start(kScenario, {"SIM000000001"});
         camera_ = rig_.Camera();
         cameraId_ = State::CameraListItemExtensions::GetId(*camera_);
-        CanonVolumeOperation volumes(rig_.harness.queue, rig_.services, *rig_.harness.loggerFactory);
-        const EdsRef volume =
-            volumes.ListVolumesAsync(camera_, SimCameraRig::Token()).ResultData().at(0)->VolumeRef();
+        CanonVolumeOperation volumes(rig_.harness.queue, rig_.harness.services, rig_.Loggers());
+        const EdsRef volume = volumes.ListVolumesAsync(camera_, rig_.Token()).ResultData().at(0)->VolumeRef();
         ASSERT_TRUE(rig_.Run([volume, tree = &tree_](CanonOperationContext<>&) {
                             return EDSDK::EdsGetChildAtIndex(volume, 0, tree->dcim) == 0 &&
                                    EDSDK::EdsGetChildAtIndex(tree->dcim, 0, tree->folder) == 0 &&
@@ -61,19 +60,19 @@ class CanonDirectoryOperationSimTest : public ::testing::Test {
         });
         return count;
     }
-    std::vector<std::string> Errors() const {
+    std::vector<std::string> Errors() {
         return rig_.Messages(CanonDirectoryOperation::kSourceContext, LogLevel::Error);
     }
 
     SimCameraRig rig_;
-    CanonDirectoryOperation operation_{rig_.harness.queue, *rig_.harness.loggerFactory};
+    CanonDirectoryOperation operation_{rig_.harness.queue, rig_.Loggers()};
     std::shared_ptr<State::CameraListItem> camera_;
     std::string cameraId_;
     CardTree tree_;
 };
 
 TEST_F(CanonDirectoryOperationSimTest, FileInfoCarriesNameSizeAndReference) {
-    const auto result = operation_.GetDirectoryItemInfoAsync(tree_.big, camera_, SimCameraRig::Token());
+    const auto result = operation_.GetDirectoryItemInfoAsync(tree_.big, camera_, rig_.Token());
     ASSERT_TRUE(result.IsSuccess());
     EXPECT_EQ(result.EdsError(), 0u);
     EXPECT_EQ(result.Message(),
@@ -86,7 +85,7 @@ TEST_F(CanonDirectoryOperationSimTest, FileInfoCarriesNameSizeAndReference) {
 }
 
 TEST_F(CanonDirectoryOperationSimTest, FolderInfoSaysFolder) {
-    const auto result = operation_.GetDirectoryItemInfoAsync(tree_.folder, camera_, SimCameraRig::Token());
+    const auto result = operation_.GetDirectoryItemInfoAsync(tree_.folder, camera_, rig_.Token());
     ASSERT_TRUE(result.IsSuccess());
     EXPECT_EQ(result.Message(),
               "EdsGetDirectoryItemInfo() for camera " + cameraId_ + " ItemName:100SIMCM IsFolder:True OK");
@@ -95,7 +94,7 @@ TEST_F(CanonDirectoryOperationSimTest, FolderInfoSaysFolder) {
 
 TEST_F(CanonDirectoryOperationSimTest, InfoOfAnItemThatIsNoneFailsWithTheSdkError) {
     const auto result =
-        operation_.GetDirectoryItemInfoAsync(camera_->CameraReference(), camera_, SimCameraRig::Token());
+        operation_.GetDirectoryItemInfoAsync(camera_->CameraReference(), camera_, rig_.Token());
     EXPECT_FALSE(result.IsSuccess());
     EXPECT_FALSE(result.HasResultData());
     EXPECT_EQ(result.EdsError(), 0x61u);
@@ -106,14 +105,14 @@ TEST_F(CanonDirectoryOperationSimTest, InfoOfAnItemThatIsNoneFailsWithTheSdkErro
 }
 
 TEST_F(CanonDirectoryOperationSimTest, DeleteRemovesTheFileFromTheCard) {
-    const auto result = operation_.DeleteItemAsync(tree_.picture, camera_, SimCameraRig::Token());
+    const auto result = operation_.DeleteItemAsync(tree_.picture, camera_, rig_.Token());
     ASSERT_TRUE(result.IsSuccess());
     EXPECT_EQ(result.Message(), "EdsDeleteDirectoryItem() for camera " + cameraId_ + " OK");
     EXPECT_EQ(FilesInFolder(), 1);
 }
 
 TEST_F(CanonDirectoryOperationSimTest, RefusedDeleteKeepsTheItem) {
-    const auto result = operation_.DeleteItemAsync(tree_.folder, camera_, SimCameraRig::Token());
+    const auto result = operation_.DeleteItemAsync(tree_.folder, camera_, rig_.Token());
     EXPECT_FALSE(result.IsSuccess());
     EXPECT_EQ(result.EdsError(), 0x07u);
     EXPECT_EQ(result.Message(),

@@ -60,28 +60,28 @@ class CanonInternalPropertyOperationSimTest : public ::testing::Test {
     }
 
     CanonOperationResult<PropertyValue> Read(std::uint32_t id) {
-        return operation_.GetPropertyDataInternalAsync(camera_, id, "Custom", SimCameraRig::Token());
+        return operation_.GetPropertyDataInternalAsync(camera_, id, "Custom", rig_.Token());
     }
     CanonOperationResult<> Write(std::uint32_t id, const PropertyValue& value) {
-        return operation_.SetPropertyDataInternalAsync(camera_, id, "Custom", value, SimCameraRig::Token());
+        return operation_.SetPropertyDataInternalAsync(camera_, id, "Custom", value, rig_.Token());
     }
     std::string SetTrace(const std::string& type, int size) const {
         return "SetPropertyDataInternalAsync(Custom) on camera " + cameraId_ + " dataType:" + type +
                " dataSize:" + std::to_string(size);
     }
-    std::vector<std::string> Logged(LogLevel level) const {
+    std::vector<std::string> Logged(LogLevel level) {
         return rig_.Messages(CanonInternalPropertyOperation::kSourceContext, level);
     }
 
     SimCameraRig rig_;
-    CanonInternalPropertyOperation operation_{rig_.harness.queue, *rig_.harness.loggerFactory};
+    CanonInternalPropertyOperation operation_{rig_.harness.queue, rig_.Loggers()};
     std::shared_ptr<State::CameraListItem> camera_;
     std::string cameraId_;
 };
 
 TEST_F(CanonInternalPropertyOperationSimTest, SizeAndIntegerReadTraceTheirSteps) {
     const auto size =
-        operation_.GetPropertySizeInternalAsync(camera_, kUInt32Property, "Custom", SimCameraRig::Token());
+        operation_.GetPropertySizeInternalAsync(camera_, kUInt32Property, "Custom", rig_.Token());
     ASSERT_TRUE(size.IsSuccess());
     EXPECT_EQ(size.Message(),
               "EdsGetPropertySize for Custom on camera " + cameraId_ + " dataSize:4 dataType:UInt32");

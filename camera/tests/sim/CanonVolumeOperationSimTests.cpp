@@ -20,7 +20,6 @@ using Lumiq::Coord::CancellationToken;
 using Lumiq::Log::LogLevel;
 using State::CameraVolumeInfo;
 using Tests::SimCameraRig;
-using Tests::SimControl;
 
 constexpr std::uint64_t kAllOnes = 0xFFFFFFFFFFFFFFFF;
 
@@ -64,8 +63,8 @@ class ListingBarrierQueue final : public ICanonOperationQueue {
             std::unique_lock lock(mutex_);
             ++arrived_;
             changed_.notify_all();
-            EXPECT_TRUE(
-                changed_.wait_for(lock, Lumiqhost::Tests::kBound, [this] { return arrived_ >= expected_; }));
+            EXPECT_TRUE(changed_.wait_for(lock, Lumiqhost::Tests::Sim::CameraSimHarness::kBound,
+                                          [this] { return arrived_ >= expected_; }));
         }
         return inner_
             ->ExecuteOperationAsync(
@@ -87,10 +86,10 @@ class CanonVolumeOperationSimTest : public ::testing::Test {
     void Start(const std::string& scenario) {
         rig_.Start(scenario, {"SIM000000001"});
         camera_ = rig_.Camera();
-        baseline_ = SimControl::Get().LiveObjectCount();
+        baseline_ = rig_.LiveObjects();
     }
-    Results::VolumeListResult List() { return operation_.ListVolumesAsync(camera_, SimCameraRig::Token()); }
-    std::vector<std::string> Logged(LogLevel level) const {
+    Results::VolumeListResult List() { return operation_.ListVolumesAsync(camera_, rig_.Token()); }
+    std::vector<std::string> Logged(LogLevel level) {
         return rig_.Messages(CanonVolumeOperation::kSourceContext, level);
     }
     std::string Information(int total, int accessible) const {
@@ -99,7 +98,7 @@ class CanonVolumeOperationSimTest : public ::testing::Test {
     }
 
     SimCameraRig rig_;
-    CanonVolumeOperation operation_{rig_.harness.queue, rig_.services, *rig_.harness.loggerFactory};
+    CanonVolumeOperation operation_{rig_.harness.queue, rig_.harness.services, rig_.Loggers()};
     std::shared_ptr<State::CameraListItem> camera_;
     std::int32_t baseline_ = 0;
 };
@@ -131,7 +130,7 @@ TEST_F(CanonVolumeOperationSimTest, ListsEverySlotAndReturnsTheAccessibleCards) 
     EXPECT_EQ(volumes[2]->StorageType(), 0u);
     EXPECT_EQ(volumes[2]->Access(), 0xFFFFFFFFu);
     EXPECT_EQ(volumes[2]->Camera(), camera_);
-    EXPECT_EQ(SimControl::Get().LiveObjectCount(), baseline_ + 3);
+    EXPECT_EQ(rig_.LiveObjects(), baseline_ + 3);
 }
 
 TEST_F(CanonVolumeOperationSimTest, StorageTypeNoneOrAccessErrorIsKeptButNotAccessible) {
@@ -171,7 +170,7 @@ TEST_F(CanonVolumeOperationSimTest, FailedVolumeInfoGivesBackEveryVolumeOfBothLi
     EXPECT_EQ(Logged(LogLevel::Error),
               std::vector<std::string>{"Error EdsGetVolumeInfo(1) err: EDS_ERR_DEVICE_NOT_FOUND"});
     EXPECT_TRUE(camera_->Volumes().empty());
-    EXPECT_EQ(SimControl::Get().LiveObjectCount(), baseline_);
+    EXPECT_EQ(rig_.LiveObjects(), baseline_);
 }
 
 TEST_F(CanonVolumeOperationSimTest, FailedChildCountLeavesNoVolumes) {
@@ -184,34 +183,34 @@ TEST_F(CanonVolumeOperationSimTest, FailedChildCountLeavesNoVolumes) {
     EXPECT_EQ(Logged(LogLevel::Error),
               std::vector<std::string>{"Error EdsGetChildCount() err: EDS_ERR_DEVICE_BUSY"});
     EXPECT_TRUE(camera_->Volumes().empty());
-    EXPECT_EQ(SimControl::Get().LiveObjectCount(), baseline_);
+    EXPECT_EQ(rig_.LiveObjects(), baseline_);
 }
 
 TEST_F(CanonVolumeOperationSimTest, OverlappingListingsKeepOneListAndGiveTheOtherBack) {
     Start(Scenario(kTwoCardsAndAnEmptySlot));
     auto barrier = std::make_shared<ListingBarrierQueue>(rig_.harness.queue, 2);
-    CanonVolumeOperation overlapping(barrier, rig_.services, *rig_.harness.loggerFactory);
+    CanonVolumeOperation overlapping(barrier, rig_.harness.services, rig_.Loggers());
     bool otherSucceeded = false;
     std::thread other(
-        [&] { otherSucceeded = overlapping.ListVolumesAsync(camera_, SimCameraRig::Token()).IsSuccess(); });
-    EXPECT_TRUE(overlapping.ListVolumesAsync(camera_, SimCameraRig::Token()).IsSuccess());
+        [&] { otherSucceeded = overlapping.ListVolumesAsync(camera_, rig_.Token()).IsSuccess(); });
+    EXPECT_TRUE(overlapping.ListVolumesAsync(camera_, rig_.Token()).IsSuccess());
     other.join();
     EXPECT_TRUE(otherSucceeded);
 
     const auto volumes = camera_->Volumes();
     EXPECT_EQ(volumes.size(), 3u);
-    EXPECT_EQ(SimControl::Get().LiveObjectCount(), baseline_ + 3);
+    EXPECT_EQ(rig_.LiveObjects(), baseline_ + 3);
     for (const auto& volume : camera_->ExchangeVolumes({})) {
-        volume->ClearAsync(SimCameraRig::Token());
+        volume->ClearAsync(rig_.Token());
     }
-    EXPECT_EQ(SimControl::Get().LiveObjectCount(), baseline_);
+    EXPECT_EQ(rig_.LiveObjects(), baseline_);
 }
 
 TEST_F(CanonVolumeOperationSimTest, FormatEmptiesTheCard) {
     Start(Scenario(R"([{"label": "SD1", "capacity_kib": 4, "free_kib": 1}])"));
     const auto volume = List().ResultData().at(0);
     ASSERT_EQ(volume->FreeSpace(), 1024u);
-    const auto result = operation_.FormatVolumeAsync(volume, SimCameraRig::Token());
+    const auto result = operation_.FormatVolumeAsync(volume, rig_.Token());
     ASSERT_TRUE(result.IsSuccess());
     EXPECT_EQ(result.Message(), "FormatVolumeAsync[SIM000000001, SD1] EdsFormatVolume OK");
     EXPECT_EQ(Logged(LogLevel::Information).back(),
@@ -225,7 +224,7 @@ TEST_F(CanonVolumeOperationSimTest, FormatFailureIsTheSdksAnswer) {
     Start(
         Scenario(R"([{"label": "SD1"}])", R"([{"fn": "EdsFormatVolume", "error": "EDS_ERR_DEVICE_BUSY"}])"));
     const auto volume = List().ResultData().at(0);
-    const auto failed = operation_.FormatVolumeAsync(volume, SimCameraRig::Token());
+    const auto failed = operation_.FormatVolumeAsync(volume, rig_.Token());
     EXPECT_FALSE(failed.IsSuccess());
     EXPECT_EQ(failed.EdsError(), 0x81u);
     EXPECT_EQ(failed.Message(),
@@ -238,7 +237,7 @@ TEST_F(CanonVolumeOperationSimTest, FormattingAVolumeThatWasGivenBackIsLeftToThe
     Start(Scenario(R"([{"label": "SD1"}])"));
     const auto volume = List().ResultData().at(0);
     ASSERT_TRUE(List().IsSuccess());  // gives the first record's reference back
-    const auto failed = operation_.FormatVolumeAsync(volume, SimCameraRig::Token());
+    const auto failed = operation_.FormatVolumeAsync(volume, rig_.Token());
     EXPECT_FALSE(failed.IsSuccess());
     EXPECT_EQ(failed.Message(),
               "FormatVolumeAsync[SIM000000001, SD1] EdsFormatVolume Error: EDS_ERR_INVALID_HANDLE");
