@@ -9,9 +9,11 @@
 #include <thread>
 #include <vector>
 
+#include "base/coord/OperationCanceledException.hpp"
 #include "camera/Canon/Operations/Impl/CanonVolumeOperation.hpp"
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
 #include "camera/tests/sim/SimCameraRig.hpp"
+#include "testing/WaitUntil.hpp"
 
 namespace Lumiqhost::Canon::Operations::Impl {
 namespace {
@@ -204,6 +206,30 @@ TEST_F(CanonVolumeOperationSimTest, OverlappingListingsKeepOneListAndGiveTheOthe
         volume->ClearAsync(rig_.Token());
     }
     EXPECT_EQ(rig_.LiveObjects(), baseline_);
+}
+
+TEST_F(CanonVolumeOperationSimTest, ListingWhoseCallerStoppedWaitingGivesItsVolumesBack) {
+    // The volume information takes a while, so the caller gives up while the step runs.
+    Start(Scenario(R"([{"label": "SD1"}])", R"([{"fn": "EdsGetVolumeInfo", "delay_ms": 1000}])"));
+    Lumiq::Coord::CancellationTokenSource caller;
+    bool cancelled = false;
+    std::thread listing([&] {
+        try {
+            operation_.ListVolumesAsync(camera_, caller.Token());
+        } catch (const Lumiq::Coord::OperationCanceledException&) {
+            cancelled = true;
+        }
+    });
+    EXPECT_TRUE(Lumiq::Testing::WaitUntil([this] {
+        const auto current = rig_.harness.tracker->CurrentOperation();
+        return current != nullptr && current->OperationName == "ListVolumesAsync" &&
+               current->Phase == CanonOperationPhase::Executing;
+    }));
+    caller.Cancel();
+    listing.join();
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(Lumiq::Testing::WaitUntil([this] { return rig_.LiveObjects() == baseline_; }));
+    EXPECT_TRUE(camera_->Volumes().empty());
 }
 
 TEST_F(CanonVolumeOperationSimTest, FormatEmptiesTheCard) {
