@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,8 @@ constexpr std::uint32_t kWideIntegerProperty = 0x1006;
 constexpr std::uint32_t kFullBufferTextProperty = 0x1007;
 constexpr std::uint32_t kBusySizeProperty = 0x1008;
 constexpr std::uint32_t kPaddedTextProperty = 0x1009;
+constexpr std::uint32_t kBusyIntegerProperty = 0x100A;
+constexpr std::uint32_t kBusyTextProperty = 0x100B;
 
 const std::string kFullBufferText(256, 'a');
 
@@ -39,7 +42,11 @@ std::string Scenario() {
         "0x1007": {"type": "String", "text": ")" +
            kFullBufferText + R"(", "access": 0},
         "0x1008": {"type": "UInt32", "size_error": "EDS_ERR_DEVICE_BUSY", "access": 2},
-        "0x1009": {"type": "String", "text": " \t SIM Camera A \r\n", "access": 0}}}},
+        "0x1009": {"type": "String", "text": " \t SIM Camera A \r\n", "access": 0},
+        "0x100A": {"type": "UInt32", "access": 2, "data_error": "EDS_ERR_DEVICE_BUSY",
+                   "set_error": "EDS_ERR_DEVICE_BUSY", "desc_error": "EDS_ERR_DEVICE_BUSY"},
+        "0x100B": {"type": "String", "access": 2, "data_error": "EDS_ERR_DEVICE_BUSY",
+                   "set_error": "EDS_ERR_DEVICE_BUSY"}}}},
       "cameras": [{"model": "A", "body_id": "SIM000000001"}]})";
 }
 
@@ -206,6 +213,35 @@ TEST_F(CanonInternalPropertyOperationSimTest, FailedSizeReadEndsAWriteBeforeItsD
     EXPECT_EQ(Logged(LogLevel::Error),
               (std::vector<std::string>{"Failed to get property size for Custom on camera " + cameraId_ +
                                         ". Error: EDS_ERR_DEVICE_BUSY"}));
+}
+
+TEST_F(CanonInternalPropertyOperationSimTest, SdkFailureOfEachDataStepIsTracedAndLoggedOnce) {
+    const std::string read = "GetPropertyDataInternalAsync(Custom) on camera " + cameraId_;
+    const std::string busy = " failed with Error: EDS_ERR_DEVICE_BUSY";
+    const std::string onCamera = " on camera " + cameraId_ + ". Error: EDS_ERR_DEVICE_BUSY";
+    const auto readInteger = Read(kBusyIntegerProperty);
+    EXPECT_EQ(readInteger.Message(), read + " dataType:UInt32 dataSize:4 EdsGetPropertyData(Custom)" + busy);
+    const auto readText = Read(kBusyTextProperty);
+    EXPECT_EQ(readText.Message(),
+              read + " dataType:String dataSize:1 EdsGetPropertyData(Custom) (string)" + busy);
+    const auto writeInteger = Write(kBusyIntegerProperty, IntValue(1));
+    EXPECT_EQ(writeInteger.Message(), SetTrace("UInt32", 4) + " EdsSetPropertyData(Custom)" + busy);
+    const auto writeText = Write(kBusyTextProperty, TextValue("x"));
+    EXPECT_EQ(writeText.Message(), SetTrace("String", 1) + " EdsSetPropertyData(Custom) (string)" + busy);
+    const auto describe =
+        operation_.GetPropertyDescInternalAsync(camera_, kBusyIntegerProperty, "Custom", rig_.Token());
+    EXPECT_EQ(describe.Message(), "EdsGetPropertyDesc for Custom on camera " + cameraId_ + busy);
+    for (const auto* result : std::initializer_list<const CanonOperationResult<>*>{
+             &readInteger, &readText, &writeInteger, &writeText, &describe}) {
+        EXPECT_FALSE(result->IsSuccess());
+        EXPECT_EQ(result->EdsError(), 0x81u);
+    }
+    EXPECT_EQ(
+        Logged(LogLevel::Error),
+        (std::vector<std::string>{
+            "Failed to get property Custom" + onCamera, "Failed to get property Custom (string)" + onCamera,
+            "Failed to set property Custom" + onCamera, "Failed to set property Custom (string)" + onCamera,
+            "Failed to get property description for Custom" + onCamera}));
 }
 
 TEST_F(CanonInternalPropertyOperationSimTest, TextIsReadTrimmed) {
