@@ -22,7 +22,10 @@ class CanonObjectPendingEvent final : public ICanonPendingEvent {
     Values::Event::CanonEventArgs EventArgs() const noexcept override { return eventArgs_; }
     EDSDKLib::EdsRef ObjectRef() const noexcept { return objectRef_; }
 
-    friend bool operator==(const CanonObjectPendingEvent&, const CanonObjectPendingEvent&) = default;
+    friend bool operator==(const CanonObjectPendingEvent& a, const CanonObjectPendingEvent& b) noexcept {
+        return a.camera_ == b.camera_ && a.camIndex_ == b.camIndex_ && a.eventArgs_ == b.eventArgs_ &&
+               a.objectRef_ == b.objectRef_;
+    }
 
   private:
     std::shared_ptr<State::CameraListItem> camera_;

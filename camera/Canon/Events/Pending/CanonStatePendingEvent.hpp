@@ -19,7 +19,9 @@ class CanonStatePendingEvent final : public ICanonPendingEvent {
     std::uint32_t CamIndex() const noexcept override { return camIndex_; }
     Values::Event::CanonEventArgs EventArgs() const noexcept override { return eventArgs_; }
 
-    friend bool operator==(const CanonStatePendingEvent&, const CanonStatePendingEvent&) = default;
+    friend bool operator==(const CanonStatePendingEvent& a, const CanonStatePendingEvent& b) noexcept {
+        return a.camera_ == b.camera_ && a.camIndex_ == b.camIndex_ && a.eventArgs_ == b.eventArgs_;
+    }
 
   private:
     std::shared_ptr<State::CameraListItem> camera_;
