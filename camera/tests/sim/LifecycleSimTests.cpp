@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -152,6 +154,66 @@ TEST(CanonSdkLifecycleOperationSimTest, ATerminateAbandonedWhileRunningLeavesThe
     EXPECT_EQ(harness.log.CountOf(kTerminateWarning), 0U);
     // The SDK was terminated: the simulator takes a new world only then.
     EXPECT_EQ(harness.simulator.LoadBuiltInScenario(), 0U);
+}
+
+// Hands the first terminate function to the test instead of running it and lets its caller give up
+// at once, as when the caller's token fires while the item waits for the SDK lock; the rest goes to
+// the real queue.
+class LateTerminateQueue final : public Canon::ICanonOperationQueue {
+  public:
+    explicit LateTerminateQueue(std::shared_ptr<Canon::ICanonOperationQueue> real) : real_(std::move(real)) {}
+
+    Canon::CanonOperationResult<> ExecuteOperationAsync(
+        std::function<bool(Canon::CanonOperationContext<>&)> action,
+        const Lumiq::Coord::CancellationToken& token, std::string_view name) override {
+        return real_->ExecuteOperationAsync(std::move(action), token, name);
+    }
+    Canon::CanonOperationResult<> ExecuteOperationAsync(
+        std::function<bool(Canon::CanonOperationContext<>&)> action, const Canon::ExecutionOptions& options,
+        const Lumiq::Coord::CancellationToken& token, std::string_view name) override {
+        if (name == "EdsTerminateSdkAsync" && !late) {
+            late = std::move(action);
+            lateOptions = options;
+            CancellationTokenSource gaveUp;
+            gaveUp.Cancel();
+            throw OperationCanceledException(gaveUp.Token());
+        }
+        return real_->ExecuteOperationAsync(std::move(action), options, token, name);
+    }
+
+    std::function<bool(Canon::CanonOperationContext<>&)> late;
+    Canon::ExecutionOptions lateOptions;
+
+  protected:
+    bool ExecuteOperationInternalAsync(std::shared_ptr<Canon::CanonOperationContext<>>,
+                                       std::function<bool(Canon::CanonOperationContext<>&)>,
+                                       const Canon::ExecutionOptions&, const Lumiq::Coord::CancellationToken&,
+                                       std::string_view) override {
+        throw std::logic_error("the terminate uses the untyped forms only");
+    }
+
+  private:
+    std::shared_ptr<Canon::ICanonOperationQueue> real_;
+};
+
+TEST(CanonSdkLifecycleOperationSimTest, ATerminateCallRunningAfterItsCallerGaveUpDoesNotTerminate) {
+    CameraSimHarness harness;
+    harness.LoadScenario(CameraSimHarness::Scenario(1));
+    ASSERT_TRUE(harness.StartSdk().IsSuccess());
+    auto lateQueue = std::make_shared<LateTerminateQueue>(harness.queue);
+    Canon::Operations::CanonSdkLifecycleOperation lifecycle(
+        lateQueue, harness.platformCleanup, harness.runState, *harness.platform, harness.log.Factory(),
+        CameraSimHarness::ShortPauses());
+
+    EXPECT_THROW(lifecycle.EdsTerminateSdkAsync(harness.Bound()), OperationCanceledException);
+    ASSERT_TRUE(lateQueue->late);
+    const auto lateRun = harness.queue->ExecuteOperationAsync(lateQueue->late, lateQueue->lateOptions,
+                                                              harness.Bound(), "EdsTerminateSdkAsync");
+
+    EXPECT_FALSE(lateRun.IsSuccess());
+    EXPECT_TRUE(harness.runState->IsSdkRunning());
+    EXPECT_EQ(harness.log.CountOf(kTerminateWarning), 1U);
+    EXPECT_EQ(harness.StopSdk().Message(), "EdsTerminateSDK OK");
 }
 
 struct ReleaseCase {

@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/coord/CancellationTokenSource.hpp"
+#include "base/coord/OperationCanceledException.hpp"
 #include "camera/Canon/State/CameraList.hpp"
 #include "camera/tests/sim/CameraSimHarness.hpp"
+#include "sdk/tests/SdkTestSupport.hpp"
 
 namespace Lumiqhost::Tests::Sim {
 namespace {
@@ -190,6 +194,31 @@ INSTANTIATE_TEST_SUITE_P(
                    {LogLevel::Error, "EdsGetDeviceInfo(1) Failed Error: EDS_ERR_DEVICE_NOT_FOUND", false},
                    true}),
     [](const ::testing::TestParamInfo<RescanCase>& info) { return info.param.name; });
+
+TEST(RescanCancelSimTest, ARescanAbandonedMidwayGivesItsHalfBuiltListBack) {
+    CameraSimHarness harness;
+    const std::uint32_t violationsBefore = harness.simulator.ViolationCount();
+    harness.LoadScenario(CameraSimHarness::Scenario(2, R"([{"fn": "EdsGetDeviceInfo", "delay_ms": 300}])"));
+    ASSERT_TRUE(harness.StartSdk().IsSuccess());
+    Lumiq::Coord::CancellationTokenSource caller;
+    std::thread canceller([&] {
+        // The list and both cameras are held, and a device information read is under way.
+        WaitUntil([&] {
+            const auto current = harness.tracker->CurrentOperation();
+            return harness.simulator.LiveObjectCount() == 3 && current &&
+                   current->OperationName == "RescanAsync" &&
+                   current->Phase == Canon::CanonOperationPhase::Executing;
+        });
+        caller.Cancel();
+    });
+
+    EXPECT_THROW(harness.rescan->RescanAsync(caller.Token()), Lumiq::Coord::OperationCanceledException);
+    canceller.join();
+
+    EXPECT_EQ(harness.simulator.LiveObjectCount(), 0);
+    EXPECT_TRUE(harness.StopSdk().IsSuccess());
+    EXPECT_EQ(harness.simulator.ViolationCount(), violationsBefore) << harness.simulator.LastViolation();
+}
 
 }  // namespace
 }  // namespace Lumiqhost::Tests::Sim
