@@ -53,7 +53,6 @@ bool Executing(const CameraSimHarness& harness, std::string_view operation) {
 
 TEST(CanonSdkLifecycleOperationSimTest, StartStopStartRunsOnTheMainThreadWithoutViolation) {
     CameraSimHarness harness;
-    const std::uint32_t violationsBefore = harness.simulator.ViolationCount();
     harness.LoadScenario(CameraSimHarness::Scenario(1));
 
     const auto started = harness.StartSdk();
@@ -72,10 +71,7 @@ TEST(CanonSdkLifecycleOperationSimTest, StartStopStartRunsOnTheMainThreadWithout
     const auto rescanned = harness.Rescan();
     EXPECT_TRUE(rescanned.IsSuccess()) << rescanned.Message();
     harness.store->SetCameraList(rescanned.ResultData());
-    harness.store->TerminateAsync(harness.Bound());
-    EXPECT_EQ(harness.simulator.LiveObjectCount(), 0);
-    EXPECT_TRUE(harness.StopSdk().IsSuccess());
-    EXPECT_EQ(harness.simulator.ViolationCount(), violationsBefore) << harness.simulator.LastViolation();
+    harness.ExpectEverythingGivenBackAndStop();
 }
 
 TEST(CanonSdkLifecycleOperationSimTest, AFailingStartIsTracedLoggedAndLeavesTheSdkNotRunning) {
@@ -233,7 +229,6 @@ class ReleaseResourceSimTest : public ::testing::TestWithParam<ReleaseCase> {};
 TEST_P(ReleaseResourceSimTest, ReleasesOnceAndJudgesTheRemainingCount) {
     const ReleaseCase& c = GetParam();
     CameraSimHarness harness;
-    const std::uint32_t violationsBefore = harness.simulator.ViolationCount();
     harness.LoadScenario(CameraSimHarness::Scenario(1));
     const auto list = harness.StartWithCameras();
     ASSERT_NE(list, nullptr);
@@ -252,10 +247,7 @@ TEST_P(ReleaseResourceSimTest, ReleasesOnceAndJudgesTheRemainingCount) {
               c.errorLogged ? 1U : 0U);
 
     ASSERT_TRUE(harness.RunQueued([listRef] { return EDSDK::EdsRelease(listRef) == 1; }));
-    harness.store->TerminateAsync(harness.Bound());
-    EXPECT_EQ(harness.simulator.LiveObjectCount(), 0);
-    EXPECT_TRUE(harness.StopSdk().IsSuccess());
-    EXPECT_EQ(harness.simulator.ViolationCount(), violationsBefore) << harness.simulator.LastViolation();
+    harness.ExpectEverythingGivenBackAndStop();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReleaseResourceSimTest,
@@ -284,7 +276,6 @@ TEST_P(DiscardObjectEventSimTest, CancelsATransferRequestBeforeTheRelease) {
     const Lumiq::Testing::SimCallLogFile callLog(folder.Path() / "calls.jsonl");
     ::setenv("EDSDK_SIM_LOG", callLog.Path().c_str(), 1);
     CameraSimHarness harness;
-    const std::uint32_t violationsBefore = harness.simulator.ViolationCount();
     harness.LoadScenario(CameraSimHarness::Scenario(1));
     const auto list = harness.StartWithCameras();
     ::unsetenv("EDSDK_SIM_LOG");
@@ -320,10 +311,7 @@ TEST_P(DiscardObjectEventSimTest, CancelsATransferRequestBeforeTheRelease) {
               c.callsAfterEvent);
 
     registry.Free(context);
-    harness.store->TerminateAsync(harness.Bound());
-    EXPECT_EQ(harness.simulator.LiveObjectCount(), 0);
-    EXPECT_TRUE(harness.StopSdk().IsSuccess());
-    EXPECT_EQ(harness.simulator.ViolationCount(), violationsBefore) << harness.simulator.LastViolation();
+    harness.ExpectEverythingGivenBackAndStop();
 }
 
 INSTANTIATE_TEST_SUITE_P(

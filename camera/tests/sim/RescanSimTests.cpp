@@ -69,7 +69,6 @@ class RescanSimTest : public ::testing::TestWithParam<RescanCase> {};
 TEST_P(RescanSimTest, TracesStatesLogsAndGivesEveryReferenceBack) {
     const RescanCase& c = GetParam();
     CameraSimHarness harness;
-    const std::uint32_t violationsBefore = harness.simulator.ViolationCount();
     harness.LoadScenario(CameraSimHarness::Scenario(c.cameras, c.faults));
     ASSERT_TRUE(harness.StartSdk().IsSuccess());
 
@@ -103,10 +102,7 @@ TEST_P(RescanSimTest, TracesStatesLogsAndGivesEveryReferenceBack) {
     EXPECT_EQ(harness.log.CountOf("Rescan complete: " + std::to_string(c.items) + " camera(s) detected"),
               c.summaryLogged ? 1U : 0U);
 
-    harness.store->TerminateAsync(harness.Bound());
-    EXPECT_EQ(harness.simulator.LiveObjectCount(), 0);
-    EXPECT_TRUE(harness.StopSdk().IsSuccess());
-    EXPECT_EQ(harness.simulator.ViolationCount(), violationsBefore) << harness.simulator.LastViolation();
+    harness.ExpectEverythingGivenBackAndStop();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -197,7 +193,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RescanCancelSimTest, ARescanAbandonedMidwayGivesItsHalfBuiltListBack) {
     CameraSimHarness harness;
-    const std::uint32_t violationsBefore = harness.simulator.ViolationCount();
     harness.LoadScenario(CameraSimHarness::Scenario(2, R"([{"fn": "EdsGetDeviceInfo", "delay_ms": 300}])"));
     ASSERT_TRUE(harness.StartSdk().IsSuccess());
     Lumiq::Coord::CancellationTokenSource caller;
@@ -216,8 +211,7 @@ TEST(RescanCancelSimTest, ARescanAbandonedMidwayGivesItsHalfBuiltListBack) {
     canceller.join();
 
     EXPECT_EQ(harness.simulator.LiveObjectCount(), 0);
-    EXPECT_TRUE(harness.StopSdk().IsSuccess());
-    EXPECT_EQ(harness.simulator.ViolationCount(), violationsBefore) << harness.simulator.LastViolation();
+    harness.ExpectEverythingGivenBackAndStop();
 }
 
 }  // namespace
