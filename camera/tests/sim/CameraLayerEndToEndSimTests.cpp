@@ -36,19 +36,16 @@ TEST(CameraLayerEndToEndSimTest, StartRescanOpenReadListFormatAndStopLeaveNothin
     ::setenv("EDSDK_SIM_LOG", callLog.Path().c_str(), 1);
     CameraSimHarness harness;
     harness.LoadScenario(CameraSimHarness::Scenario(2));
-    const std::uint32_t violationsAtStart = harness.simulator.ViolationCount();
     auto properties = std::make_shared<CanonPropertyOperation>(
         std::make_shared<CanonInternalPropertyOperation>(harness.queue, harness.log.Factory()),
         harness.log.Factory());
     CanonVolumeOperation volumes(harness.queue, harness.services, harness.log.Factory());
 
-    ASSERT_TRUE(harness.StartSdk().IsSuccess());
+    const auto list = harness.StartWithCameras();
+    ASSERT_NE(list, nullptr);
     harness.store->SetSdkInitialized(true);
-    const auto rescan = harness.Rescan();
-    ASSERT_TRUE(rescan.IsSuccess()) << rescan.Message();
-    harness.store->SetCameraList(rescan.ResultData());
-    ASSERT_EQ(rescan.ResultData()->Count(), 2u);
-    const auto camera = (*rescan.ResultData())[1];
+    ASSERT_EQ(list->Count(), 2u);
+    const auto camera = (*list)[1];
     camera->SetCameraBodyIdentification("SIM1");
     ASSERT_TRUE(harness.session->OpenCameraAsync(camera, harness.Bound()).IsSuccess());
 
@@ -67,12 +64,10 @@ TEST(CameraLayerEndToEndSimTest, StartRescanOpenReadListFormatAndStopLeaveNothin
     const auto format = volumes.FormatVolumeAsync(listing.ResultData()[0], harness.Bound());
     EXPECT_TRUE(format.IsSuccess()) << format.Message();
 
-    harness.store->TerminateAsync(harness.Bound());
+    // No SDK object is alive when the SDK is terminated, and no contract was broken.
+    harness.ExpectEverythingGivenBackAndStop();
     EXPECT_EQ(harness.store->GetCameraList(), nullptr);
     EXPECT_FALSE(harness.store->IsSdkInitialized());
-    EXPECT_EQ(harness.simulator.LiveObjectCount(), 0);
-    ASSERT_TRUE(harness.StopSdk().IsSuccess());
-    EXPECT_EQ(harness.simulator.ViolationCount(), violationsAtStart) << harness.simulator.LastViolation();
 
     // Start and stop ran on the main-loop thread, the camera work on the executor thread.
     EXPECT_EQ(ThreadOf(callLog, "EdsInitializeSDK"), ThreadOf(callLog, "EdsTerminateSDK"));

@@ -37,16 +37,15 @@ class CanonDirectoryOperationSimTest : public ::testing::Test {
         cameraId_ = State::CameraListItemExtensions::GetId(*camera_);
         CanonVolumeOperation volumes(rig_.harness.queue, rig_.harness.services, rig_.Loggers());
         const EdsRef volume = volumes.ListVolumesAsync(camera_, rig_.Token()).ResultData().at(0)->VolumeRef();
-        ASSERT_TRUE(rig_.Run([volume, tree = &tree_](CanonOperationContext<>&) {
-                            return EDSDK::EdsGetChildAtIndex(volume, 0, tree->dcim) == 0 &&
-                                   EDSDK::EdsGetChildAtIndex(tree->dcim, 0, tree->folder) == 0 &&
-                                   EDSDK::EdsGetChildAtIndex(tree->folder, 0, tree->big) == 0 &&
-                                   EDSDK::EdsGetChildAtIndex(tree->folder, 1, tree->picture) == 0;
-                        })
-                        .IsSuccess());
+        ASSERT_TRUE(rig_.harness.RunQueued([volume, tree = &tree_] {
+            return EDSDK::EdsGetChildAtIndex(volume, 0, tree->dcim) == 0 &&
+                   EDSDK::EdsGetChildAtIndex(tree->dcim, 0, tree->folder) == 0 &&
+                   EDSDK::EdsGetChildAtIndex(tree->folder, 0, tree->big) == 0 &&
+                   EDSDK::EdsGetChildAtIndex(tree->folder, 1, tree->picture) == 0;
+        }));
     }
     void TearDown() override {
-        rig_.Run([tree = tree_](CanonOperationContext<>&) {
+        rig_.harness.RunQueued([tree = tree_] {
             for (EdsRef reference : {tree.picture, tree.big, tree.folder, tree.dcim}) {
                 EDSDK::EdsRelease(reference);
             }
@@ -55,9 +54,8 @@ class CanonDirectoryOperationSimTest : public ::testing::Test {
     }
     std::int32_t FilesInFolder() {
         std::int32_t count = -1;
-        rig_.Run([folder = tree_.folder, &count](CanonOperationContext<>&) {
-            return EDSDK::EdsGetChildCount(folder, count) == 0;
-        });
+        rig_.harness.RunQueued(
+            [folder = tree_.folder, &count] { return EDSDK::EdsGetChildCount(folder, count) == 0; });
         return count;
     }
     std::vector<std::string> Errors() {

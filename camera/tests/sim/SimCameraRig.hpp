@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,7 +22,7 @@ namespace Lumiqhost::Canon::Tests {
 // The camera layer over one simulated world, ready for camera operations: the scenario loaded, the SDK
 // started, the cameras rescanned into the store and opened, each given its body id. The simulator's call
 // log goes to a file of the rig's own. Stop (also the destructor) gives every reference back through the
-// store, checks that no SDK object is left alive, stops the SDK and checks for contract violations.
+// store and checks that nothing is left alive and no contract was broken.
 class SimCameraRig {
   public:
     ~SimCameraRig() { Stop(); }
@@ -31,13 +30,9 @@ class SimCameraRig {
     void Start(const std::string& scenario, const std::vector<std::string>& bodyIds) {
         ::setenv("EDSDK_SIM_LOG", callLog_.Path().c_str(), 1);
         harness.LoadScenario(scenario);
-        violationsAtStart_ = harness.simulator.ViolationCount();
-        ASSERT_TRUE(harness.StartSdk().IsSuccess());
         started_ = true;
-        const auto rescan = harness.Rescan();
-        ASSERT_TRUE(rescan.IsSuccess()) << rescan.Message();
-        list = rescan.ResultData();
-        harness.store->SetCameraList(list);
+        list = harness.StartWithCameras();
+        ASSERT_NE(list, nullptr);
         for (std::size_t i = 0; i < list->Count(); ++i) {
             const auto camera = (*list)[i];
             camera->SetCameraBodyIdentification(i < bodyIds.size() ? bodyIds[i] : "");
@@ -46,20 +41,10 @@ class SimCameraRig {
     }
 
     void Stop() {
-        if (!started_) {
-            return;
+        if (started_) {
+            started_ = false;
+            harness.ExpectEverythingGivenBackAndStop();
         }
-        started_ = false;
-        harness.store->ReleaseResourcesAsync(Token());
-        EXPECT_EQ(harness.simulator.LiveObjectCount(), 0);
-        EXPECT_TRUE(harness.StopSdk().IsSuccess());
-        EXPECT_EQ(harness.simulator.ViolationCount(), violationsAtStart_)
-            << harness.simulator.LastViolation();
-    }
-
-    // Test set-up work on the executor thread, under the SDK lock.
-    CanonOperationResult<> Run(std::function<bool(CanonOperationContext<>&)> function) {
-        return harness.queue->ExecuteOperationAsync(std::move(function), Token(), "Test");
     }
 
     std::shared_ptr<State::CameraListItem> Camera(std::size_t index = 0) const { return (*list)[index]; }
@@ -101,7 +86,6 @@ class SimCameraRig {
 
     CallLog callLog_;
     bool started_ = false;
-    std::uint32_t violationsAtStart_ = 0;
 };
 
 }  // namespace Lumiqhost::Canon::Tests
