@@ -171,6 +171,15 @@ TEST_F(CanonInternalPropertyOperationSimTest, TextIsWrittenAsAsciiWithoutATermin
     EXPECT_NE(calls[0].find("\"size\":7"), std::string::npos) << calls[0];
 }
 
+TEST_F(CanonInternalPropertyOperationSimTest, EmbeddedZeroIsWrittenAsItStands) {
+    ASSERT_TRUE(Write(kTextProperty, TextValue(std::string("ab\0cd", 5))).IsSuccess());
+    const auto calls = rig_.Calls("EdsSetPropertyData");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_NE(calls[0].find("\"size\":5"), std::string::npos) << calls[0];
+    // The camera keeps the text up to its first zero.
+    EXPECT_EQ(Read(kTextProperty).ResultData().ValueStr(), "ab");
+}
+
 struct UnsupportedCase {
     std::string name;
     std::uint32_t property;
