@@ -99,6 +99,15 @@ bool FailOnSdkError(const StepInput& in, std::uint32_t error, const std::string&
     return false;
 }
 
+// Ends a step on a data type it cannot read or write, before any data is touched.
+bool RefuseDataType(const StepInput& in, const std::string& typeName, std::string_view messageTemplate,
+                    CanonOperationContext<>& context, const Lumiq::Log::Logger& logger) {
+    logger.Error(messageTemplate, in.cameraId, in.name, typeName);
+    context.Message += " unsupported data type: " + typeName;
+    context.EdsError = kEdsErrNotSupported;
+    return false;
+}
+
 // Ends a write step on a refused value, before anything is written.
 bool RefuseValue(const std::string& trace, CanonOperationContext<>& context) {
     context.Message += trace;
@@ -225,14 +234,10 @@ CanonOperationResult<PropertyValue> CanonInternalPropertyOperation::GetPropertyD
                                                                    .IsValueIntSet = false,
                                                                    .IsValueStrSet = true});
             } else {
-                logger.Error(
-                    "Camera: {Camera} Property: {Property} has unsupported data type: {DataType}. Implement "
-                    "Get "
-                    "for this type.",
-                    in.cameraId, in.name, typeName);
-                context.Message += " unsupported data type: " + typeName;
-                context.EdsError = kEdsErrNotSupported;
-                return false;
+                return RefuseDataType(in, typeName,
+                                      "Camera: {Camera} Property: {Property} has unsupported data type: "
+                                      "{DataType}. Implement Get for this type.",
+                                      context, logger);
             }
             context.Message += " OK";
             logger.Debug("Camera: {Camera} Property: {Property} GetPropertyDataInternalAsync() OK",
@@ -362,9 +367,8 @@ CanonOperationResult<> CanonInternalPropertyOperation::SetPropertyDataInternalAs
             context.Message = "SetPropertyDataInternalAsync(" + in.name + ") on camera " + in.cameraId +
                               " dataType:" + typeName + " dataSize:" + std::to_string(sizeInfo.Size);
             logger.Debug(
-                "Camera: {Camera} Property: {Property} EdsGetPropertySize OK, dataSize: {DataSize}, "
-                "dataType: "
-                "{DataType}",
+                "Camera: {Camera} Property: {Property} EdsGetPropertySize OK, "
+                "dataSize: {DataSize}, dataType: {DataType}",
                 in.cameraId, in.name, sizeInfo.Size, typeName);
             if (IsInteger(sizeInfo.DataType)) {
                 return SetInteger(in, sizeInfo, toWrite, context, logger);
@@ -372,14 +376,10 @@ CanonOperationResult<> CanonInternalPropertyOperation::SetPropertyDataInternalAs
             if (sizeInfo.DataType == EdsDataType::String) {
                 return SetText(in, toWrite, context, logger);
             }
-            logger.Error(
-                "Camera: {Camera} Property: {Property} has unsupported data type: {DataType}. Implement Set "
-                "for "
-                "this type.",
-                in.cameraId, in.name, typeName);
-            context.Message += " unsupported data type: " + typeName;
-            context.EdsError = kEdsErrNotSupported;
-            return false;
+            return RefuseDataType(in, typeName,
+                                  "Camera: {Camera} Property: {Property} has unsupported data type: "
+                                  "{DataType}. Implement Set for this type.",
+                                  context, logger);
         },
         token, "SetPropertyDataInternalAsync");
 }
