@@ -14,25 +14,11 @@
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
 #include "camera/Canon/State/CameraModelServices.hpp"
 #include "sdk/tests/binding/BindingTestSupport.hpp"
+#include "testing/Journal.hpp"
 
 namespace Lumiqhost::Tests {
 
-// The order of the model's calls into its operations, across fakes and threads.
-class Journal {
-  public:
-    void Add(std::string entry) {
-        std::lock_guard lock(mutex_);
-        entries_.push_back(std::move(entry));
-    }
-    std::vector<std::string> Entries() const {
-        std::lock_guard lock(mutex_);
-        return entries_;
-    }
-
-  private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> entries_;
-};
+using Lumiq::Testing::Journal;
 
 inline EDSDKLib::EdsRef FakeRef(std::uintptr_t value) {
     return reinterpret_cast<EDSDKLib::EdsRef>(value);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,7 +53,6 @@ bool Executing(const CameraSimHarness& harness, std::string_view operation) {
 
 TEST(CanonSdkLifecycleOperationSimTest, StartStopStartRunsOnTheMainThreadWithoutViolation) {
     CameraSimHarness harness;
-    const std::uint32_t violationsBefore = harness.simulator.ViolationCount();
     harness.LoadScenario(CameraSimHarness::Scenario(1));
 
     const auto started = harness.StartSdk();
@@ -70,10 +71,7 @@ TEST(CanonSdkLifecycleOperationSimTest, StartStopStartRunsOnTheMainThreadWithout
     const auto rescanned = harness.Rescan();
     EXPECT_TRUE(rescanned.IsSuccess()) << rescanned.Message();
     harness.store->SetCameraList(rescanned.ResultData());
-    harness.store->TerminateAsync(harness.Bound());
-    EXPECT_EQ(harness.simulator.LiveObjectCount(), 0);
-    EXPECT_TRUE(harness.StopSdk().IsSuccess());
-    EXPECT_EQ(harness.simulator.ViolationCount(), violationsBefore) << harness.simulator.LastViolation();
+    harness.ExpectEverythingGivenBackAndStop();
 }
 
 TEST(CanonSdkLifecycleOperationSimTest, AFailingStartIsTracedLoggedAndLeavesTheSdkNotRunning) {
@@ -154,6 +152,66 @@ TEST(CanonSdkLifecycleOperationSimTest, ATerminateAbandonedWhileRunningLeavesThe
     EXPECT_EQ(harness.simulator.LoadBuiltInScenario(), 0U);
 }
 
+// Hands the first terminate function to the test instead of running it and lets its caller give up
+// at once, as when the caller's token fires while the item waits for the SDK lock; the rest goes to
+// the real queue.
+class LateTerminateQueue final : public Canon::ICanonOperationQueue {
+  public:
+    explicit LateTerminateQueue(std::shared_ptr<Canon::ICanonOperationQueue> real) : real_(std::move(real)) {}
+
+    Canon::CanonOperationResult<> ExecuteOperationAsync(
+        std::function<bool(Canon::CanonOperationContext<>&)> action,
+        const Lumiq::Coord::CancellationToken& token, std::string_view name) override {
+        return real_->ExecuteOperationAsync(std::move(action), token, name);
+    }
+    Canon::CanonOperationResult<> ExecuteOperationAsync(
+        std::function<bool(Canon::CanonOperationContext<>&)> action, const Canon::ExecutionOptions& options,
+        const Lumiq::Coord::CancellationToken& token, std::string_view name) override {
+        if (name == "EdsTerminateSdkAsync" && !late) {
+            late = std::move(action);
+            lateOptions = options;
+            CancellationTokenSource gaveUp;
+            gaveUp.Cancel();
+            throw OperationCanceledException(gaveUp.Token());
+        }
+        return real_->ExecuteOperationAsync(std::move(action), options, token, name);
+    }
+
+    std::function<bool(Canon::CanonOperationContext<>&)> late;
+    Canon::ExecutionOptions lateOptions;
+
+  protected:
+    bool ExecuteOperationInternalAsync(std::shared_ptr<Canon::CanonOperationContext<>>,
+                                       std::function<bool(Canon::CanonOperationContext<>&)>,
+                                       const Canon::ExecutionOptions&, const Lumiq::Coord::CancellationToken&,
+                                       std::string_view) override {
+        throw std::logic_error("the terminate uses the untyped forms only");
+    }
+
+  private:
+    std::shared_ptr<Canon::ICanonOperationQueue> real_;
+};
+
+TEST(CanonSdkLifecycleOperationSimTest, ATerminateCallRunningAfterItsCallerGaveUpDoesNotTerminate) {
+    CameraSimHarness harness;
+    harness.LoadScenario(CameraSimHarness::Scenario(1));
+    ASSERT_TRUE(harness.StartSdk().IsSuccess());
+    auto lateQueue = std::make_shared<LateTerminateQueue>(harness.queue);
+    Canon::Operations::CanonSdkLifecycleOperation lifecycle(
+        lateQueue, harness.platformCleanup, harness.runState, *harness.platform, harness.log.Factory(),
+        CameraSimHarness::ShortPauses());
+
+    EXPECT_THROW(lifecycle.EdsTerminateSdkAsync(harness.Bound()), OperationCanceledException);
+    ASSERT_TRUE(lateQueue->late);
+    const auto lateRun = harness.queue->ExecuteOperationAsync(lateQueue->late, lateQueue->lateOptions,
+                                                              harness.Bound(), "EdsTerminateSdkAsync");
+
+    EXPECT_FALSE(lateRun.IsSuccess());
+    EXPECT_TRUE(harness.runState->IsSdkRunning());
+    EXPECT_EQ(harness.log.CountOf(kTerminateWarning), 1U);
+    EXPECT_EQ(harness.StopSdk().Message(), "EdsTerminateSDK OK");
+}
+
 struct ReleaseCase {
     std::string name;
     bool zeroRequired;
@@ -171,7 +229,6 @@ class ReleaseResourceSimTest : public ::testing::TestWithParam<ReleaseCase> {};
 TEST_P(ReleaseResourceSimTest, ReleasesOnceAndJudgesTheRemainingCount) {
     const ReleaseCase& c = GetParam();
     CameraSimHarness harness;
-    const std::uint32_t violationsBefore = harness.simulator.ViolationCount();
     harness.LoadScenario(CameraSimHarness::Scenario(1));
     const auto list = harness.StartWithCameras();
     ASSERT_NE(list, nullptr);
@@ -190,10 +247,7 @@ TEST_P(ReleaseResourceSimTest, ReleasesOnceAndJudgesTheRemainingCount) {
               c.errorLogged ? 1U : 0U);
 
     ASSERT_TRUE(harness.RunQueued([listRef] { return EDSDK::EdsRelease(listRef) == 1; }));
-    harness.store->TerminateAsync(harness.Bound());
-    EXPECT_EQ(harness.simulator.LiveObjectCount(), 0);
-    EXPECT_TRUE(harness.StopSdk().IsSuccess());
-    EXPECT_EQ(harness.simulator.ViolationCount(), violationsBefore) << harness.simulator.LastViolation();
+    harness.ExpectEverythingGivenBackAndStop();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReleaseResourceSimTest,
@@ -222,7 +276,6 @@ TEST_P(DiscardObjectEventSimTest, CancelsATransferRequestBeforeTheRelease) {
     const Lumiq::Testing::SimCallLogFile callLog(folder.Path() / "calls.jsonl");
     ::setenv("EDSDK_SIM_LOG", callLog.Path().c_str(), 1);
     CameraSimHarness harness;
-    const std::uint32_t violationsBefore = harness.simulator.ViolationCount();
     harness.LoadScenario(CameraSimHarness::Scenario(1));
     const auto list = harness.StartWithCameras();
     ::unsetenv("EDSDK_SIM_LOG");
@@ -245,7 +298,13 @@ TEST_P(DiscardObjectEventSimTest, CancelsATransferRequestBeforeTheRelease) {
     ASSERT_TRUE(posted.has_value());
     const auto* objectEvent = dynamic_cast<const CanonObjectPendingEvent*>(posted->get());
     ASSERT_NE(objectEvent, nullptr);
-    const std::size_t callsBefore = callLog.Calls().size();
+    // The pump's EdsGetEvent line is written once the callback has returned: leave the pump out.
+    const auto sdkCalls = [&callLog] {
+        std::vector<std::string> calls = callLog.Calls();
+        std::erase(calls, "EdsGetEvent");
+        return calls;
+    };
+    const std::size_t callsBefore = sdkCalls().size();
 
     const auto discarded =
         harness.lifecycle->DiscardObjectEventRefAsync(objectEvent->ObjectRef(), c.eventCode, harness.Bound());
@@ -253,15 +312,12 @@ TEST_P(DiscardObjectEventSimTest, CancelsATransferRequestBeforeTheRelease) {
     EXPECT_TRUE(discarded.IsSuccess());
     EXPECT_EQ(discarded.Message(), c.message);
     EXPECT_EQ(discarded.ResultData(), 0U);
-    const std::vector<std::string> calls = callLog.Calls();
+    const std::vector<std::string> calls = sdkCalls();
     EXPECT_EQ(std::vector<std::string>(calls.begin() + static_cast<std::ptrdiff_t>(callsBefore), calls.end()),
               c.callsAfterEvent);
 
     registry.Free(context);
-    harness.store->TerminateAsync(harness.Bound());
-    EXPECT_EQ(harness.simulator.LiveObjectCount(), 0);
-    EXPECT_TRUE(harness.StopSdk().IsSuccess());
-    EXPECT_EQ(harness.simulator.ViolationCount(), violationsBefore) << harness.simulator.LastViolation();
+    harness.ExpectEverythingGivenBackAndStop();
 }
 
 INSTANTIATE_TEST_SUITE_P(

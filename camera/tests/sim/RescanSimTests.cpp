@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/coord/CancellationTokenSource.hpp"
+#include "base/coord/OperationCanceledException.hpp"
 #include "camera/Canon/State/CameraList.hpp"
 #include "camera/tests/sim/CameraSimHarness.hpp"
+#include "sdk/tests/SdkTestSupport.hpp"
 
 namespace Lumiqhost::Tests::Sim {
 namespace {
@@ -65,7 +69,6 @@ class RescanSimTest : public ::testing::TestWithParam<RescanCase> {};
 TEST_P(RescanSimTest, TracesStatesLogsAndGivesEveryReferenceBack) {
     const RescanCase& c = GetParam();
     CameraSimHarness harness;
-    const std::uint32_t violationsBefore = harness.simulator.ViolationCount();
     harness.LoadScenario(CameraSimHarness::Scenario(c.cameras, c.faults));
     ASSERT_TRUE(harness.StartSdk().IsSuccess());
 
@@ -99,10 +102,7 @@ TEST_P(RescanSimTest, TracesStatesLogsAndGivesEveryReferenceBack) {
     EXPECT_EQ(harness.log.CountOf("Rescan complete: " + std::to_string(c.items) + " camera(s) detected"),
               c.summaryLogged ? 1U : 0U);
 
-    harness.store->TerminateAsync(harness.Bound());
-    EXPECT_EQ(harness.simulator.LiveObjectCount(), 0);
-    EXPECT_TRUE(harness.StopSdk().IsSuccess());
-    EXPECT_EQ(harness.simulator.ViolationCount(), violationsBefore) << harness.simulator.LastViolation();
+    harness.ExpectEverythingGivenBackAndStop();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -190,6 +190,29 @@ INSTANTIATE_TEST_SUITE_P(
                    {LogLevel::Error, "EdsGetDeviceInfo(1) Failed Error: EDS_ERR_DEVICE_NOT_FOUND", false},
                    true}),
     [](const ::testing::TestParamInfo<RescanCase>& info) { return info.param.name; });
+
+TEST(RescanCancelSimTest, ARescanAbandonedMidwayGivesItsHalfBuiltListBack) {
+    CameraSimHarness harness;
+    harness.LoadScenario(CameraSimHarness::Scenario(2, R"([{"fn": "EdsGetDeviceInfo", "delay_ms": 300}])"));
+    ASSERT_TRUE(harness.StartSdk().IsSuccess());
+    Lumiq::Coord::CancellationTokenSource caller;
+    std::thread canceller([&] {
+        // The list and both cameras are held, and a device information read is under way.
+        WaitUntil([&] {
+            const auto current = harness.tracker->CurrentOperation();
+            return harness.simulator.LiveObjectCount() == 3 && current &&
+                   current->OperationName == "RescanAsync" &&
+                   current->Phase == Canon::CanonOperationPhase::Executing;
+        });
+        caller.Cancel();
+    });
+
+    EXPECT_THROW(harness.rescan->RescanAsync(caller.Token()), Lumiq::Coord::OperationCanceledException);
+    canceller.join();
+
+    EXPECT_EQ(harness.simulator.LiveObjectCount(), 0);
+    harness.ExpectEverythingGivenBackAndStop();
+}
 
 }  // namespace
 }  // namespace Lumiqhost::Tests::Sim
