@@ -13,6 +13,7 @@
 
 #include "base/coord/CancellationToken.hpp"
 #include "base/coord/ChannelClosedException.hpp"
+#include "base/coord/Forever.hpp"
 #include "base/coord/OperationCanceledException.hpp"
 
 namespace Lumiq::Coord {
@@ -112,7 +113,7 @@ class Channel {
     std::optional<T> TryReadFor(std::chrono::nanoseconds timeout, const CancellationToken& token) {
         token.ThrowIfCancellationRequested();
         const auto deadline = std::chrono::steady_clock::now() +
-                              std::clamp(timeout, std::chrono::nanoseconds::zero(), kLongestTimeout);
+                              std::clamp(timeout, std::chrono::nanoseconds::zero(), kForever);
         {
             std::lock_guard lock(mutex_);
             if (!items_.empty()) {
@@ -164,8 +165,6 @@ class Channel {
     }
 
   private:
-    static constexpr std::chrono::nanoseconds kLongestTimeout = std::chrono::hours(24 * 365 * 100);
-
     bool IsFull() const { return capacity_ != 0 && items_.size() >= capacity_; }
 
     void ThrowIfClosed() const {

@@ -75,11 +75,7 @@ void TimerService::Run() {
         lock.unlock();
         for (auto& weak : due) {
             if (auto state = weak.lock()) {
-                try {
-                    state->Cancel();
-                } catch (...) {
-                    // A throwing callback must not stop the timer thread; its sibling callbacks ran.
-                }
+                state->Cancel();
             }
         }
         due.clear();

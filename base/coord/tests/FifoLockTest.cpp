@@ -10,6 +10,7 @@
 #include "base/coord/FifoLock.hpp"
 #include "base/coord/LockRecursionException.hpp"
 #include "base/coord/OperationCanceledException.hpp"
+#include "testing/WaitUntil.hpp"
 
 using namespace std::chrono_literals;
 using Lumiq::Coord::CancellationToken;
@@ -22,14 +23,7 @@ namespace {
 
 // Polls until the lock has the given number of waiters; false after a generous bound.
 bool WaitForWaiters(const FifoLock& lock, std::size_t count) {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (lock.WaiterCount() != count) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::yield();
-    }
-    return true;
+    return Lumiq::Testing::WaitUntil([&] { return lock.WaiterCount() == count; });
 }
 
 }  // namespace

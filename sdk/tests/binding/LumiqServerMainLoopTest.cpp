@@ -11,19 +11,20 @@
 #include <vector>
 
 #include "base/coord/CancellationTokenSource.hpp"
-#include "base/coord/ChannelClosedException.hpp"
-#include "base/coord/FakeMonotonicClock.hpp"
 #include "base/coord/OperationCanceledException.hpp"
 #include "base/coord/SystemMonotonicClock.hpp"
 #include "base/coord/ThreadRegistry.hpp"
 #include "base/host/ApplicationLifetime.hpp"
 #include "sdk/Canon/CanonInFlightOperationTracker.hpp"
+#include "sdk/Canon/CanonOperationQueueClosedException.hpp"
 #include "sdk/Canon/EdsdkPlatformInfo.hpp"
 #include "sdk/Canon/EdsdkRunState.hpp"
 #include "sdk/Canon/Threading/EdSdkThreadSynchronization.hpp"
 #include "sdk/Canon/Threading/LockingStrategyFactory.hpp"
 #include "sdk/Infrastructure/MainLoop/LumiqServerMainLoop.hpp"
 #include "sdk/tests/binding/BindingTestSupport.hpp"
+#include "testing/FakeMonotonicClock.hpp"
+#include "testing/WaitUntil.hpp"
 
 namespace {
 
@@ -79,8 +80,7 @@ class MainLoopHarness {
 
     // Runs the loop on this thread; a deadline stops it should a test never do so.
     void RunBounded() {
-        Lumiq::Coord::CancellationTokenSource deadline;
-        deadline.CancelAfter(kBound);
+        const auto deadline = Lumiq::Coord::CancellationTokenSource::CreateBounded(kBound);
         auto registration = deadline.Token().Register([this] { loop->RequestStop(); });
         loop->RunMainLoop();
     }
@@ -100,7 +100,7 @@ class MainLoopHarness {
     bool StopRequested() const { return lifetime->StopRequested().IsCancellationRequested(); }
 
     CapturedLog log;
-    Lumiq::Coord::FakeMonotonicClock clock;
+    Lumiq::Testing::FakeMonotonicClock clock;
     std::shared_ptr<Lumiq::Host::ApplicationLifetime> lifetime =
         std::make_shared<Lumiq::Host::ApplicationLifetime>();
     std::shared_ptr<Lumiqhost::Canon::Threading::EdSdkThreadSynchronization> synchronization =
@@ -151,10 +151,7 @@ std::size_t Count(const std::vector<std::string>& trace, const std::string& entr
 TEST(LumiqServerMainLoopTest, RequestStopTwiceEndsTheLoopOnce) {
     MainLoopHarness harness;
     std::thread stopper([&] {
-        const auto deadline = std::chrono::steady_clock::now() + kBound;
-        while (harness.pumps.load() < 2 && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        Lumiq::Testing::WaitUntil([&] { return harness.pumps.load() >= 2; });
         harness.loop->RequestStop();
         harness.loop->RequestStop();
     });
@@ -275,9 +272,13 @@ TEST(LumiqServerMainLoopTest, ItemsLeftWhenTheLoopEndsAreAbandonedAndTheQueueRef
     harness.RunBounded();
 
     EXPECT_EQ(harness.Trace(), (std::vector<std::string>{"pump", "a", "abandoned b", "abandoned c"}));
-    EXPECT_THROW(harness.loop->EnqueueCanonOperationToRunOnMainLoopAsync(
-                     std::make_shared<RecordingItem>(harness, "d"), CancellationToken::None()),
-                 Lumiq::Coord::ChannelClosedException);
+    try {
+        harness.loop->EnqueueCanonOperationToRunOnMainLoopAsync(std::make_shared<RecordingItem>(harness, "d"),
+                                                                CancellationToken::None());
+        ADD_FAILURE() << "an ended loop took an item";
+    } catch (const Lumiqhost::Canon::CanonOperationQueueClosedException& closed) {
+        EXPECT_TRUE(closed.Token().IsCancellationRequested());  // the loop's own stopping token
+    }
 }
 
 TEST(LumiqServerMainLoopTest, AnEnqueueWithACancelledTokenWritesNothing) {
