@@ -36,6 +36,7 @@ std::optional<std::uint32_t> SimCallFrame::FaultStep(SimCallFacts facts,
     auto action = state_.faults.Match(facts);
     addCount_ = action.addCount;
     if (action.delayMs > 0 || action.hang) {
+        state_.heldCalls.fetch_add(1);
         lock_.unlock();
         if (action.delayMs > 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(action.delayMs));
@@ -50,6 +51,9 @@ std::optional<std::uint32_t> SimCallFrame::FaultStep(SimCallFacts facts,
             }
         }
         lock_.lock();
+        // Counted down only once the lock is back: whatever a thread saw happen while the
+        // count was up came before this call goes on.
+        state_.heldCalls.fetch_sub(1);
     }
     if (action.unplug && action.unplugCamera) {
         state_.Unplug(*action.unplugCamera);
@@ -64,6 +68,23 @@ std::optional<std::uint32_t> SimCallFrame::FaultStep(SimCallFacts facts,
     }
     if (gone) {
         return EDS_ERR_INVALID_HANDLE;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint32_t> SimCallFrame::EnterCameraCall(EdsRef ref, SimCallFacts facts, SimCameraRule rule,
+                                                           SimCamera*& camera) {
+    SimObject* object = state_.handles.Find(ref);
+    if (object == nullptr || object->kind != SimObjectKind::Camera) {
+        return EDS_ERR_INVALID_HANDLE;
+    }
+    facts.camera = object->camera;
+    if (auto answer = FaultStep(facts, {{ref, &object}})) {
+        return answer;
+    }
+    camera = &state_.Camera(object->camera);
+    if (auto refusal = SimState::RequireCamera(*camera, rule)) {
+        return refusal;
     }
     return std::nullopt;
 }

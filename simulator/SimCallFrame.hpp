@@ -48,6 +48,8 @@ class SimCallFrame {
     SimCallFrame& operator=(const SimCallFrame&) = delete;
 
     SimState& State() { return state_; }
+    // The entry point's name ("EdsRelease").
+    const char* Name() const { return fn_; }
 
     // Logs the call with its result and gives the result back.
     template <typename T>
@@ -62,6 +64,12 @@ class SimCallFrame {
     // ends here: the rule's error, or EDS_ERR_INVALID_HANDLE for a held object now gone.
     std::optional<std::uint32_t> FaultStep(SimCallFacts facts,
                                            std::initializer_list<SimHeldObject> held = {});
+    // The start of a call on a camera handle: the camera behind `ref` (else
+    // EDS_ERR_INVALID_HANDLE), the fault step with `facts` (the camera filled in) holding it,
+    // then SimState::RequireCamera under `rule`. Gives the answer when the call ends here;
+    // sets `camera` otherwise.
+    std::optional<std::uint32_t> EnterCameraCall(EdsRef ref, SimCallFacts facts, SimCameraRule rule,
+                                                 SimCamera*& camera);
     // What the firing rules add to an EdsRetain or EdsRelease count.
     std::uint32_t AddCount() const { return addCount_; }
 

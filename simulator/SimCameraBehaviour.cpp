@@ -33,11 +33,14 @@ void StoreOnCard(SimCamera& camera, int cardIndex, const std::shared_ptr<SimFile
 
 }  // namespace
 
-EdsError SimState::RequireCamera(const SimCamera& camera, SimSessionRule rule) {
+EdsError SimState::RequireCamera(const SimCamera& camera, SimCameraRule rule) {
+    if (rule == SimCameraRule::Any) {
+        return EDS_ERR_OK;
+    }
     if (!camera.plugged) {
         return EDS_ERR_COMM_DISCONNECTED;
     }
-    if (rule == SimSessionRule::Required && !camera.sessionOpen) {
+    if (rule == SimCameraRule::SessionOpen && !camera.sessionOpen) {
         return EDS_ERR_SESSION_NOT_OPEN;
     }
     return EDS_ERR_OK;

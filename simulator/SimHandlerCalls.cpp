@@ -19,20 +19,15 @@ namespace {
 template <typename Fn>
 EdsError SetHandler(SimCallFrame& call, EdsRef camera, std::uint32_t event, std::uint32_t allCode,
                     int kindMask, Fn apply) {
-    auto& state = call.State();
-    auto* object = state.handles.Find(camera);
-    if (object == nullptr || object->kind != SimObjectKind::Camera) {
-        return call.Done(EDS_ERR_INVALID_HANDLE);
-    }
-    if (auto answer = call.FaultStep({.camera = object->camera}, {{camera, &object}})) {
+    SimCamera* target = nullptr;
+    if (auto answer = call.EnterCameraCall(camera, {}, SimCameraRule::Any, target)) {
         return call.Done(*answer);
     }
     if (event != allCode) {
         return call.Done(EDS_ERR_INVALID_PARAMETER);
     }
-    auto& cam = state.Camera(object->camera);
-    if (!apply(cam.handlers)) {
-        state.events.Drop(cam.index, kindMask);
+    if (!apply(target->handlers)) {
+        call.State().events.Drop(target->index, kindMask);
     }
     return call.Done(EDS_ERR_OK);
 }

@@ -14,6 +14,19 @@
 #include "simulator/SimState.hpp"
 
 namespace Lumiq::Sim {
+namespace {
+
+// After EdsDownloadComplete or EdsDownloadCancel: the cursor back at the start, a
+// transfer-only item finished.
+void EndTransfer(SimFile& file) {
+    file.cursor = 0;
+    file.awaitingTransfer = false;
+    if (file.card < 0) {
+        file.finished = true;
+    }
+}
+
+}  // namespace
 
 // ---- volumes and items ----------------------------------------------------------
 
@@ -251,11 +264,7 @@ EdsError Simulator::DownloadCancel(EdsRef item) {
     if (auto answer = call.FaultStep({.camera = object->camera, .item = file->number}, {{item, &object}})) {
         return call.Done(*answer);
     }
-    file->cursor = 0;
-    file->awaitingTransfer = false;
-    if (file->card < 0) {
-        file->finished = true;
-    }
+    EndTransfer(*file);
     return call.Done(EDS_ERR_OK);
 }
 
@@ -270,17 +279,13 @@ EdsError Simulator::DownloadComplete(EdsRef item) {
     if (auto answer = call.FaultStep({.camera = object->camera, .item = file->number}, {{item, &object}})) {
         return call.Done(*answer);
     }
-    if (auto refusal = SimState::RequireCamera(state.Camera(file->camera), SimSessionRule::NotRequired)) {
+    if (auto refusal = SimState::RequireCamera(state.Camera(file->camera), SimCameraRule::Plugged)) {
         return call.Done(refusal);
     }
     if (file->cursor != file->content.Size()) {
         return call.Done(EDS_ERR_INCOMPLETE_TRANSFER);
     }
-    file->cursor = 0;
-    file->awaitingTransfer = false;
-    if (file->card < 0) {
-        file->finished = true;
-    }
+    EndTransfer(*file);
     return call.Done(EDS_ERR_OK);
 }
 

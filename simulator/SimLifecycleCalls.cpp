@@ -18,6 +18,27 @@ namespace {
 
 constexpr std::uint32_t kReleaseFailed = 0xFFFFFFFFu;
 
+// EdsRetain and EdsRelease: the fault step (a rule's result stands for the count), then
+// `change` on the live object, giving the new count. A handle that is not live (released,
+// never issued, 0) answers 0xFFFFFFFF and is a contract violation.
+template <typename Change>
+std::uint32_t CountReferences(SimCallFrame& call, EdsRef ref, Change change) {
+    auto& state = call.State();
+    auto* object = state.handles.Find(ref);
+    if (auto answer =
+            call.FaultStep({.camera = object ? std::optional<int>(object->camera) : std::nullopt})) {
+        return call.Done(*answer);
+    }
+    object = state.handles.Find(ref);  // the fault step may have let another thread release it
+    if (object == nullptr) {
+        state.Violation(fmt::format("{} of handle 0x{:X}, which is not live (released, never issued or 0)",
+                                    call.Name(), HandleValue(ref)));
+        return call.Done(kReleaseFailed);
+    }
+    const std::uint32_t count = change(state, *object);
+    return call.Done(count + call.AddCount());
+}
+
 }  // namespace
 
 // ---- lifecycle --------------------------------------------------------------
@@ -131,33 +152,14 @@ EdsError Simulator::GetEvent() {
 
 std::uint32_t Simulator::Retain(EdsRef ref) {
     SimCallFrame call(*state_, "EdsRetain", {{"ref", HandleValue(ref)}});
-    auto& state = call.State();
-    auto* object = state.handles.Find(ref);
-    if (auto answer =
-            call.FaultStep({.camera = object ? std::optional<int>(object->camera) : std::nullopt})) {
-        return call.Done(*answer);
-    }
-    object = state.handles.Find(ref);  // the fault step may have let another thread release it
-    if (object == nullptr) {
-        return call.Done(kReleaseFailed);
-    }
-    return call.Done(++object->refs + call.AddCount());
+    return CountReferences(call, ref, [](SimState&, SimObject& object) { return ++object.refs; });
 }
 
 std::uint32_t Simulator::Release(EdsRef ref) {
     SimCallFrame call(*state_, "EdsRelease", {{"ref", HandleValue(ref)}});
-    auto& state = call.State();
-    auto* object = state.handles.Find(ref);
-    if (auto answer =
-            call.FaultStep({.camera = object ? std::optional<int>(object->camera) : std::nullopt})) {
-        return call.Done(*answer);
-    }
-    object = state.handles.Find(ref);  // the fault step may have let another thread release it
-    if (object == nullptr) {
-        return call.Done(kReleaseFailed);
-    }
-    const auto count = state.Unref(reinterpret_cast<std::uintptr_t>(ref));
-    return call.Done(count + call.AddCount());
+    return CountReferences(call, ref, [ref](SimState& state, SimObject&) {
+        return state.Unref(reinterpret_cast<std::uintptr_t>(ref));
+    });
 }
 
 // ---- enumeration --------------------------------------------------------------
@@ -288,22 +290,15 @@ EdsError Simulator::GetChildAtIndex(EdsRef ref, std::int32_t index, EdsRef* outC
 
 EdsError Simulator::GetDeviceInfo(EdsRef camera, EdsDeviceInfo* out) {
     SimCallFrame call(*state_, "EdsGetDeviceInfo", {{"ref", HandleValue(camera)}});
-    auto& state = call.State();
     if (out == nullptr) {
         return call.Done(EDS_ERR_INVALID_POINTER);
     }
     std::memset(out, 0, sizeof(*out));
-    auto* object = state.handles.Find(camera);
-    if (object == nullptr || object->kind != SimObjectKind::Camera) {
-        return call.Done(EDS_ERR_INVALID_HANDLE);
-    }
-    if (auto answer = call.FaultStep({.camera = object->camera}, {{camera, &object}})) {
+    SimCamera* target = nullptr;
+    if (auto answer = call.EnterCameraCall(camera, {}, SimCameraRule::Plugged, target)) {
         return call.Done(*answer);
     }
-    const auto& cam = state.Camera(object->camera);
-    if (auto refusal = SimState::RequireCamera(cam, SimSessionRule::NotRequired)) {
-        return call.Done(refusal);
-    }
+    auto& cam = *target;
     CopyName(out->szPortName, cam.config.port);
     CopyName(out->szDeviceDescription, cam.model.description);
     out->deviceSubType = cam.config.deviceSubType;

@@ -218,22 +218,15 @@ EdsError Simulator::SetPropertyData(EdsRef ref, std::uint32_t id, std::int32_t p
     if (size < 0) {
         return call.Done(EDS_ERR_INVALID_LENGTH);
     }
-    auto* object = state.handles.Find(ref);
-    if (object == nullptr || object->kind != SimObjectKind::Camera) {
-        return call.Done(EDS_ERR_INVALID_HANDLE);
-    }
-    if (auto answer =
-            call.FaultStep({.camera = object->camera, .param = static_cast<std::int32_t>(value), .prop = id},
-                           {{ref, &object}})) {
-        return call.Done(*answer);
-    }
-    auto& cam = state.Camera(object->camera);
     // The enabling write of a hidden property needs no session.
     const bool enablesHidden = id == kEdsPropID_HiddenPropertyEnable;
-    if (auto refusal = SimState::RequireCamera(
-            cam, enablesHidden ? SimSessionRule::NotRequired : SimSessionRule::Required)) {
-        return call.Done(refusal);
+    SimCamera* target = nullptr;
+    if (auto answer = call.EnterCameraCall(
+            ref, {.param = static_cast<std::int32_t>(value), .prop = id},
+            enablesHidden ? SimCameraRule::Plugged : SimCameraRule::SessionOpen, target)) {
+        return call.Done(*answer);
     }
+    auto& cam = *target;
     if (enablesHidden) {
         // Accepted with any access code, with or without a session.
         if (size != 4) {
@@ -329,22 +322,15 @@ EdsError Simulator::SetPropertyData(EdsRef ref, std::uint32_t id, std::int32_t p
 
 EdsError Simulator::GetPropertyDesc(EdsRef ref, std::uint32_t id, EdsPropertyDesc* out) {
     SimCallFrame call(*state_, "EdsGetPropertyDesc", {{"ref", HandleValue(ref)}, {"prop", id}});
-    auto& state = call.State();
     if (out == nullptr) {
         return call.Done(EDS_ERR_INVALID_POINTER);
     }
     std::memset(out, 0, sizeof(*out));
-    auto* object = state.handles.Find(ref);
-    if (object == nullptr || object->kind != SimObjectKind::Camera) {
-        return call.Done(EDS_ERR_INVALID_HANDLE);
-    }
-    if (auto answer = call.FaultStep({.camera = object->camera, .prop = id}, {{ref, &object}})) {
+    SimCamera* target = nullptr;
+    if (auto answer = call.EnterCameraCall(ref, {.prop = id}, SimCameraRule::SessionOpen, target)) {
         return call.Done(*answer);
     }
-    auto& cam = state.Camera(object->camera);
-    if (auto refusal = SimState::RequireCamera(cam)) {
-        return call.Done(refusal);
-    }
+    auto& cam = *target;
     const auto* found = VisibleProperty(cam, id);
     if (found == nullptr) {
         return call.Done(EDS_ERR_PROPERTIES_UNAVAILABLE);

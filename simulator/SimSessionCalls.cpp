@@ -13,17 +13,11 @@ namespace Lumiq::Sim {
 EdsError Simulator::OpenSession(EdsRef camera) {
     SimCallFrame call(*state_, "EdsOpenSession", {{"ref", HandleValue(camera)}});
     auto& state = call.State();
-    auto* object = state.handles.Find(camera);
-    if (object == nullptr || object->kind != SimObjectKind::Camera) {
-        return call.Done(EDS_ERR_INVALID_HANDLE);
-    }
-    if (auto answer = call.FaultStep({.camera = object->camera}, {{camera, &object}})) {
+    SimCamera* target = nullptr;
+    if (auto answer = call.EnterCameraCall(camera, {}, SimCameraRule::Plugged, target)) {
         return call.Done(*answer);
     }
-    auto& cam = state.Camera(object->camera);
-    if (auto refusal = SimState::RequireCamera(cam, SimSessionRule::NotRequired)) {
-        return call.Done(refusal);
-    }
+    auto& cam = *target;
     if (cam.sessionOpen) {
         return call.Done(EDS_ERR_OK);
     }
@@ -47,15 +41,11 @@ EdsError Simulator::OpenSession(EdsRef camera) {
 
 EdsError Simulator::CloseSession(EdsRef camera) {
     SimCallFrame call(*state_, "EdsCloseSession", {{"ref", HandleValue(camera)}});
-    auto& state = call.State();
-    auto* object = state.handles.Find(camera);
-    if (object == nullptr || object->kind != SimObjectKind::Camera) {
-        return call.Done(EDS_ERR_INVALID_HANDLE);
-    }
-    if (auto answer = call.FaultStep({.camera = object->camera}, {{camera, &object}})) {
+    SimCamera* target = nullptr;
+    if (auto answer = call.EnterCameraCall(camera, {}, SimCameraRule::Any, target)) {
         return call.Done(*answer);
     }
-    auto& cam = state.Camera(object->camera);
+    auto& cam = *target;
     if (!cam.plugged) {
         cam.sessionOpen = false;
         return call.Done(EDS_ERR_OK);
@@ -63,7 +53,7 @@ EdsError Simulator::CloseSession(EdsRef camera) {
     if (!cam.sessionOpen) {
         return call.Done(EDS_ERR_SESSION_NOT_OPEN);
     }
-    state.CloseCameraSession(cam);
+    call.State().CloseCameraSession(cam);
     return call.Done(EDS_ERR_OK);
 }
 
@@ -72,18 +62,12 @@ EdsError Simulator::SendCommand(EdsRef camera, std::uint32_t command, std::int32
         *state_, "EdsSendCommand",
         {{"ref", HandleValue(camera)}, {"command", command}, {"param", static_cast<std::uint32_t>(param)}});
     auto& state = call.State();
-    auto* object = state.handles.Find(camera);
-    if (object == nullptr || object->kind != SimObjectKind::Camera) {
-        return call.Done(EDS_ERR_INVALID_HANDLE);
-    }
-    if (auto answer = call.FaultStep({.camera = object->camera, .command = command, .param = param},
-                                     {{camera, &object}})) {
+    SimCamera* target = nullptr;
+    if (auto answer = call.EnterCameraCall(camera, {.command = command, .param = param},
+                                           SimCameraRule::SessionOpen, target)) {
         return call.Done(*answer);
     }
-    auto& cam = state.Camera(object->camera);
-    if (auto refusal = SimState::RequireCamera(cam)) {
-        return call.Done(refusal);
-    }
+    auto& cam = *target;
     const auto now = state.clock.NowMs();
     const auto& shutter = cam.model.shutter;
     cam.lastCommandMs = now;
@@ -187,17 +171,9 @@ EdsError Simulator::SetCapacity(EdsRef camera, EdsCapacity capacity) {
                        {"free_clusters", static_cast<std::uint32_t>(capacity.numberOfFreeClusters)},
                        {"bytes_per_sector", static_cast<std::uint32_t>(capacity.bytesPerSector)},
                        {"reset", static_cast<std::uint32_t>(capacity.reset)}});
-    auto& state = call.State();
-    auto* object = state.handles.Find(camera);
-    if (object == nullptr || object->kind != SimObjectKind::Camera) {
-        return call.Done(EDS_ERR_INVALID_HANDLE);
-    }
-    if (auto answer = call.FaultStep({.camera = object->camera}, {{camera, &object}})) {
+    SimCamera* target = nullptr;
+    if (auto answer = call.EnterCameraCall(camera, {}, SimCameraRule::SessionOpen, target)) {
         return call.Done(*answer);
-    }
-    auto& cam = state.Camera(object->camera);
-    if (auto refusal = SimState::RequireCamera(cam)) {
-        return call.Done(refusal);
     }
     return call.Done(EDS_ERR_OK);
 }

@@ -31,8 +31,9 @@ struct SimDelivery {
     SimCallLog::Args args;
 };
 
-// Whether a camera call needs an open session besides a plugged camera.
-enum class SimSessionRule { Required, NotRequired };
+// What a call on a camera needs of it: a plugged camera with its session open, a plugged
+// camera, or nothing (calls that work on an unplugged camera too).
+enum class SimCameraRule { SessionOpen, Plugged, Any };
 
 // Everything the simulator holds: the physical world, the SDK objects (handles, queued
 // events, sessions and handlers in the cameras), the clock, the fault rules, the call log,
@@ -52,6 +53,7 @@ struct SimState {
     std::atomic<int> activeCalls{0};
     std::atomic<std::uint64_t> activeThread{0};
     std::atomic<std::uint32_t> violationCount{0};
+    std::atomic<std::int32_t> heldCalls{0};  // calls waiting in a fault's delay or hang
     std::string lastViolation;
 
     bool initialized = false;
@@ -97,9 +99,9 @@ struct SimState {
     std::vector<SimDelivery> TakeDueDeliveries();
 
     // ---- camera behaviour (SimCameraBehaviour.cpp) ----
-    // EDS_ERR_OK when `camera` can take a call: plugged in and, under Required, with its
-    // session open; otherwise EDS_ERR_COMM_DISCONNECTED or EDS_ERR_SESSION_NOT_OPEN.
-    static EdsError RequireCamera(const SimCamera& camera, SimSessionRule rule = SimSessionRule::Required);
+    // EDS_ERR_OK when `camera` meets `rule`; otherwise EDS_ERR_COMM_DISCONNECTED or
+    // EDS_ERR_SESSION_NOT_OPEN.
+    static EdsError RequireCamera(const SimCamera& camera, SimCameraRule rule = SimCameraRule::SessionOpen);
     void CloseCameraSession(SimCamera& camera);
     void Unplug(int index);
     void Plug(int index);

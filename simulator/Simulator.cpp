@@ -68,6 +68,10 @@ std::int32_t Simulator::LiveObjectCount() {
     return static_cast<std::int32_t>(state_->handles.Size());
 }
 
+std::int32_t Simulator::HeldCallCount() {
+    return state_->heldCalls.load();
+}
+
 EdsError Simulator::ReadContent(EdsRef item, std::uint64_t offset, void* buffer, std::uint64_t size) {
     std::lock_guard<std::mutex> guard(state_->mutex);
     auto* object = state_->handles.Find(item);

@@ -74,6 +74,7 @@ class Simulator {
     std::uint32_t ViolationCount();
     std::uint32_t LastViolation(char* buffer, std::uint32_t size);
     std::int32_t LiveObjectCount();
+    std::int32_t HeldCallCount();
     EdsError ReadContent(EdsRef item, std::uint64_t offset, void* buffer, std::uint64_t size);
 
   private:
