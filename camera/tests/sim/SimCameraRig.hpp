@@ -106,6 +106,10 @@ class RigSession final : public Operations::ICanonSessionOperation {
     }
     void OpenAndImmediatelyCloseCameraAsync(const std::shared_ptr<State::CameraListItem>&,
                                             const Lumiq::Coord::CancellationToken&) override {}
+    CanonOperationResult<> ExtendCameraShutDownTimerAsync(const std::shared_ptr<State::CameraListItem>&,
+                                                          const Lumiq::Coord::CancellationToken&) override {
+        return CanonOperationResult<>(true, "", 0);
+    }
 
   private:
     std::shared_ptr<ICanonOperationQueue> queue_;

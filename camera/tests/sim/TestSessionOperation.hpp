@@ -24,9 +24,14 @@ class TestSessionOperation final : public Canon::Operations::ICanonSessionOperat
         const Lumiq::Coord::CancellationToken& token) override;
     void OpenAndImmediatelyCloseCameraAsync(const std::shared_ptr<Canon::State::CameraListItem>& camera,
                                             const Lumiq::Coord::CancellationToken& token) override;
+    // EdsSendCommand(ExtendShutDownTimer), counted.
+    Canon::CanonOperationResult<> ExtendCameraShutDownTimerAsync(
+        const std::shared_ptr<Canon::State::CameraListItem>& camera,
+        const Lumiq::Coord::CancellationToken& token) override;
 
     std::atomic<int> Closes{0};
     std::atomic<int> OpenAndCloses{0};
+    std::atomic<int> Extends{0};
 
   private:
     const std::shared_ptr<Canon::ICanonOperationQueue> queue_;
