@@ -61,6 +61,7 @@ CameraSimHarness::CameraSimHarness(Canon::Operations::CanonSdkLifecyclePauses pa
     store = std::make_shared<Canon::State::CanonStateStore>(log.Factory());
     rescan = std::make_shared<Canon::Operations::CanonRescanOperation>(queue, services, log.Factory());
     eventHandlers = Canon::CanonEventHandlers::Create(store, pendingEvents, log.Factory());
+    violationsAtStart_ = simulator.ViolationCount();
 }
 
 CameraSimHarness::~CameraSimHarness() {
@@ -97,6 +98,34 @@ Canon::CanonOperationResult<> CameraSimHarness::StopSdk() {
 
 Canon::Operations::Results::CameraListResult CameraSimHarness::Rescan() {
     return rescan->RescanAsync(Bound());
+}
+
+std::shared_ptr<Canon::State::CameraList> CameraSimHarness::StartWithCameras() {
+    const auto started = StartSdk();
+    EXPECT_TRUE(started.IsSuccess()) << started.Message();
+    const auto rescanned = Rescan();
+    EXPECT_TRUE(rescanned.IsSuccess()) << rescanned.Message();
+    if (!rescanned.HasResultData()) {
+        return nullptr;
+    }
+    store->SetCameraList(rescanned.ResultData());
+    return rescanned.ResultData();
+}
+
+void CameraSimHarness::ExpectEverythingGivenBackAndStop() {
+    store->TerminateAsync(Bound());
+    EXPECT_EQ(simulator.LiveObjectCount(), 0);
+    const auto stopped = StopSdk();
+    EXPECT_TRUE(stopped.IsSuccess()) << stopped.Message();
+    EXPECT_EQ(simulator.ViolationCount(), violationsAtStart_) << simulator.LastViolation();
+}
+
+bool CameraSimHarness::RunQueued(std::function<bool()> action) {
+    return queue
+        ->ExecuteOperationAsync(
+            [action = std::move(action)](Canon::CanonOperationContext<>&) { return action(); }, Bound(),
+            "TestOperation")
+        .IsSuccess();
 }
 
 void CameraSimHarness::StopEverything() noexcept {

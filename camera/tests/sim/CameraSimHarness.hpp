@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -66,6 +67,13 @@ class CameraSimHarness {
     Canon::CanonOperationResult<> StartSdk();
     Canon::CanonOperationResult<> StopSdk();
     Canon::Operations::Results::CameraListResult Rescan();
+    // Starts the SDK, rescans and stores the list; the list (the test fails when any step fails).
+    std::shared_ptr<Canon::State::CameraList> StartWithCameras();
+    // Clears the store, checks that the simulator holds no SDK object any more, stops the SDK and checks
+    // that the simulator saw no contract violation since the harness was made.
+    void ExpectEverythingGivenBackAndStop();
+    // Runs `action` as one queued executor operation (SDK calls of a test); its verdict.
+    bool RunQueued(std::function<bool()> action);
 
     std::int32_t MainThreadId() const noexcept { return mainThreadId_; }
 
@@ -100,6 +108,7 @@ class CameraSimHarness {
     void StopEverything() noexcept;
 
     std::int32_t mainThreadId_ = -1;
+    std::uint32_t violationsAtStart_ = 0;
     std::thread mainThread_;
     std::mutex boundsMutex_;
     std::deque<Lumiq::Coord::CancellationTokenSource> bounds_;  // guarded by boundsMutex_

@@ -1,24 +1,15 @@
 #include "camera/tests/sim/TestSessionOperation.hpp"
 
+#include "camera/Canon/Operations/Impl/OperationTrace.hpp"
 #include "sdk/EDSDKLib/EDSDK.hpp"
-#include "sdk/EDSDKLib/Utils/ErrorMapping.hpp"
 
 namespace Lumiqhost::Tests::Sim {
 
 namespace {
 
 using Canon::CanonOperationContext;
+using Canon::Operations::OperationTrace;
 using Canon::State::CameraListItem;
-
-bool Conclude(CanonOperationContext<>& context, std::uint32_t error) {
-    if (error != 0) {
-        context.Message += " Error: " + EDSDKLib::Utils::ErrorMapping::ToErrorName(error);
-        context.EdsError = error;
-        return false;
-    }
-    context.Message += " OK";
-    return true;
-}
 
 }  // namespace
 
@@ -27,7 +18,8 @@ Canon::CanonOperationResult<> TestSessionOperation::OpenCameraAsync(
     Canon::CanonOperationResult<> opened = queue_->ExecuteOperationAsync(
         [camera](CanonOperationContext<>& context) {
             context.Message = "EdsOpenSession";
-            return Conclude(context, EDSDKLib::EDSDK::EdsOpenSession(camera->CameraReference()));
+            return OperationTrace::Conclude(context,
+                                            EDSDKLib::EDSDK::EdsOpenSession(camera->CameraReference()));
         },
         token, "OpenCameraAsync");
     if (opened.IsSuccess()) {
@@ -38,11 +30,11 @@ Canon::CanonOperationResult<> TestSessionOperation::OpenCameraAsync(
 
 Canon::CanonOperationResult<> TestSessionOperation::CloseCameraAsync(
     const std::shared_ptr<CameraListItem>& camera, const Lumiq::Coord::CancellationToken& token) {
-    ++Closes;
     Canon::CanonOperationResult<> closed = queue_->ExecuteOperationAsync(
         [camera](CanonOperationContext<>& context) {
             context.Message = "EdsCloseSession";
-            return Conclude(context, EDSDKLib::EDSDK::EdsCloseSession(camera->CameraReference()));
+            return OperationTrace::Conclude(context,
+                                            EDSDKLib::EDSDK::EdsCloseSession(camera->CameraReference()));
         },
         token, "CloseCameraAsync");
     if (closed.IsSuccess()) {
@@ -53,20 +45,18 @@ Canon::CanonOperationResult<> TestSessionOperation::CloseCameraAsync(
 
 void TestSessionOperation::OpenAndImmediatelyCloseCameraAsync(const std::shared_ptr<CameraListItem>& camera,
                                                               const Lumiq::Coord::CancellationToken& token) {
-    ++OpenAndCloses;
     if (OpenCameraAsync(camera, token).IsSuccess()) {
-        --Closes;  // counted as part of the open-and-close
         CloseCameraAsync(camera, token);
     }
 }
 
 Canon::CanonOperationResult<> TestSessionOperation::ExtendCameraShutDownTimerAsync(
     const std::shared_ptr<CameraListItem>& camera, const Lumiq::Coord::CancellationToken& token) {
-    ++Extends;
     return queue_->ExecuteOperationAsync(
         [camera](CanonOperationContext<>& context) {
             context.Message = "EdsSendCommand(ExtendShutDownTimer)";
-            return Conclude(context, EDSDKLib::EDSDK::EdsSendCommand(camera->CameraReference(), 1, 0));
+            return OperationTrace::Conclude(context,
+                                            EDSDKLib::EDSDK::EdsSendCommand(camera->CameraReference(), 1, 0));
         },
         token, "ExtendCameraShutDownTimerAsync");
 }

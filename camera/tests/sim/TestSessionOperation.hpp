@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <memory>
 
 #include "base/coord/CancellationToken.hpp"
@@ -24,14 +23,10 @@ class TestSessionOperation final : public Canon::Operations::ICanonSessionOperat
         const Lumiq::Coord::CancellationToken& token) override;
     void OpenAndImmediatelyCloseCameraAsync(const std::shared_ptr<Canon::State::CameraListItem>& camera,
                                             const Lumiq::Coord::CancellationToken& token) override;
-    // EdsSendCommand(ExtendShutDownTimer), counted.
+    // EdsSendCommand(ExtendShutDownTimer).
     Canon::CanonOperationResult<> ExtendCameraShutDownTimerAsync(
         const std::shared_ptr<Canon::State::CameraListItem>& camera,
         const Lumiq::Coord::CancellationToken& token) override;
-
-    std::atomic<int> Closes{0};
-    std::atomic<int> OpenAndCloses{0};
-    std::atomic<int> Extends{0};
 
   private:
     const std::shared_ptr<Canon::ICanonOperationQueue> queue_;

@@ -25,8 +25,10 @@ class CanonDownloadProgressPendingEvent final : public ICanonPendingEvent {
         return Values::Event::CanonEventArgs::ForDownloadProgress(percent_);
     }
 
-    friend bool operator==(const CanonDownloadProgressPendingEvent&,
-                           const CanonDownloadProgressPendingEvent&) = default;
+    friend bool operator==(const CanonDownloadProgressPendingEvent& a,
+                           const CanonDownloadProgressPendingEvent& b) noexcept {
+        return a.filePath_ == b.filePath_ && a.percent_ == b.percent_;
+    }
 
   private:
     static inline const std::shared_ptr<State::CameraListItem> kNoCamera{};

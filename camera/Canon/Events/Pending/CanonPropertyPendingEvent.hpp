@@ -4,27 +4,20 @@
 #include <memory>
 #include <utility>
 
-#include "camera/Canon/Events/Pending/ICanonPendingEvent.hpp"
+#include "camera/Canon/Events/Pending/CanonCameraPendingEvent.hpp"
 
 namespace Lumiqhost::Canon::Events::Pending {
 
-// A property event as a callback posted it (value equality: same camera object, index and event).
-class CanonPropertyPendingEvent final : public ICanonPendingEvent {
+// A property event as a callback posted it.
+class CanonPropertyPendingEvent final : public CanonCameraPendingEvent {
   public:
     CanonPropertyPendingEvent(std::shared_ptr<State::CameraListItem> camera, std::uint32_t camIndex,
                               Values::Event::CanonEventArgs eventArgs)
-        : camera_(std::move(camera)), camIndex_(camIndex), eventArgs_(eventArgs) {}
+        : CanonCameraPendingEvent(std::move(camera), camIndex, eventArgs) {}
 
-    const std::shared_ptr<State::CameraListItem>& Camera() const noexcept override { return camera_; }
-    std::uint32_t CamIndex() const noexcept override { return camIndex_; }
-    Values::Event::CanonEventArgs EventArgs() const noexcept override { return eventArgs_; }
-
-    friend bool operator==(const CanonPropertyPendingEvent&, const CanonPropertyPendingEvent&) = default;
-
-  private:
-    std::shared_ptr<State::CameraListItem> camera_;
-    std::uint32_t camIndex_;
-    Values::Event::CanonEventArgs eventArgs_;
+    friend bool operator==(const CanonPropertyPendingEvent& a, const CanonPropertyPendingEvent& b) noexcept {
+        return a.SameEvent(b);
+    }
 };
 
 }  // namespace Lumiqhost::Canon::Events::Pending

@@ -6,6 +6,7 @@
 
 #include "base/coord/CancellationTokenSource.hpp"
 #include "base/json/JsonEnum.hpp"
+#include "camera/Canon/Operations/Impl/OperationTrace.hpp"
 #include "camera/Canon/State/CameraList.hpp"
 #include "protocol/abstraction/enum/CameraStateType.hpp"
 #include "sdk/EDSDKLib/EDSDK.hpp"
@@ -22,13 +23,6 @@ using State::CameraList;
 using State::CameraListItem;
 
 constexpr std::string_view kOperationName = "RescanAsync";
-
-// Appends " Error: " + the error's name and stores the code; the verdict (false).
-bool Failed(CanonOperationContext<>& context, std::uint32_t error) {
-    context.Message += " Error: " + ErrorMapping::ToErrorName(error);
-    context.EdsError = error;
-    return false;
-}
 
 CanonOperationResult<> Plain(const CanonOperationResult<>& result) {
     return result;
@@ -56,11 +50,10 @@ Results::CameraListResult CanonRescanOperation::RescanAsync(const Lumiq::Coord::
             EdsRef listReference = nullptr;
             if (const std::uint32_t error = EDSDK::EdsGetCameraList(listReference); error != 0) {
                 logger.Error(" Failed Error: {Error}", ErrorMapping::ToErrorName(error));
-                return Failed(context, error);
+                return OperationTrace::Fail(context, error);
             }
             context.Data = listReference;
-            context.Message += " OK";
-            return true;
+            return OperationTrace::Succeed(context);
         },
         token, kOperationName);
     if (listStep.IsFailure()) {
@@ -96,7 +89,7 @@ Results::CameraListResult CanonRescanOperation::BuildList(const std::shared_ptr<
             std::int32_t count = 0;
             if (const std::uint32_t error = EDSDK::EdsGetChildCount(listReference, count); error != 0) {
                 logger.Error(" Failed Error: {Error}", ErrorMapping::ToErrorName(error));
-                return Failed(context, error);
+                return OperationTrace::Fail(context, error);
             }
             context.Data = count;
             if (count > kMaxCameras) {
@@ -130,11 +123,10 @@ Results::CameraListResult CanonRescanOperation::BuildList(const std::shared_ptr<
                     error != 0) {
                     logger.Error("GetChildAtIndex {Index} failed with Error: {Error}", index,
                                  ErrorMapping::ToErrorName(error));
-                    return Failed(context, error);
+                    return OperationTrace::Fail(context, error);
                 }
                 context.Data = camera;
-                context.Message += " OK";
-                return true;
+                return OperationTrace::Succeed(context);
             },
             token, kOperationName));
     }
@@ -164,7 +156,7 @@ Results::CameraListResult CanonRescanOperation::BuildList(const std::shared_ptr<
                     error != 0) {
                     logger.Error("EdsGetDeviceInfo({CameraIndex}) Failed Error: {Error}", index,
                                  ErrorMapping::ToErrorName(error));
-                    return Failed(context, error);
+                    return OperationTrace::Fail(context, error);
                 }
                 context.Message += " " + info.DeviceDescription + " OK";
                 context.Data = std::move(info);

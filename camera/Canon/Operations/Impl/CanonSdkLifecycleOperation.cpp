@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "base/coord/Sleep.hpp"
+#include "camera/Canon/Operations/Impl/OperationTrace.hpp"
 #include "camera/Canon/Values/Event/EdsObjectEventHelper.hpp"
 #include "sdk/EDSDKLib/EDSDK.hpp"
 #include "sdk/EDSDKLib/Utils/ErrorMapping.hpp"
@@ -28,17 +29,12 @@ ExecutionOptions OptionsFor(const IEdsdkPlatformInfo& platformInfo) {
     return options;
 }
 
-// Appends " OK", or " Error: " + the error's name (code stored, Error logged); the verdict.
+// The start's and the terminate's ending: an SDK error is also logged as Error.
 bool Conclude(CanonOperationContext<>& context, std::uint32_t error, const Lumiq::Log::Logger& logger) {
     if (error != 0) {
-        const std::string name = ErrorMapping::ToErrorName(error);
-        logger.Error(" Failed Error: {Error}", name);
-        context.Message += " Error: " + name;
-        context.EdsError = error;
-        return false;
+        logger.Error(" Failed Error: {Error}", ErrorMapping::ToErrorName(error));
     }
-    context.Message += " OK";
-    return true;
+    return OperationTrace::Conclude(context, error);
 }
 
 // Who ran a terminate call: nobody yet, its queued function, or the caller's exception path.
@@ -107,8 +103,7 @@ CanonOperationResult<> CanonSdkLifecycleOperation::EdsTerminateSdkAsync(
         [cleanup](CanonOperationContext<>& context) {
             context.Message = "Platform cleanup";
             cleanup->PostTerminateCleanup();
-            context.Message += " OK";
-            return true;
+            return OperationTrace::Succeed(context);
         },
         options_, token, "EdsTerminateSdkAsync");
     Lumiq::Coord::Sleep(pauses_.AfterCleanup, token);
@@ -126,8 +121,7 @@ CanonOperationResult<std::uint32_t> CanonSdkLifecycleOperation::ReleaseResourceA
             const std::uint32_t count = EDSDK::EdsRelease(reference);
             context.Data = count;
             if (!zeroRequired || count == 0) {
-                context.Message += " OK";
-                return true;
+                return OperationTrace::Succeed(context);
             }
             logger.Error("Failed to release resource {ResourceName} RefCount: {RefCount}", name, count);
             context.Message += " RefCount: " + std::to_string(count);
