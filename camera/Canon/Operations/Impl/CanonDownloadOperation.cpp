@@ -9,6 +9,7 @@
 #include "base/coord/CancellationTokenSource.hpp"
 #include "base/coord/OperationCanceledException.hpp"
 #include "camera/Canon/Events/CanonEventContextRegistry.hpp"
+#include "camera/Canon/Operations/Impl/OperationTrace.hpp"
 #include "camera/Canon/State/CameraListItem.hpp"
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
 #include "sdk/EDSDKLib/EDSDK.hpp"
@@ -22,6 +23,7 @@ using Events::CanonEventContextRegistry;
 using Lumiq::Coord::CancellationToken;
 using Lumiq::Coord::CancellationTokenSource;
 using Lumiq::Coord::OperationCanceledException;
+using Operations::OperationTrace;
 using State::CameraListItem;
 using State::CameraListItemExtensions;
 
@@ -34,17 +36,6 @@ constexpr std::uint32_t kReadWrite = 2;             // kEdsAccess_ReadWrite
 constexpr std::uint32_t kProgressPeriodically = 2;  // kEdsProgressOption_Periodically
 constexpr std::uint32_t kProgressNoReport = 0;      // kEdsProgressOption_NoReport
 constexpr const char* kDownloadOperationName = "DownloadFileAsync";
-
-// Appends " OK" or " Error: " + name to the step's trace and sets the code; the step's verdict.
-bool Conclude(CanonOperationContext<>& context, std::uint32_t error) {
-    if (error != 0) {
-        context.Message += " Error: " + ErrorMapping::ToErrorName(error);
-        context.EdsError = error;
-        return false;
-    }
-    context.Message += " OK";
-    return true;
-}
 
 std::string FileNamePart(const std::string& fullPath) {
     return std::filesystem::path(fullPath).filename().string();
@@ -163,7 +154,7 @@ CanonOperationResult<> CanonDownloadOperation::CancelTransferAsync(EDSDKLib::Eds
                 logger.Error("EdsDownloadCancel() CamId: {CamId} Error: {Error}", cameraId,
                              ErrorMapping::ToErrorName(error));
             }
-            return Conclude(context, error);
+            return OperationTrace::Conclude(context, error);
         },
         token, "CancelDownloadAsync");
 }
@@ -252,7 +243,7 @@ CanonOperationResult<std::int64_t> CanonDownloadOperation::DownloadFileAsync(
                 logger.Error("EdsCreateFileStream() CamId:{CamId} Error: {Error} filename:{FileName}",
                              transfer->CameraId, ErrorMapping::ToErrorName(error), transfer->PartPath);
             }
-            return Conclude(context, error);
+            return OperationTrace::Conclude(context, error);
         },
         token, kDownloadOperationName);
     if (accumulated.IsFailure()) {
@@ -311,7 +302,7 @@ CanonOperationResult<std::int64_t> CanonDownloadOperation::DownloadFileAsync(
                             downloaded, downloaded + chunk, total, transfer->CameraId,
                             ErrorMapping::ToErrorName(error));
                     }
-                    return Conclude(context, error);
+                    return OperationTrace::Conclude(context, error);
                 },
                 linked.Token(), kDownloadOperationName);
         } catch (const OperationCanceledException&) {
@@ -347,16 +338,18 @@ CanonOperationResult<std::int64_t> CanonDownloadOperation::DownloadFileAsync(
                 logger.Error("EdsDownloadComplete() CamId: {CamId} Error: {Error}", transfer->CameraId,
                              ErrorMapping::ToErrorName(error));
             }
-            return Conclude(context, error);
+            return OperationTrace::Conclude(context, error);
         },
         token, kDownloadOperationName);
     accumulated = accumulated.Join(completed);
     const auto duration = std::chrono::steady_clock::now() - started;
     if (completed.IsSuccess()) {
         LogDownloadStatistics(cameraId, FileNamePart(fullPath), downloaded, chunkCount, duration);
+        accumulated = accumulated.Join(ReleaseStreamAsync(transfer, token));
+    } else {
+        // The camera still holds the transfer open: cancel it, as every other early way out does.
+        accumulated = accumulated.Join(ReleaseBeforeDownloadFinishAsync(transfer, token));
     }
-
-    accumulated = accumulated.Join(ReleaseStreamAsync(transfer, token));
     if (accumulated.IsFailure()) {
         return accumulated.Join(BytesResult(downloaded));
     }
