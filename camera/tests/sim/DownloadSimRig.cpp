@@ -18,6 +18,7 @@
 #include "camera/Canon/Operations/Impl/OperationTrace.hpp"
 #include "protocol/notification/CameraRemovedNotification.hpp"
 #include "sdk/EDSDKLib/EDSDK.hpp"
+#include "testing/WaitUntil.hpp"
 
 namespace Lumiqhost::Tests::Sim {
 
@@ -78,6 +79,37 @@ class JournalObserver final : public Canon::Events::ICanonEventObserver {
 
 }  // namespace
 
+// The harness's lifecycle operation, counting the download items given back.
+class CountingLifecycle final : public Canon::Operations::ICanonSdkLifecycleOperation {
+  public:
+    CountingLifecycle(DownloadSimRig& rig,
+                      std::shared_ptr<Canon::Operations::ICanonSdkLifecycleOperation> inner)
+        : rig_(rig), inner_(std::move(inner)) {}
+    CanonOperationResult<> EdsInitializeSdkAsync(const CancellationToken& token) override {
+        return inner_->EdsInitializeSdkAsync(token);
+    }
+    CanonOperationResult<> EdsTerminateSdkAsync(const CancellationToken& token) override {
+        return inner_->EdsTerminateSdkAsync(token);
+    }
+    CanonOperationResult<std::uint32_t> ReleaseResourceAsync(EDSDKLib::EdsRef reference,
+                                                             std::string_view resourceName,
+                                                             const CancellationToken& token,
+                                                             bool zeroRequired) override {
+        auto result = inner_->ReleaseResourceAsync(reference, resourceName, token, zeroRequired);
+        ++rig_.itemsReleased_;
+        return result;
+    }
+    CanonOperationResult<std::uint32_t> DiscardObjectEventRefAsync(EDSDKLib::EdsRef reference,
+                                                                   std::uint32_t eventCode,
+                                                                   const CancellationToken& token) override {
+        return inner_->DiscardObjectEventRefAsync(reference, eventCode, token);
+    }
+
+  private:
+    DownloadSimRig& rig_;
+    std::shared_ptr<Canon::Operations::ICanonSdkLifecycleOperation> inner_;
+};
+
 // The real download operation; after each download, while the item's reference is still alive, the
 // camera file's bytes are read back from the simulator for the test to compare.
 class RecordingDownloadOperation final : public Canon::Operations::ICanonDownloadOperation {
@@ -92,6 +124,7 @@ class RecordingDownloadOperation final : public Canon::Operations::ICanonDownloa
                                                           EDSDKLib::EdsProgressCallback progressCallback,
                                                           const CancellationToken& monitorToken,
                                                           const CancellationToken& token) override {
+        ++rig_.downloadsSeen_;
         auto result =
             inner_->DownloadImageAsync(dirItemRef, info, camera, progressCallback, monitorToken, token);
         std::string content(info.Size(), '\0');
@@ -130,8 +163,9 @@ DownloadSimRig::DownloadSimRig() : callLog_(folder.Path() / "calls.jsonl") {
                                                                  loggers));
 
     auto processor = std::make_shared<Canon::Events::Download::CanonDownloadProcessor>(
-        downloads, std::make_shared<RecordingDownloadOperation>(*this, downloadOperation), harness.lifecycle,
-        harness.eventHandlers, monitor, loggers);
+        downloads, std::make_shared<RecordingDownloadOperation>(*this, downloadOperation),
+        std::make_shared<CountingLifecycle>(*this, harness.lifecycle), harness.eventHandlers, monitor,
+        loggers);
     downloadWorker =
         std::make_shared<Canon::Events::Download::CanonDownloadWorker>(harness.lifetime, processor, loggers);
 
@@ -207,6 +241,8 @@ void DownloadSimRig::Stop() {
         return;
     }
     started_ = false;
+    // A download whose waiters were resolved still gives its item back; the stop must not cut that off.
+    EXPECT_TRUE(Lumiq::Testing::WaitUntil([this] { return itemsReleased_.load() >= downloadsSeen_.load(); }));
     downloadWorker->StopAsync(harness.Bound());
     eventWorker->StopAsync(harness.Bound());
     harness.store->TerminateAsync(harness.Bound());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -66,11 +67,14 @@ class DownloadSimRig {
 
   private:
     friend class RecordingDownloadOperation;
+    friend class CountingLifecycle;
     void OpenWithHandlers(const std::shared_ptr<Canon::State::CameraListItem>& camera);
     void RecordContent(const std::string& name, std::string content);
 
     Lumiq::Testing::SimCallLogFile callLog_;
     bool started_ = false;
+    std::atomic<int> downloadsSeen_{0};
+    std::atomic<int> itemsReleased_{0};
     std::vector<std::uintptr_t> contexts_;
     mutable std::mutex contentMutex_;
     std::vector<std::pair<std::string, std::string>> contents_;  // guarded by contentMutex_
