@@ -56,7 +56,8 @@ class CameraModelTest : public ::testing::Test {
 };
 
 TEST_F(CameraModelTest, AListIsStampedWithItsCreationTimeAndNumbersItsCamerasInOrder) {
-    const std::int64_t created = NowUnixMs() + 24 * 3600 * 1000;
+    // A creation time later than every id issued so far in this process.
+    const std::int64_t created = CameraList::IssueServiceId(NowUnixMs()) + 24 * 3600 * 1000;
     model.clock = [created] { return created; };
     const auto list = MakeList(3);
 

@@ -68,6 +68,8 @@ TEST(CanonSdkLifecycleOperationSimTest, StartStopStartRunsOnTheMainThreadWithout
     const auto again = harness.StartSdk();
     EXPECT_TRUE(again.IsSuccess()) << again.Message();
     EXPECT_TRUE(harness.runState->IsSdkRunning());
+    EXPECT_EQ(harness.DaemonStops(),
+              (std::vector<std::int32_t>{harness.MainThreadId(), harness.MainThreadId()}));
     const auto rescanned = harness.Rescan();
     EXPECT_TRUE(rescanned.IsSuccess()) << rescanned.Message();
     harness.store->SetCameraList(rescanned.ResultData());
@@ -298,7 +300,13 @@ TEST_P(DiscardObjectEventSimTest, CancelsATransferRequestBeforeTheRelease) {
     ASSERT_TRUE(posted.has_value());
     const auto* objectEvent = dynamic_cast<const CanonObjectPendingEvent*>(posted->get());
     ASSERT_NE(objectEvent, nullptr);
-    const std::size_t callsBefore = callLog.Calls().size();
+    // The pump's EdsGetEvent line is written once the callback has returned: leave the pump out.
+    const auto sdkCalls = [&callLog] {
+        std::vector<std::string> calls = callLog.Calls();
+        std::erase(calls, "EdsGetEvent");
+        return calls;
+    };
+    const std::size_t callsBefore = sdkCalls().size();
 
     const auto discarded =
         harness.lifecycle->DiscardObjectEventRefAsync(objectEvent->ObjectRef(), c.eventCode, harness.Bound());
@@ -306,7 +314,7 @@ TEST_P(DiscardObjectEventSimTest, CancelsATransferRequestBeforeTheRelease) {
     EXPECT_TRUE(discarded.IsSuccess());
     EXPECT_EQ(discarded.Message(), c.message);
     EXPECT_EQ(discarded.ResultData(), 0U);
-    const std::vector<std::string> calls = callLog.Calls();
+    const std::vector<std::string> calls = sdkCalls();
     EXPECT_EQ(std::vector<std::string>(calls.begin() + static_cast<std::ptrdiff_t>(callsBefore), calls.end()),
               c.callsAfterEvent);
 
