@@ -186,3 +186,16 @@ TEST(FifoLock, HandleMovesAndReleasesOnce) {
     other.join();
     EXPECT_FALSE(lock.IsHeld());
 }
+
+TEST(FifoLock, OnlyTheHolderCountsAsHoldingIt) {
+    FifoLock lock;
+    EXPECT_FALSE(lock.IsHeldByCurrentThread());
+    auto held = lock.Acquire(CancellationToken::None());
+    EXPECT_TRUE(lock.IsHeldByCurrentThread());
+    bool elsewhere = true;
+    std::thread other([&] { elsewhere = lock.IsHeldByCurrentThread(); });
+    other.join();
+    EXPECT_FALSE(elsewhere);
+    held.Release();
+    EXPECT_FALSE(lock.IsHeldByCurrentThread());
+}
