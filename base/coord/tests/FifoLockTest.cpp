@@ -162,10 +162,8 @@ TEST(FifoLock, WaiterGrantedAsItsTokenFiresStillOwnsTheLock) {
     ASSERT_TRUE(WaitForWaiters(lock, 2));
     holder.Release();
     firstToken.Cancel();
-    while (!firstOwns) {
-        std::this_thread::yield();
-    }
-    std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(Lumiq::Testing::WaitUntil([&] { return firstOwns.load(); }));
+    EXPECT_TRUE(WaitForWaiters(lock, 1));  // the second is still waiting behind the first
     EXPECT_FALSE(secondOwns);
     releaseFirst = true;
     first.join();
