@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,8 @@ constexpr std::uint32_t kWideIntegerProperty = 0x1006;
 constexpr std::uint32_t kFullBufferTextProperty = 0x1007;
 constexpr std::uint32_t kBusySizeProperty = 0x1008;
 constexpr std::uint32_t kPaddedTextProperty = 0x1009;
+constexpr std::uint32_t kBusyIntegerProperty = 0x100A;
+constexpr std::uint32_t kBusyTextProperty = 0x100B;
 
 const std::string kFullBufferText(256, 'a');
 
@@ -39,7 +42,11 @@ std::string Scenario() {
         "0x1007": {"type": "String", "text": ")" +
            kFullBufferText + R"(", "access": 0},
         "0x1008": {"type": "UInt32", "size_error": "EDS_ERR_DEVICE_BUSY", "access": 2},
-        "0x1009": {"type": "String", "text": " \t SIM Camera A \r\n", "access": 0}}}},
+        "0x1009": {"type": "String", "text": " \t SIM Camera A \r\n", "access": 0},
+        "0x100A": {"type": "UInt32", "access": 2, "data_error": "EDS_ERR_DEVICE_BUSY",
+                   "set_error": "EDS_ERR_DEVICE_BUSY", "desc_error": "EDS_ERR_DEVICE_BUSY"},
+        "0x100B": {"type": "String", "access": 2, "data_error": "EDS_ERR_DEVICE_BUSY",
+                   "set_error": "EDS_ERR_DEVICE_BUSY"}}}},
       "cameras": [{"model": "A", "body_id": "SIM000000001"}]})";
 }
 
@@ -60,28 +67,28 @@ class CanonInternalPropertyOperationSimTest : public ::testing::Test {
     }
 
     CanonOperationResult<PropertyValue> Read(std::uint32_t id) {
-        return operation_.GetPropertyDataInternalAsync(camera_, id, "Custom", SimCameraRig::Token());
+        return operation_.GetPropertyDataInternalAsync(camera_, id, "Custom", rig_.Token());
     }
     CanonOperationResult<> Write(std::uint32_t id, const PropertyValue& value) {
-        return operation_.SetPropertyDataInternalAsync(camera_, id, "Custom", value, SimCameraRig::Token());
+        return operation_.SetPropertyDataInternalAsync(camera_, id, "Custom", value, rig_.Token());
     }
     std::string SetTrace(const std::string& type, int size) const {
         return "SetPropertyDataInternalAsync(Custom) on camera " + cameraId_ + " dataType:" + type +
                " dataSize:" + std::to_string(size);
     }
-    std::vector<std::string> Logged(LogLevel level) const {
+    std::vector<std::string> Logged(LogLevel level) {
         return rig_.Messages(CanonInternalPropertyOperation::kSourceContext, level);
     }
 
     SimCameraRig rig_;
-    CanonInternalPropertyOperation operation_{rig_.harness.queue, *rig_.harness.loggerFactory};
+    CanonInternalPropertyOperation operation_{rig_.harness.queue, rig_.Loggers()};
     std::shared_ptr<State::CameraListItem> camera_;
     std::string cameraId_;
 };
 
 TEST_F(CanonInternalPropertyOperationSimTest, SizeAndIntegerReadTraceTheirSteps) {
     const auto size =
-        operation_.GetPropertySizeInternalAsync(camera_, kUInt32Property, "Custom", SimCameraRig::Token());
+        operation_.GetPropertySizeInternalAsync(camera_, kUInt32Property, "Custom", rig_.Token());
     ASSERT_TRUE(size.IsSuccess());
     EXPECT_EQ(size.Message(),
               "EdsGetPropertySize for Custom on camera " + cameraId_ + " dataSize:4 dataType:UInt32");
@@ -164,6 +171,15 @@ TEST_F(CanonInternalPropertyOperationSimTest, TextIsWrittenAsAsciiWithoutATermin
     EXPECT_NE(calls[0].find("\"size\":7"), std::string::npos) << calls[0];
 }
 
+TEST_F(CanonInternalPropertyOperationSimTest, EmbeddedZeroIsWrittenAsItStands) {
+    ASSERT_TRUE(Write(kTextProperty, TextValue(std::string("ab\0cd", 5))).IsSuccess());
+    const auto calls = rig_.Calls("EdsSetPropertyData");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_NE(calls[0].find("\"size\":5"), std::string::npos) << calls[0];
+    // The camera keeps the text up to its first zero.
+    EXPECT_EQ(Read(kTextProperty).ResultData().ValueStr(), "ab");
+}
+
 struct UnsupportedCase {
     std::string name;
     std::uint32_t property;
@@ -206,6 +222,35 @@ TEST_F(CanonInternalPropertyOperationSimTest, FailedSizeReadEndsAWriteBeforeItsD
     EXPECT_EQ(Logged(LogLevel::Error),
               (std::vector<std::string>{"Failed to get property size for Custom on camera " + cameraId_ +
                                         ". Error: EDS_ERR_DEVICE_BUSY"}));
+}
+
+TEST_F(CanonInternalPropertyOperationSimTest, SdkFailureOfEachDataStepIsTracedAndLoggedOnce) {
+    const std::string read = "GetPropertyDataInternalAsync(Custom) on camera " + cameraId_;
+    const std::string busy = " failed with Error: EDS_ERR_DEVICE_BUSY";
+    const std::string onCamera = " on camera " + cameraId_ + ". Error: EDS_ERR_DEVICE_BUSY";
+    const auto readInteger = Read(kBusyIntegerProperty);
+    EXPECT_EQ(readInteger.Message(), read + " dataType:UInt32 dataSize:4 EdsGetPropertyData(Custom)" + busy);
+    const auto readText = Read(kBusyTextProperty);
+    EXPECT_EQ(readText.Message(),
+              read + " dataType:String dataSize:1 EdsGetPropertyData(Custom) (string)" + busy);
+    const auto writeInteger = Write(kBusyIntegerProperty, IntValue(1));
+    EXPECT_EQ(writeInteger.Message(), SetTrace("UInt32", 4) + " EdsSetPropertyData(Custom)" + busy);
+    const auto writeText = Write(kBusyTextProperty, TextValue("x"));
+    EXPECT_EQ(writeText.Message(), SetTrace("String", 1) + " EdsSetPropertyData(Custom) (string)" + busy);
+    const auto describe =
+        operation_.GetPropertyDescInternalAsync(camera_, kBusyIntegerProperty, "Custom", rig_.Token());
+    EXPECT_EQ(describe.Message(), "EdsGetPropertyDesc for Custom on camera " + cameraId_ + busy);
+    for (const auto* result : std::initializer_list<const CanonOperationResult<>*>{
+             &readInteger, &readText, &writeInteger, &writeText, &describe}) {
+        EXPECT_FALSE(result->IsSuccess());
+        EXPECT_EQ(result->EdsError(), 0x81u);
+    }
+    EXPECT_EQ(
+        Logged(LogLevel::Error),
+        (std::vector<std::string>{
+            "Failed to get property Custom" + onCamera, "Failed to get property Custom (string)" + onCamera,
+            "Failed to set property Custom" + onCamera, "Failed to set property Custom (string)" + onCamera,
+            "Failed to get property description for Custom" + onCamera}));
 }
 
 TEST_F(CanonInternalPropertyOperationSimTest, TextIsReadTrimmed) {

@@ -41,25 +41,24 @@ class CanonPropertyOperationSimTest : public ::testing::Test {
     }
 
     PropertyValue Get(const PropertyIdType& id) {
-        const auto result = operation_.GetPropertyAsync(camera_, id, SimCameraRig::Token());
+        const auto result = operation_.GetPropertyAsync(camera_, id, rig_.Token());
         EXPECT_TRUE(result.IsSuccess()) << result.Message();
         return result.ResultData();
     }
-    std::vector<std::string> Debug() const {
+    std::vector<std::string> Debug() {
         return rig_.Messages(CanonPropertyOperation::kSourceContext, LogLevel::Debug);
     }
 
     SimCameraRig rig_;
     std::shared_ptr<CanonInternalPropertyOperation> internal_ =
-        std::make_shared<CanonInternalPropertyOperation>(rig_.harness.queue, *rig_.harness.loggerFactory);
-    CanonPropertyOperation operation_{internal_, *rig_.harness.loggerFactory};
+        std::make_shared<CanonInternalPropertyOperation>(rig_.harness.queue, rig_.Loggers());
+    CanonPropertyOperation operation_{internal_, rig_.Loggers()};
     std::shared_ptr<State::CameraListItem> camera_;
     std::string cameraId_;
 };
 
 TEST_F(CanonPropertyOperationSimTest, LabelledReadKeepsTheCodeAndAddsTheLabel) {
-    const auto result =
-        operation_.GetPropertyAsync(camera_, PropertyIdType::Settable::Tv(), SimCameraRig::Token());
+    const auto result = operation_.GetPropertyAsync(camera_, PropertyIdType::Settable::Tv(), rig_.Token());
     ASSERT_TRUE(result.IsSuccess());
     EXPECT_EQ(result.ResultData(), PropertyValue(PropertyValue::Fields{96, "30", true, true}));
     EXPECT_EQ(result.Message(),
@@ -71,8 +70,7 @@ TEST_F(CanonPropertyOperationSimTest, LabelledReadKeepsTheCodeAndAddsTheLabel) {
 TEST_F(CanonPropertyOperationSimTest, CodeWithoutLabelStaysANumber) {
     PropertyValue code = PropertyValue(PropertyValue::Fields{1, std::nullopt, true, std::nullopt});
     ASSERT_TRUE(
-        operation_.SetPropertyAsync(camera_, PropertyIdType::Settable::Tv(), code, SimCameraRig::Token())
-            .IsSuccess());
+        operation_.SetPropertyAsync(camera_, PropertyIdType::Settable::Tv(), code, rig_.Token()).IsSuccess());
     EXPECT_EQ(Get(PropertyIdType::Settable::Tv()), code);
     EXPECT_TRUE(Debug().empty());
 }
@@ -97,8 +95,8 @@ TEST_F(CanonPropertyOperationSimTest, TextPropertyComesBackAsText) {
 
 TEST_F(CanonPropertyOperationSimTest, SetPassesTheInternalRefusalOn) {
     const PropertyValue unflagged(PropertyValue::Fields{0x68, std::nullopt, false, std::nullopt});
-    const auto result = operation_.SetPropertyAsync(camera_, PropertyIdType::Settable::IsoSpeed(), unflagged,
-                                                    SimCameraRig::Token());
+    const auto result =
+        operation_.SetPropertyAsync(camera_, PropertyIdType::Settable::IsoSpeed(), unflagged, rig_.Token());
     EXPECT_FALSE(result.IsSuccess());
     EXPECT_EQ(result.EdsError(), 0x60u);
     EXPECT_EQ(result.Message(), "SetPropertyDataInternalAsync(IsoSpeed) on camera " + cameraId_ +
@@ -108,7 +106,7 @@ TEST_F(CanonPropertyOperationSimTest, SetPassesTheInternalRefusalOn) {
 
 TEST_F(CanonPropertyOperationSimTest, DescriptionLabelsEachCodeInOrder) {
     const auto result =
-        operation_.GetPropertyDescAsync(camera_, PropertyIdType::Settable::Tv(), SimCameraRig::Token());
+        operation_.GetPropertyDescAsync(camera_, PropertyIdType::Settable::Tv(), rig_.Token());
     ASSERT_TRUE(result.IsSuccess());
     EXPECT_EQ(result.Message(), "EdsGetPropertyDesc for Tv on camera " + cameraId_ + " OK");
     EXPECT_EQ(result.ResultData(),
@@ -117,8 +115,8 @@ TEST_F(CanonPropertyOperationSimTest, DescriptionLabelsEachCodeInOrder) {
 }
 
 TEST_F(CanonPropertyOperationSimTest, DescriptionWithoutTableNamesTheNumbers) {
-    const auto result = operation_.GetPropertyDescAsync(camera_, PropertyIdType::Settable::PowerZoomSpeed(),
-                                                        SimCameraRig::Token());
+    const auto result =
+        operation_.GetPropertyDescAsync(camera_, PropertyIdType::Settable::PowerZoomSpeed(), rig_.Token());
     ASSERT_TRUE(result.IsSuccess());
     EXPECT_EQ(result.ResultData(), (std::vector<PropertyDescPair>{{1, "1"}, {2, "2"}}));
 }
@@ -127,8 +125,7 @@ TEST_F(CanonPropertyOperationSimTest, RefusedDescriptionNamesBothNamesOfThePrope
     EXPECT_THROW(
         {
             try {
-                operation_.GetPropertyDescAsync(camera_, PropertyIdType::GetOnly::AeMode(),
-                                                SimCameraRig::Token());
+                operation_.GetPropertyDescAsync(camera_, PropertyIdType::GetOnly::AeMode(), rig_.Token());
             } catch (const ArgumentOutOfRangeException& e) {
                 EXPECT_STREQ(e.what(), "Unsupported property for GetPropertyDescAsync: (AeMode, AEMode)");
                 throw;
@@ -143,7 +140,7 @@ class CanonPropertyOperationRefusedDescTest : public CanonPropertyOperationSimTe
 TEST_P(CanonPropertyOperationRefusedDescTest, IsRefusedBeforeAnySdkCall) {
     const PropertyIdType& id = *GetParam();
     try {
-        operation_.GetPropertyDescAsync(camera_, id, SimCameraRig::Token());
+        operation_.GetPropertyDescAsync(camera_, id, rig_.Token());
         ADD_FAILURE() << "no refusal";
     } catch (const ArgumentOutOfRangeException& e) {
         EXPECT_EQ(e.ParamName(), "property");

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "camera/Canon/Operations/Impl/OperationTrace.hpp"
 #include "camera/Canon/State/CameraListItem.hpp"
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
 #include "sdk/EDSDKLib/EDSDK.hpp"
@@ -28,12 +29,10 @@ CanonOperationResult<DirItemInfo> CanonDirectoryOperation::GetDirectoryItemInfoA
             context.Message = "EdsGetDirectoryItemInfo() for camera " + cameraId;
             EDSDKLib::EdsDirectoryItemInfo info;
             const std::uint32_t error = EDSDK::EdsGetDirectoryItemInfo(itemReference, info);
-            context.EdsError = error;
             if (error != 0) {
-                const std::string errorName = ErrorMapping::ToErrorName(error);
-                logger.Error("EdsGetDirectoryItemInfo() CamId:{CamId} Error: {Error}", cameraId, errorName);
-                context.Message += " Error: " + errorName;
-                return false;
+                logger.Error("EdsGetDirectoryItemInfo() CamId:{CamId} Error: {Error}", cameraId,
+                             ErrorMapping::ToErrorName(error));
+                return OperationTrace::Fail(context, error);
             }
             context.Message +=
                 " ItemName:" + info.FileName + " IsFolder:" + (info.IsFolder > 0 ? "True" : "False") + " OK";
@@ -52,14 +51,10 @@ CanonOperationResult<> CanonDirectoryOperation::DeleteItemAsync(
             context.Message = "EdsDeleteDirectoryItem() for camera " + cameraId;
             const std::uint32_t error = EDSDK::EdsDeleteDirectoryItem(itemReference);
             if (error != 0) {
-                const std::string errorName = ErrorMapping::ToErrorName(error);
-                logger.Error("EdsDeleteDirectoryItem() CamId:{CamId} Error: {Error}", cameraId, errorName);
-                context.Message += " Error: " + errorName;
-                context.EdsError = error;
-                return false;
+                logger.Error("EdsDeleteDirectoryItem() CamId:{CamId} Error: {Error}", cameraId,
+                             ErrorMapping::ToErrorName(error));
             }
-            context.Message += " OK";
-            return true;
+            return OperationTrace::Conclude(context, error);
         },
         token, "DeleteItemAsync");
 }

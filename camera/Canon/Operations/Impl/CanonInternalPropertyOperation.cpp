@@ -87,6 +87,34 @@ StepInput MakeStepInput(const std::shared_ptr<State::CameraListItem>& camera, st
     return StepInput{camera, State::CameraListItemExtensions::GetId(*camera), propertyId, name};
 }
 
+// Ends a step on an SDK error: the trace gets `trace` and the error's name, the log one Error line of
+// `messageTemplate` with (property, camera, error name), the context the code.
+bool FailOnSdkError(const StepInput& in, std::uint32_t error, const std::string& trace,
+                    std::string_view messageTemplate, CanonOperationContext<>& context,
+                    const Lumiq::Log::Logger& logger) {
+    const std::string errorName = ErrorMapping::ToErrorName(error);
+    context.Message += trace + errorName;
+    logger.Error(messageTemplate, in.name, in.cameraId, errorName);
+    context.EdsError = error;
+    return false;
+}
+
+// Ends a step on a data type it cannot read or write, before any data is touched.
+bool RefuseDataType(const StepInput& in, const std::string& typeName, std::string_view messageTemplate,
+                    CanonOperationContext<>& context, const Lumiq::Log::Logger& logger) {
+    logger.Error(messageTemplate, in.cameraId, in.name, typeName);
+    context.Message += " unsupported data type: " + typeName;
+    context.EdsError = kEdsErrNotSupported;
+    return false;
+}
+
+// Ends a write step on a refused value, before anything is written.
+bool RefuseValue(const std::string& trace, CanonOperationContext<>& context) {
+    context.Message += trace;
+    context.EdsError = kEdsErrInvalidParameter;
+    return false;
+}
+
 }  // namespace
 
 CanonInternalPropertyOperation::CanonInternalPropertyOperation(std::shared_ptr<ICanonOperationQueue> queue,
@@ -130,14 +158,11 @@ CanonOperationResult<EDSDKLib::EdsPropertyDesc> CanonInternalPropertyOperation::
             EDSDKLib::EdsPropertyDesc description;
             const std::uint32_t error =
                 EDSDK::EdsGetPropertyDesc(in.camera->CameraReference(), in.propertyId, description);
-            context.EdsError = error;
             if (error != 0) {
-                const std::string errorName = ErrorMapping::ToErrorName(error);
-                context.Message += " failed with Error: " + errorName;
-                logger.Error(
+                return FailOnSdkError(
+                    in, error, " failed with Error: ",
                     "Failed to get property description for {PropertyId} on camera {Camera}. Error: {Error}",
-                    in.name, in.cameraId, errorName);
-                return false;
+                    context, logger);
             }
             context.Data = description;
             context.Message += " OK";
@@ -175,12 +200,10 @@ CanonOperationResult<PropertyValue> CanonInternalPropertyOperation::GetPropertyD
                 std::uint32_t value = 0;
                 const std::uint32_t error = EDSDK::EdsGetPropertyData(reference, in.propertyId, 0, value);
                 if (error != 0) {
-                    const std::string errorName = ErrorMapping::ToErrorName(error);
-                    context.Message += " EdsGetPropertyData(" + in.name + ") failed with Error: " + errorName;
-                    logger.Error("Failed to get property {PropertyId} on camera {Camera}. Error: {Error}",
-                                 in.name, in.cameraId, errorName);
-                    context.EdsError = error;
-                    return false;
+                    return FailOnSdkError(
+                        in, error, " EdsGetPropertyData(" + in.name + ") failed with Error: ",
+                        "Failed to get property {PropertyId} on camera {Camera}. Error: {Error}", context,
+                        logger);
                 }
                 context.Data =
                     PropertyValue(PropertyValue::Fields{.ValueInt = static_cast<std::int64_t>(value),
@@ -198,14 +221,10 @@ CanonOperationResult<PropertyValue> CanonInternalPropertyOperation::GetPropertyD
                 std::string text;
                 const std::uint32_t error = EDSDK::EdsGetPropertyData(reference, in.propertyId, 0, text);
                 if (error != 0) {
-                    const std::string errorName = ErrorMapping::ToErrorName(error);
-                    context.Message +=
-                        " EdsGetPropertyData(" + in.name + ") (string) failed with Error: " + errorName;
-                    logger.Error(
+                    return FailOnSdkError(
+                        in, error, " EdsGetPropertyData(" + in.name + ") (string) failed with Error: ",
                         "Failed to get property {PropertyId} (string) on camera {Camera}. Error: {Error}",
-                        in.name, in.cameraId, errorName);
-                    context.EdsError = error;
-                    return false;
+                        context, logger);
                 }
                 std::string trimmed = TrimAsciiWhiteSpace(text);
                 logger.Debug("Property {PropertyId} (string) on camera {Camera} has value: {ValueString}",
@@ -215,14 +234,10 @@ CanonOperationResult<PropertyValue> CanonInternalPropertyOperation::GetPropertyD
                                                                    .IsValueIntSet = false,
                                                                    .IsValueStrSet = true});
             } else {
-                logger.Error(
-                    "Camera: {Camera} Property: {Property} has unsupported data type: {DataType}. Implement "
-                    "Get "
-                    "for this type.",
-                    in.cameraId, in.name, typeName);
-                context.Message += " unsupported data type: " + typeName;
-                context.EdsError = kEdsErrNotSupported;
-                return false;
+                return RefuseDataType(in, typeName,
+                                      "Camera: {Camera} Property: {Property} has unsupported data type: "
+                                      "{DataType}. Implement Get for this type.",
+                                      context, logger);
             }
             context.Message += " OK";
             logger.Debug("Camera: {Camera} Property: {Property} GetPropertyDataInternalAsync() OK",
@@ -245,34 +260,31 @@ struct ValueToWrite {
 bool SetInteger(const StepInput& in, const PropertySizeInfo& sizeInfo, const ValueToWrite& value,
                 CanonOperationContext<>& context, const Lumiq::Log::Logger& logger) {
     const std::string onCamera = " for " + in.name + " on camera " + in.cameraId;
-    auto refuse = [&context](const std::string& trace) {
-        context.Message += trace;
-        context.EdsError = kEdsErrInvalidParameter;
-        return false;
-    };
     if (!value.isValueIntSet) {
         logger.Error("No value to set for property {PropertyId} on camera {Camera}", in.name, in.cameraId);
-        return refuse(" no IsValueIntSet" + onCamera);
+        return RefuseValue(" no IsValueIntSet" + onCamera, context);
     }
     if (!value.valueInt.has_value()) {
         logger.Error("ValueInt is not set for property {PropertyId} on camera {Camera}", in.name,
                      in.cameraId);
-        return refuse(" ValueInt is not set" + onCamera);
+        return RefuseValue(" ValueInt is not set" + onCamera, context);
     }
     const std::int64_t valueInt = *value.valueInt;
     if (sizeInfo.DataType == EdsDataType::UInt32 && valueInt > kUIntMaxValue) {
         logger.Error(
             "ValueInt {ValueInt} > uint.MaxValue {MaxValue} for property {PropertyId} on camera {Camera}",
             valueInt, kUIntMaxValue, in.name, in.cameraId);
-        return refuse(" ValueInt " + std::to_string(valueInt) + " > uint.MaxValue " +
-                      std::to_string(kUIntMaxValue) + onCamera);
+        return RefuseValue(" ValueInt " + std::to_string(valueInt) + " > uint.MaxValue " +
+                               std::to_string(kUIntMaxValue) + onCamera,
+                           context);
     }
     if (sizeInfo.DataType == EdsDataType::Int32 && (valueInt < std::numeric_limits<std::int32_t>::min() ||
                                                     valueInt > std::numeric_limits<std::int32_t>::max())) {
         logger.Error(
             "ValueInt {ValueInt} is out of range for Int32 for property {PropertyId} on camera {Camera}",
             valueInt, in.name, in.cameraId);
-        return refuse(" ValueInt " + std::to_string(valueInt) + " is out of range for Int32" + onCamera);
+        return RefuseValue(" ValueInt " + std::to_string(valueInt) + " is out of range for Int32" + onCamera,
+                           context);
     }
     std::int32_t size = sizeInfo.Size;
     if (size > kSizeOfUint) {
@@ -288,12 +300,9 @@ bool SetInteger(const StepInput& in, const PropertySizeInfo& sizeInfo, const Val
     const std::uint32_t error =
         EDSDK::EdsSetPropertyData(in.camera->CameraReference(), in.propertyId, 0, size, written);
     if (error != 0) {
-        const std::string errorName = ErrorMapping::ToErrorName(error);
-        context.Message += " EdsSetPropertyData(" + in.name + ") failed with Error: " + errorName;
-        logger.Error("Failed to set property {PropertyId} on camera {Camera}. Error: {Error}", in.name,
-                     in.cameraId, errorName);
-        context.EdsError = error;
-        return false;
+        return FailOnSdkError(in, error, " EdsSetPropertyData(" + in.name + ") failed with Error: ",
+                              "Failed to set property {PropertyId} on camera {Camera}. Error: {Error}",
+                              context, logger);
     }
     context.Message += " EdsSetPropertyData value:" + std::to_string(written) + " OK";
     logger.Debug("Camera: {Camera} Property: {Property} EdsSetPropertyData OK, value: {ValueInt}",
@@ -307,16 +316,12 @@ bool SetText(const StepInput& in, const ValueToWrite& value, CanonOperationConte
     if (!value.isValueStrSet) {
         logger.Error("No value to set for property {PropertyId} (string) on camera {Camera}", in.name,
                      in.cameraId);
-        context.Message += " no IsValueStrSet" + onCamera;
-        context.EdsError = kEdsErrInvalidParameter;
-        return false;
+        return RefuseValue(" no IsValueStrSet" + onCamera, context);
     }
     if (!value.valueStr.has_value()) {
         logger.Error("ValueStr is not set for property {PropertyId} (string) on camera {Camera}", in.name,
                      in.cameraId);
-        context.Message += " ValueStr is not set" + onCamera;
-        context.EdsError = kEdsErrInvalidParameter;
-        return false;
+        return RefuseValue(" ValueStr is not set" + onCamera, context);
     }
     std::vector<std::uint8_t> bytes = ToAsciiBytes(*value.valueStr);
     if (bytes.size() >= static_cast<std::size_t>(kEdsMaxName)) {
@@ -331,12 +336,10 @@ bool SetText(const StepInput& in, const ValueToWrite& value, CanonOperationConte
                                                           static_cast<std::int32_t>(bytes.size()),
                                                           std::span<const std::uint8_t>(bytes));
     if (error != 0) {
-        const std::string errorName = ErrorMapping::ToErrorName(error);
-        context.Message += " EdsSetPropertyData(" + in.name + ") (string) failed with Error: " + errorName;
-        logger.Error("Failed to set property {PropertyId} (string) on camera {Camera}. Error: {Error}",
-                     in.name, in.cameraId, errorName);
-        context.EdsError = error;
-        return false;
+        return FailOnSdkError(
+            in, error, " EdsSetPropertyData(" + in.name + ") (string) failed with Error: ",
+            "Failed to set property {PropertyId} (string) on camera {Camera}. Error: {Error}", context,
+            logger);
     }
     context.Message += " EdsSetPropertyData (string) value:'" + *value.valueStr + "' OK";
     logger.Debug("Camera: {Camera} Property: {Property} EdsSetPropertyData (string) OK, value: {ValueStr}",
@@ -364,9 +367,8 @@ CanonOperationResult<> CanonInternalPropertyOperation::SetPropertyDataInternalAs
             context.Message = "SetPropertyDataInternalAsync(" + in.name + ") on camera " + in.cameraId +
                               " dataType:" + typeName + " dataSize:" + std::to_string(sizeInfo.Size);
             logger.Debug(
-                "Camera: {Camera} Property: {Property} EdsGetPropertySize OK, dataSize: {DataSize}, "
-                "dataType: "
-                "{DataType}",
+                "Camera: {Camera} Property: {Property} EdsGetPropertySize OK, "
+                "dataSize: {DataSize}, dataType: {DataType}",
                 in.cameraId, in.name, sizeInfo.Size, typeName);
             if (IsInteger(sizeInfo.DataType)) {
                 return SetInteger(in, sizeInfo, toWrite, context, logger);
@@ -374,14 +376,10 @@ CanonOperationResult<> CanonInternalPropertyOperation::SetPropertyDataInternalAs
             if (sizeInfo.DataType == EdsDataType::String) {
                 return SetText(in, toWrite, context, logger);
             }
-            logger.Error(
-                "Camera: {Camera} Property: {Property} has unsupported data type: {DataType}. Implement Set "
-                "for "
-                "this type.",
-                in.cameraId, in.name, typeName);
-            context.Message += " unsupported data type: " + typeName;
-            context.EdsError = kEdsErrNotSupported;
-            return false;
+            return RefuseDataType(in, typeName,
+                                  "Camera: {Camera} Property: {Property} has unsupported data type: "
+                                  "{DataType}. Implement Set for this type.",
+                                  context, logger);
         },
         token, "SetPropertyDataInternalAsync");
 }

@@ -5,9 +5,11 @@
 #include <limits>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "camera/Canon/Operations/Impl/OperationTrace.hpp"
 #include "camera/Canon/State/CameraListItem.hpp"
 #include "camera/Canon/State/CameraVolumeInfo.hpp"
 #include "sdk/EDSDKLib/EDSDK.hpp"
@@ -67,19 +69,16 @@ bool ListStep(const std::shared_ptr<CameraListItem>& camera, const std::shared_p
     std::int32_t count = 0;
     std::uint32_t error = EDSDK::EdsGetChildCount(cameraReference, count);
     if (error != 0) {
-        const std::string errorName = ErrorMapping::ToErrorName(error);
-        logger.Error("Error EdsGetChildCount() err: {Error}", errorName);
-        context.Message += " Error: " + errorName;
-        context.EdsError = error;
-        return false;
+        logger.Error("Error EdsGetChildCount() err: {Error}", ErrorMapping::ToErrorName(error));
+        return OperationTrace::Fail(context, error);
     }
     context.Message += " Found " + std::to_string(count) + " volume(s). OK";
     VolumeReads reads;
-    auto fail = [&](const std::string& errorName) {
-        context.Message += " Error: " + errorName;
-        context.EdsError = error;
+    // Every volume reference this step obtained goes back, the one whose information failed included.
+    auto fail = [&](std::string_view messageTemplate, std::int32_t index) {
+        logger.Error(messageTemplate, index, ErrorMapping::ToErrorName(error));
         ReleaseAll(reads);
-        return false;
+        return OperationTrace::Fail(context, error);
     };
     for (std::int32_t i = 0; i < count; ++i) {
         const std::string index = "[" + std::to_string(i) + "]";
@@ -87,21 +86,17 @@ bool ListStep(const std::shared_ptr<CameraListItem>& camera, const std::shared_p
         EDSDKLib::EdsRef volumeReference = nullptr;
         error = EDSDK::EdsGetChildAtIndex(cameraReference, i, volumeReference);
         if (error != 0) {
-            const std::string errorName = ErrorMapping::ToErrorName(error);
-            logger.Error("Error EdsGetChildAtIndex({Index}) err: {Error}", i, errorName);
-            return fail(errorName);
+            return fail("Error EdsGetChildAtIndex({Index}) err: {Error}", i);
         }
-        context.Message += " OK";
+        OperationTrace::Succeed(context);
         reads.push_back(VolumeRead{volumeReference, {}});
         context.Message += "EdsGetVolumeInfo" + index;
         EDSDKLib::EdsVolumeInfo info;
         error = EDSDK::EdsGetVolumeInfo(volumeReference, info);
         if (error != 0) {
-            const std::string errorName = ErrorMapping::ToErrorName(error);
-            logger.Error("Error EdsGetVolumeInfo({Index}) err: {Error}", i, errorName);
-            return fail(errorName);
+            return fail("Error EdsGetVolumeInfo({Index}) err: {Error}", i);
         }
-        context.Message += " OK";
+        OperationTrace::Succeed(context);
         reads.back().Fields =
             CameraVolumeInfo::Fields{std::move(info.VolumeLabel), ToBytes(info.MaxCapacity),
                                      ToBytes(info.FreeSpaceInBytes), info.StorageType, info.Access};
@@ -195,13 +190,10 @@ CanonOperationResult<> CanonVolumeOperation::FormatVolumeAsync(
                               volumeName + "] EdsFormatVolume";
             const std::uint32_t error = EDSDK::EdsFormatVolume(volume->VolumeRef());
             if (error != 0) {
-                const std::string errorName = ErrorMapping::ToErrorName(error);
-                context.Message += " Error: " + errorName;
-                context.EdsError = error;
-                logger.Error("Error EdsFormatVolume() err: {Error}", errorName);
-                return false;
+                logger.Error("Error EdsFormatVolume() err: {Error}", ErrorMapping::ToErrorName(error));
+                return OperationTrace::Fail(context, error);
             }
-            context.Message += " OK";
+            OperationTrace::Succeed(context);
             if (camera != nullptr) {
                 logger.Information(
                     "ServiceId: {ServiceId} CameraId: {CameraId} FormatVolume({VolumeName}) OK.",
