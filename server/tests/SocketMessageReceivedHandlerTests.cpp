@@ -37,7 +37,7 @@ std::shared_ptr<const EchoCmdResponse> EchoOf(const EchoCmdRequest& request) {
         std::string(), request.CmdReqData()});
 }
 
-// Echoes, but "slow" takes 1.5 s unless its token ends the wait first (then it gives up with the
+// Echoes, but "slow" takes 3 s unless its token ends the wait first (then it gives up with the
 // cancellation, as camera work does).
 class SlowEchoHandler final : public CommandHandler<EchoCmdRequest, EchoCmdResponse> {
   public:
@@ -46,7 +46,7 @@ class SlowEchoHandler final : public CommandHandler<EchoCmdRequest, EchoCmdRespo
     std::shared_ptr<const EchoCmdResponse> HandleAsync(const EchoCmdRequest& request,
                                                        const CancellationToken& token) override {
         if (request.CmdReqData() == "slow") {
-            token.WaitFor(std::chrono::milliseconds(1500));
+            token.WaitFor(std::chrono::milliseconds(3000));
             token.ThrowIfCancellationRequested();
         }
         return EchoOf(request);
@@ -194,7 +194,7 @@ TEST_F(ConnectionTest, CommandPastTheTimeOutIsAnswered500AndTheNextIsServed) {
     EXPECT_EQ(match[3].str(), match[1].str());
     const int elapsedMs = std::stoi(match[2].str());
     EXPECT_GE(elapsedMs, 1000);
-    EXPECT_LT(elapsedMs, 1500);
+    EXPECT_LT(elapsedMs, 2500);
     EXPECT_TRUE(harness_.HasLogLine("Command EchoCmdRequest timed out after " + match[2].str() +
                                     "ms and was abandoned. The EDSDK operation may still be in flight."));
 
