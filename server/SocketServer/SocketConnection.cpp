@@ -49,18 +49,15 @@ std::size_t SocketConnection::ReceiveBufferSize() const {
 
 std::size_t SocketConnection::ReadAsync(char* buffer, std::size_t size, const CancellationToken& token) {
     while (true) {
-        token.ThrowIfCancellationRequested();
+        // Waiting first spares a receive call that would only report that nothing is there yet.
+        readWaiter_.WaitReady(descriptor_, POLLIN, token);
         const ssize_t received = ::recv(descriptor_, buffer, size, MSG_DONTWAIT);
         if (received >= 0) {
             return static_cast<std::size_t>(received);
         }
-        if (errno == EINTR) {
-            continue;
-        }
-        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+        if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
             throw SocketException(errno, "recv");
         }
-        readWaiter_.WaitReady(descriptor_, POLLIN, token);
     }
 }
 

@@ -114,7 +114,7 @@ void SocketMessageReceivedHandler::ProcessingLoopAsync() {
     std::exception_ptr failure;
     try {
         while (!connectionToken_.IsCancellationRequested()) {
-            const std::string text = queue_.Read(connectionToken_);
+            const std::string text = NextMessageAsync();
             if (!ProcessMessageAsync(text)) {
                 break;
             }
@@ -135,6 +135,21 @@ void SocketMessageReceivedHandler::ProcessingLoopAsync() {
     processing_.TrySetException(failure);
     ProcessFailureMark::Set();
     applicationLifetime_->StopApplication();
+}
+
+std::string SocketMessageReceivedHandler::NextMessageAsync() {
+    // A client that waits for each reply sends its next request about one loopback round trip
+    // after the reply; looking for it a little while before sleeping saves the thread wake-up,
+    // which costs more than the whole command pipeline.
+    const auto spinUntil = std::chrono::steady_clock::now() + kSpinBeforeSleep;
+    do {
+        if (std::optional<std::string> text = queue_.TryRead()) {
+            return std::move(*text);
+        }
+        connectionToken_.ThrowIfCancellationRequested();
+        std::this_thread::yield();
+    } while (std::chrono::steady_clock::now() < spinUntil);
+    return queue_.Read(connectionToken_);
 }
 
 bool SocketMessageReceivedHandler::ProcessMessageAsync(const std::string& text) {

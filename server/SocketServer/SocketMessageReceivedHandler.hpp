@@ -51,6 +51,8 @@ class SocketMessageReceivedHandler final : public ISocketMessageReceivedHandler,
   public:
     static constexpr const char* kSourceContext = "Lumiqhost.SocketServer.SocketMessageReceivedHandler";
     static constexpr std::size_t kQueueCapacity = 256;
+    // How long the processing thread keeps looking for the next message before it sleeps.
+    static constexpr std::chrono::microseconds kSpinBeforeSleep{100};
 
     SocketMessageReceivedHandler(
         std::shared_ptr<SocketConnection> stream, Lumiq::Coord::CancellationToken connectionToken,
@@ -75,6 +77,7 @@ class SocketMessageReceivedHandler final : public ISocketMessageReceivedHandler,
 
   private:
     void ProcessingLoopAsync();
+    std::string NextMessageAsync();
     // False when the loop must end: a response write failed on the socket.
     bool ProcessMessageAsync(const std::string& text);
     std::shared_ptr<const LumiqServerApi::Abstraction::Response::ICommandResponse> RunCommandAsync(

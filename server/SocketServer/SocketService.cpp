@@ -14,7 +14,7 @@
 #include "base/coord/ThreadRegistry.hpp"
 #include "base/log/ExceptionText.hpp"
 #include "server/ProcessFailureMark.hpp"
-#include "server/SocketServer/Impl/MessageFramer.hpp"
+#include "server/SocketServer/MessageFramer.hpp"
 #include "server/SocketServer/SocketException.hpp"
 #include "server/SocketServer/TcpListener.hpp"
 
@@ -197,7 +197,7 @@ void SocketService::ReceiveLoopAsync(SocketConnection& connection, ISocketMessag
                                      const CancellationToken& stoppingToken,
                                      const CancellationToken& connectionToken) {
     std::vector<char> buffer(connection.ReceiveBufferSize());
-    Impl::MessageFramer framer;
+    MessageFramer framer;
     while (!stoppingToken.IsCancellationRequested()) {
         const std::size_t received = connection.ReadAsync(buffer.data(), buffer.size(), connectionToken);
         if (received == 0) {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "server/SocketServer/Impl/MessageFramer.hpp"
+#include "server/SocketServer/MessageFramer.hpp"
 
-namespace Lumiqhost::SocketServer::Impl {
+namespace Lumiqhost::SocketServer {
 namespace {
 
 struct FramerCase {
@@ -62,4 +62,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FramerCase>& info) { return info.param.name; });
 
 }  // namespace
-}  // namespace Lumiqhost::SocketServer::Impl
+}  // namespace Lumiqhost::SocketServer

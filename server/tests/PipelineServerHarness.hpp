@@ -30,6 +30,8 @@ class PipelineServerHarness : public SocketServerHarness {
               Infrastructure::Command::DependencyInjection::CommandInfrastructureExtensions::
                   AddCommandInfrastructure(Lumiqhost::Command::CommandHandlerServices{Lifetime(), loggers_})),
           executor_(pipeline_.Executor) {}
+    // The server's connections use this object's members: stop it before they go.
+    ~PipelineServerHarness() { Stop(); }
 
     // Serves commands with these handlers only.
     void UseHandlers(std::shared_ptr<const Infrastructure::Command::CommandHandlerFactory> handlers,

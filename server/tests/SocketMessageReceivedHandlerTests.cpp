@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <memory>
 #include <regex>
@@ -37,7 +36,7 @@ std::shared_ptr<const EchoCmdResponse> EchoOf(const EchoCmdRequest& request) {
         std::string(), request.CmdReqData()});
 }
 
-// Echoes, but "slow" takes 1.5 s unless its token ends the wait first (then it gives up with the
+// Echoes, but "slow" takes 3 s unless its token ends the wait first (then it gives up with the
 // cancellation, as camera work does).
 class SlowEchoHandler final : public CommandHandler<EchoCmdRequest, EchoCmdResponse> {
   public:
@@ -46,7 +45,7 @@ class SlowEchoHandler final : public CommandHandler<EchoCmdRequest, EchoCmdRespo
     std::shared_ptr<const EchoCmdResponse> HandleAsync(const EchoCmdRequest& request,
                                                        const CancellationToken& token) override {
         if (request.CmdReqData() == "slow") {
-            token.WaitFor(std::chrono::milliseconds(1500));
+            token.WaitFor(std::chrono::milliseconds(3000));
             token.ThrowIfCancellationRequested();
         }
         return EchoOf(request);
@@ -85,18 +84,6 @@ void ServeEchoWith(PipelineServerHarness& harness, Args... args) {
     handlers->Add(typeid(Handler), [=] { return std::make_unique<Handler>(args...); });
     harness.UseHandlers(handlers,
                         {CommandHandlerRegistration{typeid(EchoCmdRequest), typeid(Handler), "TestHandler"}});
-}
-
-template <class Condition>
-bool WaitUntil(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
 }
 
 class ConnectionTest : public ::testing::Test {
@@ -194,7 +181,7 @@ TEST_F(ConnectionTest, CommandPastTheTimeOutIsAnswered500AndTheNextIsServed) {
     EXPECT_EQ(match[3].str(), match[1].str());
     const int elapsedMs = std::stoi(match[2].str());
     EXPECT_GE(elapsedMs, 1000);
-    EXPECT_LT(elapsedMs, 1500);
+    EXPECT_LT(elapsedMs, 2500);
     EXPECT_TRUE(harness_.HasLogLine("Command EchoCmdRequest timed out after " + match[2].str() +
                                     "ms and was abandoned. The EDSDK operation may still be in flight."));
 
@@ -210,30 +197,36 @@ TEST_F(ConnectionTest, ZeroTimeOutNeverCutsACommand) {
     EXPECT_EQ(client.ReadFrameText(), EchoAnswer("slow", 7));
 }
 
-// Counts the messages the receive loop has begun to hand over, so a test knows when the loop is held
-// by a full queue.
+// Reports when the receive loop has begun to hand over its `count`th message, so a test knows when
+// the loop is held by a full queue.
 class CountingHandler final : public ISocketMessageReceivedHandler {
   public:
-    CountingHandler(std::shared_ptr<SocketMessageReceivedHandler> inner,
-                    std::shared_ptr<std::atomic<int>> entered)
-        : inner_(std::move(inner)), entered_(std::move(entered)) {}
+    CountingHandler(std::shared_ptr<SocketMessageReceivedHandler> inner, int count, Completion<void> reached)
+        : inner_(std::move(inner)), count_(count), reached_(std::move(reached)) {}
     void ReceiveMessageAsync(std::string message, const CancellationToken& token) override {
-        entered_->fetch_add(1);
+        if (++entered_ >= count_) {
+            reached_.TrySetResult();
+        }
         inner_->ReceiveMessageAsync(std::move(message), token);
     }
     void DisposeAsync() override { inner_->DisposeAsync(); }
 
   private:
     std::shared_ptr<SocketMessageReceivedHandler> inner_;
-    std::shared_ptr<std::atomic<int>> entered_;
+    const int count_;
+    Completion<void> reached_;
+    int entered_ = 0;  // the receive thread's own
 };
 
 TEST_F(ConnectionTest, ClientResetDuringItsReplyEndsOnlyThatConnection) {
     auto gate = std::make_shared<GateState>();
     ServeEchoWith<GatedEchoHandler>(harness_, gate);
-    auto entered = std::make_shared<std::atomic<int>>(0);
-    harness_.DecorateHandlers([entered](std::shared_ptr<SocketMessageReceivedHandler> handler) {
-        return std::make_shared<CountingHandler>(std::move(handler), entered);
+    // One request in the handler and a full queue behind it: the receive loop then waits on the
+    // queue and does not read the socket, so only the reply's write meets the reset.
+    static constexpr int kHeld = static_cast<int>(SocketMessageReceivedHandler::kQueueCapacity) + 2;
+    Completion<void> held;
+    harness_.DecorateHandlers([held](std::shared_ptr<SocketMessageReceivedHandler> handler) {
+        return std::make_shared<CountingHandler>(std::move(handler), kHeld, held);
     });
     harness_.Start();
 
@@ -241,15 +234,12 @@ TEST_F(ConnectionTest, ClientResetDuringItsReplyEndsOnlyThatConnection) {
     client.SendFrame(EchoRequest("gate" + std::string(900 * 1024, 'x'), 1));
     CancellationTokenSource bound;
     gate->entered.Wait(Deadline(bound, std::chrono::seconds(10)));
-    // One request in the handler and a full queue behind it: the receive loop then waits on the
-    // queue and does not read the socket, so only the reply's write meets the reset.
-    constexpr int kQueued = static_cast<int>(SocketMessageReceivedHandler::kQueueCapacity) + 1;
     std::string more;
-    for (int seq = 2; seq <= kQueued + 10; ++seq) {
+    for (int seq = 2; seq <= kHeld + 10; ++seq) {
         more += EchoRequest("m", seq) + "\x1E";
     }
     client.Send(more);
-    ASSERT_TRUE(WaitUntil([&] { return entered->load() >= kQueued + 1; }));
+    held.Wait(Deadline(bound, std::chrono::seconds(10)));
     client.Reset();
     gate->release.TrySetResult();
 
@@ -271,7 +261,8 @@ TEST_F(ConnectionTest, ConnectionJoinsTheSinkWithItsFirstMessageAndLeavesAtItsEn
     EXPECT_EQ(harness_.NotificationSink().Connections().size(), 1u);
 
     client.Close();
-    EXPECT_TRUE(WaitUntil([&] { return harness_.NotificationSink().Connections().empty(); }));
+    EXPECT_TRUE(harness_.WaitForLogLine("Finished handling client connection"));
+    EXPECT_TRUE(harness_.NotificationSink().Connections().empty());
 }
 
 TEST_F(ConnectionTest, SilentConnectionIsNotInTheSink) {

@@ -92,7 +92,7 @@ TEST_F(SocketServiceTest, StopEndsTheConnectedClientAndTheServer) {
     EXPECT_TRUE(harness_.Stop());
     EXPECT_TRUE(client.WaitForClose());
     EXPECT_TRUE(harness_.HasLogLine("Socket server stopped by cancellation request."));
-    EXPECT_FALSE(ProcessFailureMark::IsSet());
+    EXPECT_FALSE(harness_.Lifetime()->StopRequested().IsCancellationRequested());
 }
 
 // A socket that holds a loopback port in the listening state for as long as it lives.

@@ -4,6 +4,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 
@@ -28,7 +29,9 @@ SocketWaiter::~SocketWaiter() {
 void SocketWaiter::WaitReady(int descriptor, short events, const CancellationToken& token) {
     token.ThrowIfCancellationRequested();
     const int wake = wake_;
-    Lumiq::Coord::CancellationTokenRegistration registration = token.Register([wake] {
+    std::atomic<bool> woken{false};
+    Lumiq::Coord::CancellationTokenRegistration registration = token.Register([wake, &woken] {
+        woken.store(true, std::memory_order_release);
         const std::uint64_t one = 1;
         // Fails only when the counter is full, which one wake per wait never reaches.
         [[maybe_unused]] const ssize_t written = ::write(wake, &one, sizeof one);
@@ -40,9 +43,11 @@ void SocketWaiter::WaitReady(int descriptor, short events, const CancellationTok
     } while (ready < 0 && errno == EINTR);
     const int error = errno;
     registration.Unregister();  // waits for a running callback, so the drain below is the last word
-    std::uint64_t count = 0;
-    // EAGAIN when the token did not wake this wait: the counter is already zero.
-    [[maybe_unused]] const ssize_t drained = ::read(wake_, &count, sizeof count);
+    if (woken.load(std::memory_order_acquire)) {
+        std::uint64_t count = 0;
+        // The callback's one write is there to read; nothing else can fail here.
+        [[maybe_unused]] const ssize_t drained = ::read(wake_, &count, sizeof count);
+    }
     if (ready < 0) {
         throw SocketException(error, "poll");
     }

@@ -1,11 +1,11 @@
-#include "server/SocketServer/Impl/MessageFramer.hpp"
+#include "server/SocketServer/MessageFramer.hpp"
 
 #include <cstdint>
 #include <cstring>
 
 #include "base/json/Utf8.hpp"
 
-namespace Lumiqhost::SocketServer::Impl {
+namespace Lumiqhost::SocketServer {
 
 namespace {
 
@@ -78,4 +78,4 @@ std::string MessageFramer::DecodeMessage(std::string_view bytes) {
     return text.substr(begin, end - begin);
 }
 
-}  // namespace Lumiqhost::SocketServer::Impl
+}  // namespace Lumiqhost::SocketServer

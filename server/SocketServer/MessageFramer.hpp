@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace Lumiqhost::SocketServer::Impl {
+namespace Lumiqhost::SocketServer {
 
 // The reading side of the socket framing: bytes in arrival order, cut into messages at each byte
 // 0x1E. Bytes are kept in one buffer that each scan continues from where the last one stopped, so a
@@ -31,4 +31,4 @@ class MessageFramer {
     std::size_t scanned_ = 0;  // bytes of buffer_ known to hold no separator
 };
 
-}  // namespace Lumiqhost::SocketServer::Impl
+}  // namespace Lumiqhost::SocketServer
