@@ -140,7 +140,7 @@ TEST_F(MeshfoldProgramTest, BuildsAPlaceholderModelWithObjAndStlCopies) {
 TEST_F(MeshfoldProgramTest, APacedRunCancelledFromOutsideEndsWithProcessingCancelledAndNoModel) {
     fs::create_directories(model_.parent_path());
     std::ofstream(model_) << "the previous model";
-    Start("500");
+    Start("300");
     EXPECT_THAT(Next(), StartsWith("Meshfold "));
     meshfold_->WriteInput(CreateLine(""));
     std::string line;

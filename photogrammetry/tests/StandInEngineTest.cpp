@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <optional>
+#include <ostream>
+#include <string>
 
 #include "photogrammetry/ModelAsset.hpp"
 #include "photogrammetry/PlaceholderModel.hpp"
@@ -171,6 +174,10 @@ struct StepDelayCase {
     std::chrono::milliseconds delay;
     bool refused;
 };
+
+void PrintTo(const StepDelayCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class StepDelaySettingTest : public ::testing::TestWithParam<StepDelayCase> {};
 
