@@ -3,6 +3,8 @@
 #include <exception>
 #include <iterator>
 
+#include "base/coord/CancellationCallbackErrorHandler.hpp"
+
 namespace Lumiq::Coord::Detail {
 
 std::uint64_t CancellationState::TryAdd(std::function<void()> callback) {
@@ -26,7 +28,7 @@ void CancellationState::Remove(std::uint64_t id) {
     changed_.wait(lock, [&] { return runningId_ != id; });
 }
 
-bool CancellationState::Cancel() {
+bool CancellationState::Cancel() noexcept {
     std::unique_lock lock(mutex_);
     if (cancelled_.load(std::memory_order_relaxed)) {
         return false;
@@ -34,7 +36,6 @@ bool CancellationState::Cancel() {
     cancelled_.store(true, std::memory_order_release);
     cancellingThread_ = std::this_thread::get_id();
     changed_.notify_all();
-    std::exception_ptr firstFailure;
     while (!callbacks_.empty()) {
         auto newest = std::prev(callbacks_.end());
         runningId_ = newest->first;
@@ -44,9 +45,7 @@ bool CancellationState::Cancel() {
         try {
             callback();
         } catch (...) {
-            if (!firstFailure) {
-                firstFailure = std::current_exception();
-            }
+            CancellationCallbackErrorHandler::Report(std::current_exception());
         }
         callback = nullptr;
         lock.lock();
@@ -54,10 +53,6 @@ bool CancellationState::Cancel() {
         changed_.notify_all();
     }
     cancellingThread_ = std::thread::id();
-    lock.unlock();
-    if (firstFailure) {
-        std::rethrow_exception(firstFailure);
-    }
     return true;
 }
 

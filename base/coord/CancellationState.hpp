@@ -27,9 +27,9 @@ class CancellationState {
     // Forgets a callback. If it is running on another thread, waits until it has returned.
     void Remove(std::uint64_t id);
 
-    // Returns true when this call made the state cancelled. Runs every callback; if any threw, the
-    // first exception is rethrown after all have run.
-    bool Cancel();
+    // Returns true when this call made the state cancelled. Runs every callback; a callback's exception
+    // goes to CancellationCallbackErrorHandler, never to the caller.
+    bool Cancel() noexcept;
 
     // Blocks until cancelled or until the timeout ran out; returns whether it is cancelled.
     bool WaitFor(std::chrono::nanoseconds timeout);

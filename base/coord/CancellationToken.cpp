@@ -4,14 +4,10 @@
 #include <thread>
 
 #include "base/coord/CancellationState.hpp"
+#include "base/coord/Forever.hpp"
 #include "base/coord/OperationCanceledException.hpp"
 
 namespace Lumiq::Coord {
-
-namespace {
-// Longer waits than this are waits without end (avoids overflow in the clock arithmetic).
-constexpr auto kForever = std::chrono::hours(24 * 365 * 100);
-}  // namespace
 
 bool CancellationToken::IsCancellationRequested() const noexcept {
     return state_ != nullptr && state_->IsCancellationRequested();

@@ -3,14 +3,10 @@
 #include <utility>
 
 #include "base/coord/CancellationState.hpp"
+#include "base/coord/Forever.hpp"
 #include "base/coord/TimerService.hpp"
 
 namespace Lumiq::Coord {
-
-namespace {
-// Deadlines this far away never come (and would overflow the clock arithmetic).
-constexpr std::chrono::nanoseconds kNever = std::chrono::hours(24 * 365 * 100);
-}  // namespace
 
 CancellationTokenSource::CancellationTokenSource() : state_(std::make_shared<Detail::CancellationState>()) {}
 
@@ -60,11 +56,18 @@ CancellationTokenSource CancellationTokenSource::CreateLinkedTokenSource(
     return source;
 }
 
+CancellationTokenSource CancellationTokenSource::CreateBounded(
+    std::chrono::nanoseconds duration, std::initializer_list<CancellationToken> alsoWhen) {
+    CancellationTokenSource source = CreateLinkedTokenSource(alsoWhen);
+    source.CancelAfter(duration);
+    return source;
+}
+
 bool CancellationTokenSource::IsCancellationRequested() const noexcept {
     return state_ && state_->IsCancellationRequested();
 }
 
-void CancellationTokenSource::Cancel() {
+void CancellationTokenSource::Cancel() noexcept {
     if (state_) {
         state_->Cancel();
     }
@@ -77,7 +80,7 @@ void CancellationTokenSource::CancelAfter(std::chrono::nanoseconds delay) {
     if (delay < std::chrono::nanoseconds::zero()) {
         delay = std::chrono::nanoseconds::zero();
     }
-    if (delay >= kNever) {
+    if (delay >= kForever) {
         if (const std::uint64_t previous = timerId_.exchange(0); previous != 0) {
             TimerService::Instance().Disarm(previous);
         }

@@ -17,7 +17,8 @@ class CancellationState;
 }
 
 // Owns a cancellation state and hands out tokens for it. Cancel may be called from any thread, any
-// number of times; the first call runs the tokens' callbacks on the calling thread.
+// number of times; the first call runs the tokens' callbacks on the calling thread. Cancelling never
+// throws: a callback's exception goes to CancellationCallbackErrorHandler.
 //
 // A linked source is cancelled as soon as any of its parent tokens is. CancelAfter arms (or re-arms)
 // a deadline on the process's one timer thread, where the callbacks then run. Destroying a source
@@ -38,10 +39,16 @@ class CancellationTokenSource {
         return CreateLinkedTokenSource({CancellationToken(tokens)...});
     }
 
+    // A fresh source that cancels itself once `duration` has passed, and also as soon as any of
+    // `alsoWhen` is cancelled. For clean-up that must run after its caller gave up: pass the tokens
+    // that should still end it early (never the caller's cancelled token).
+    static CancellationTokenSource CreateBounded(std::chrono::nanoseconds duration,
+                                                 std::initializer_list<CancellationToken> alsoWhen = {});
+
     CancellationToken Token() const { return CancellationToken(state_); }
     bool IsCancellationRequested() const noexcept;
 
-    void Cancel();
+    void Cancel() noexcept;
     // Cancels once the delay has passed (a delay of zero or less: at once, on the timer thread).
     // A later call replaces the earlier deadline; nothing happens once cancelled.
     void CancelAfter(std::chrono::nanoseconds delay);

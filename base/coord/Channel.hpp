@@ -13,6 +13,7 @@
 
 #include "base/coord/CancellationToken.hpp"
 #include "base/coord/ChannelClosedException.hpp"
+#include "base/coord/Forever.hpp"
 #include "base/coord/OperationCanceledException.hpp"
 
 namespace Lumiq::Coord {
@@ -67,7 +68,9 @@ class Channel {
         // for a running callback, which itself takes the lock.
         CancellationTokenRegistration wake = token.Register([this] { WakeAll(); });
         std::unique_lock lock(mutex_);
+        ++waiters_;
         roomChanged_.wait(lock, [&] { return closed_ || !IsFull() || token.IsCancellationRequested(); });
+        --waiters_;
         ThrowIfClosed();
         if (token.IsCancellationRequested()) {
             throw OperationCanceledException(token);
@@ -87,8 +90,10 @@ class Channel {
         }
         CancellationTokenRegistration wake = token.Register([this] { WakeAll(); });
         std::unique_lock lock(mutex_);
+        ++waiters_;
         itemsChanged_.wait(lock,
                            [&] { return !items_.empty() || closed_ || token.IsCancellationRequested(); });
+        --waiters_;
         if (token.IsCancellationRequested()) {
             throw OperationCanceledException(token);
         }
@@ -112,7 +117,7 @@ class Channel {
     std::optional<T> TryReadFor(std::chrono::nanoseconds timeout, const CancellationToken& token) {
         token.ThrowIfCancellationRequested();
         const auto deadline = std::chrono::steady_clock::now() +
-                              std::clamp(timeout, std::chrono::nanoseconds::zero(), kLongestTimeout);
+                              std::clamp(timeout, std::chrono::nanoseconds::zero(), kForever);
         {
             std::lock_guard lock(mutex_);
             if (!items_.empty()) {
@@ -121,8 +126,10 @@ class Channel {
         }
         CancellationTokenRegistration wake = token.Register([this] { WakeAll(); });
         std::unique_lock lock(mutex_);
+        ++waiters_;
         const bool ready = itemsChanged_.wait_until(
             lock, deadline, [&] { return !items_.empty() || closed_ || token.IsCancellationRequested(); });
+        --waiters_;
         if (token.IsCancellationRequested()) {
             throw OperationCanceledException(token);
         }
@@ -163,9 +170,14 @@ class Channel {
         return items_.size();
     }
 
-  private:
-    static constexpr std::chrono::nanoseconds kLongestTimeout = std::chrono::hours(24 * 365 * 100);
+    // How many readers and writers are blocked in a wait right now (a reader of an empty channel, a
+    // writer of a full one).
+    std::size_t WaiterCount() const {
+        std::lock_guard lock(mutex_);
+        return waiters_;
+    }
 
+  private:
     bool IsFull() const { return capacity_ != 0 && items_.size() >= capacity_; }
 
     void ThrowIfClosed() const {
@@ -201,6 +213,7 @@ class Channel {
     std::size_t capacity_ = 0;
     ChannelFullMode fullMode_ = ChannelFullMode::Wait;
     bool closed_ = false;
+    std::size_t waiters_ = 0;  // guarded by mutex_
 };
 
 }  // namespace Lumiq::Coord

@@ -6,7 +6,8 @@
 namespace Lumiq::Coord {
 
 // A monotonic time source: readings only ever grow and have no calendar meaning. Injected wherever
-// code measures elapsed time, so tests can use FakeMonotonicClock. Safe from any thread.
+// code measures elapsed time, so tests can use a fake one (testing/FakeMonotonicClock.hpp). Safe from any
+// thread.
 class IMonotonicClock {
   public:
     virtual ~IMonotonicClock() = default;

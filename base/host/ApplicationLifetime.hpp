@@ -16,7 +16,8 @@ class ApplicationLifetime final : public IHostApplicationLifetime {
 
     // Cancelled by StopApplication. Register nothing slow on it: it is cancelled on the caller's thread.
     Lumiq::Coord::CancellationToken StopRequested() const { return stopRequested_.Token(); }
-    // Both run the token's callbacks on the calling thread; a callback's exception is rethrown.
+    // Both run the token's callbacks on the calling thread; a callback's exception goes to
+    // Lumiq::Coord::CancellationCallbackErrorHandler, never to the caller.
     void NotifyStopping() { stopping_.Cancel(); }
     void NotifyStopped() { stopped_.Cancel(); }
 

@@ -81,13 +81,8 @@ void Host::StopAsync(const CancellationToken& token) {
         std::lock_guard lock(stateMutex_);
         started.assign(services_.begin(), services_.begin() + static_cast<std::ptrdiff_t>(startedCount_));
     }
-    auto deadline = CancellationTokenSource::CreateLinkedTokenSource(token);
-    deadline.CancelAfter(stopTimeout_);
-    try {
-        lifetime_->NotifyStopping();
-    } catch (...) {
-        logger_.Error(std::current_exception(), "An ApplicationStopping callback failed.");
-    }
+    auto deadline = CancellationTokenSource::CreateBounded(stopTimeout_, {token});
+    lifetime_->NotifyStopping();
     for (auto service = started.rbegin(); service != started.rend(); ++service) {
         try {
             (*service)->StopAsync(deadline.Token());
@@ -101,11 +96,7 @@ void Host::StopAsync(const CancellationToken& token) {
                           (*service)->Name());
         }
     }
-    try {
-        lifetime_->NotifyStopped();
-    } catch (...) {
-        logger_.Error(std::current_exception(), "An ApplicationStopped callback failed.");
-    }
+    lifetime_->NotifyStopped();
 }
 
 void Host::RunAsync(const CancellationToken& token) {

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "base/coord/CancellationCallbackErrorHandler.hpp"
+
 namespace Lumiq::Log {
 
 namespace {
@@ -29,9 +31,15 @@ void ProcessLog::Install(std::shared_ptr<LogPipeline> pipeline) {
     if (!pipeline) {
         pipeline = LogPipeline::Silent();
     }
-    Instance& instance = TheInstance();
-    std::lock_guard lock(instance.mutex);
-    instance.pipeline = std::move(pipeline);
+    {
+        Instance& instance = TheInstance();
+        std::lock_guard lock(instance.mutex);
+        instance.pipeline = std::move(pipeline);
+    }
+    Lumiq::Coord::CancellationCallbackErrorHandler::Install([](std::exception_ptr failure) {
+        ForContext(std::string(kCancellationCallbackContext))
+            .Error(std::move(failure), "A cancellation callback failed.");
+    });
 }
 
 Logger ProcessLog::ForContext(std::string sourceContext) {

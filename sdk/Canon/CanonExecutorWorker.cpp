@@ -73,7 +73,7 @@ void CanonExecutorWorker::ServiceLoopAsync(const CancellationToken& stoppingToke
     }
 
     logger_.Debug("CanonExecutorWorker is stopping. Stopping the application.");
-    queue_->CloseExecutorQueue();
+    queue_->CloseExecutorQueue(stoppingToken);
     applicationLifetime_->StopApplication();
 }
 

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/coord/ScopeExit.hpp"
 #include "base/coord/ThreadRegistry.hpp"
 #include "sdk/Canon/ICanonInFlightOperationTracker.hpp"
 
@@ -16,11 +17,7 @@ decltype(auto) RunTracked(ICanonInFlightOperationTracker& tracker, std::string_v
                           Action&& action) {
     const std::int32_t threadId = Lumiq::Coord::ThreadRegistry::CurrentManagedThreadId();
     tracker.OperationStarted(operationName, threadId);
-    struct Finish {
-        ICanonInFlightOperationTracker& tracker;
-        std::int32_t threadId;
-        ~Finish() { tracker.OperationFinished(threadId); }
-    } finish{tracker, threadId};
+    const Lumiq::Coord::ScopeExit finish([&tracker, threadId] { tracker.OperationFinished(threadId); });
     return std::forward<Action>(action)();
 }
 

@@ -12,6 +12,7 @@
 #include "base/coord/Completion.hpp"
 #include "base/coord/FifoLock.hpp"
 #include "base/coord/OperationCanceledException.hpp"
+#include "base/coord/ScopeExit.hpp"
 #include "base/coord/ThreadRegistry.hpp"
 #include "base/log/Logger.hpp"
 #include "sdk/Canon/CanonOperationContext.hpp"
@@ -57,11 +58,7 @@ class CanonOperationItem final : public ICanonOperationItem<CanonOperationContex
         }
         const std::int32_t threadId = Lumiq::Coord::ThreadRegistry::CurrentManagedThreadId();
         tracker_->OperationQueued(operationName_, threadId);
-        struct Finish {
-            ICanonInFlightOperationTracker& tracker;
-            std::int32_t threadId;
-            ~Finish() { tracker.OperationFinished(threadId); }
-        } finish{*tracker_, threadId};
+        const Lumiq::Coord::ScopeExit finish([this, threadId] { tracker_->OperationFinished(threadId); });
 
         Lumiq::Coord::FifoLock::Releaser sdkLock;
         try {

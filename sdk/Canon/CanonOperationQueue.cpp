@@ -7,6 +7,7 @@
 #include "base/coord/OperationCanceledException.hpp"
 #include "sdk/Canon/ArgumentOutOfRangeException.hpp"
 #include "sdk/Canon/CanonOperationItem.hpp"
+#include "sdk/Canon/CanonOperationQueueClosedException.hpp"
 
 namespace Lumiqhost::Canon {
 
@@ -62,16 +63,12 @@ bool CanonOperationQueue::ExecuteOperationInternalAsync(
             WriteToExecutorQueue(item, token);
         }
     } else {
-        WriteToExecutorQueue(std::make_shared<WaitForOtherCanonOperationItem>(item), token);
+        WriteMarkerToExecutorQueue(std::make_shared<WaitForOtherCanonOperationItem>(item), token);
         if (mainLoopThreadValidator_->IsRunningOnMainThread()) {
             token.ThrowIfCancellationRequested();
             item->ExecuteWithLockingAsync(token);
         } else {
-            try {
-                mainLoopOperationQueue_->EnqueueCanonOperationToRunOnMainLoopAsync(item, token);
-            } catch (const ChannelClosedException&) {
-                throw OperationCanceledException();
-            }
+            mainLoopOperationQueue_->EnqueueCanonOperationToRunOnMainLoopAsync(item, token);
         }
     }
     return item->WaitAsync(token);
@@ -82,7 +79,17 @@ void CanonOperationQueue::WriteToExecutorQueue(Item item, const CancellationToke
         executorQueue_.Write(std::move(item), token);
     } catch (const ChannelClosedException&) {
         // The executor has ended: nobody would ever run the item.
-        throw OperationCanceledException();
+        std::lock_guard lock(closedByMutex_);
+        throw CanonOperationQueueClosedException(closedBy_);
+    }
+}
+
+void CanonOperationQueue::WriteMarkerToExecutorQueue(Item item, const CancellationToken& token) {
+    try {
+        executorQueue_.Write(std::move(item), token);
+    } catch (const ChannelClosedException&) {
+        // The executor has ended, so there is nothing left for the marker to hold back; the main loop
+        // still runs the operation (the SDK stop and clean-up queued during shutdown).
     }
 }
 
@@ -95,7 +102,11 @@ std::optional<CanonOperationQueue::Item> CanonOperationQueue::GetNextOperationAs
     return executorQueue_.TryReadFor(timeout, token);
 }
 
-void CanonOperationQueue::CloseExecutorQueue() noexcept {
+void CanonOperationQueue::CloseExecutorQueue(const CancellationToken& ownerStoppingToken) noexcept {
+    {
+        std::lock_guard lock(closedByMutex_);
+        closedBy_ = ownerStoppingToken;
+    }
     std::vector<Item> stranded;
     try {
         stranded = executorQueue_.Close();

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 
@@ -28,7 +29,9 @@ namespace Lumiqhost::Canon {
 // inline when already on the main thread). The queue itself logs nothing.
 //
 // Once the executor's loop has ended it closes the executor queue (CloseExecutorQueue): the items still
-// in it are completed as cancelled, and later calls get a cancellation at once.
+// in it are completed as cancelled, and later executor-thread calls get a
+// CanonOperationQueueClosedException at once. A main-thread operation then skips its marker and still
+// goes to the main loop, which runs the SDK stop and clean-up during shutdown.
 class CanonOperationQueue final : public ICanonOperationQueue {
   public:
     using Item = std::shared_ptr<ICanonOperationItem<CanonOperationContext<>>>;
@@ -73,8 +76,9 @@ class CanonOperationQueue final : public ICanonOperationQueue {
     std::optional<Item> GetNextOperationAsync(std::chrono::nanoseconds timeout,
                                               const Lumiq::Coord::CancellationToken& token);
 
-    // Called by the executor worker when its loop has ended.
-    void CloseExecutorQueue() noexcept;
+    // Called by the executor worker when its loop has ended; `ownerStoppingToken` is the worker's
+    // stopping token, carried by the CanonOperationQueueClosedException of later callers.
+    void CloseExecutorQueue(const Lumiq::Coord::CancellationToken& ownerStoppingToken) noexcept;
 
     // Items waiting in the executor queue right now.
     std::size_t PendingExecutorItemCount() const { return executorQueue_.Count(); }
@@ -87,7 +91,10 @@ class CanonOperationQueue final : public ICanonOperationQueue {
                                        std::string_view operationName) override;
 
   private:
+    // Throws CanonOperationQueueClosedException once the executor queue is closed.
     void WriteToExecutorQueue(Item item, const Lumiq::Coord::CancellationToken& token);
+    // The marker of a main-thread operation; a closed executor queue is no reason to refuse it.
+    void WriteMarkerToExecutorQueue(Item item, const Lumiq::Coord::CancellationToken& token);
 
     const std::shared_ptr<ICanonExecutorThreadValidator> executorThreadValidator_;
     const std::shared_ptr<Infrastructure::MainLoop::IMainLoopThreadValidator> mainLoopThreadValidator_;
@@ -96,6 +103,8 @@ class CanonOperationQueue final : public ICanonOperationQueue {
     const std::shared_ptr<ICanonInFlightOperationTracker> tracker_;
     const Lumiq::Log::Logger itemLogger_;
     Lumiq::Coord::Channel<Item> executorQueue_;
+    mutable std::mutex closedByMutex_;
+    Lumiq::Coord::CancellationToken closedBy_;  // guarded by closedByMutex_; set before the queue closes
 };
 
 }  // namespace Lumiqhost::Canon

@@ -21,6 +21,11 @@ namespace Lumiqhost::Canon {
 // When the token fires first, the caller gets OperationCanceledException at once; an item not yet
 // started is then skipped, a running one finishes and its verdict is dropped. An already cancelled
 // token queues nothing. `operationName` names the calling operation method (log lines, the watchdog).
+//
+// Once the thread that would run the operation has ended (the executor, or the main loop for a
+// main-thread operation), every form throws CanonOperationQueueClosedException, an
+// OperationCanceledException whose Token() is that thread's stopping token, not the caller's: nothing
+// is queued then. Main-thread operations still run while only the executor has ended.
 class ICanonOperationQueue {
   public:
     virtual ~ICanonOperationQueue() = default;

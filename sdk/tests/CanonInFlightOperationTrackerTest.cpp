@@ -5,13 +5,13 @@
 #include <stdexcept>
 #include <thread>
 
-#include "base/coord/FakeMonotonicClock.hpp"
 #include "base/coord/ThreadRegistry.hpp"
 #include "sdk/Canon/CanonExecutorThreadValidator.hpp"
 #include "sdk/Canon/CanonInFlightOperationTracker.hpp"
 #include "sdk/Canon/CanonInFlightOperationTrackerExtensions.hpp"
 #include "sdk/Canon/EdsdkPlatformInfo.hpp"
 #include "sdk/Canon/EdsdkRunState.hpp"
+#include "testing/FakeMonotonicClock.hpp"
 
 namespace Lumiqhost::Canon {
 namespace {
@@ -23,7 +23,7 @@ constexpr std::int32_t kOtherThread = 12;
 
 class TrackerTest : public ::testing::Test {
   protected:
-    Lumiq::Coord::FakeMonotonicClock clock_{1000};
+    Lumiq::Testing::FakeMonotonicClock clock_{1000};
     CanonInFlightOperationTracker tracker_{clock_};
 };
 

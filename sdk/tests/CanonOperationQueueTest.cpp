@@ -13,6 +13,7 @@
 #include "base/coord/OperationCanceledException.hpp"
 #include "base/coord/ThreadRegistry.hpp"
 #include "sdk/Canon/ArgumentOutOfRangeException.hpp"
+#include "sdk/Canon/CanonOperationQueueClosedException.hpp"
 #include "sdk/tests/SdkTestSupport.hpp"
 
 namespace Lumiqhost::Tests {
@@ -71,6 +72,17 @@ struct SlowOperation {
         };
     }
 };
+
+// The token of the CanonOperationQueueClosedException the call throws; nullopt for anything else.
+std::optional<CancellationToken> ClosedQueueToken(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const Canon::CanonOperationQueueClosedException& closed) {
+        return closed.Token();
+    } catch (...) {
+    }
+    return std::nullopt;
+}
 
 class CanonOperationQueueTest : public ::testing::Test {
   protected:
@@ -433,22 +445,42 @@ TEST_F(CanonOperationQueueTest, EndOfTheExecutorCancelsWaitingCallersAndLaterCal
     EXPECT_TRUE(h_.HasMessage("Skipping EDSDK operation FocusAsync: its caller stopped waiting for it."));
     EXPECT_TRUE(h_.lifetime->StopRequested().IsCancellationRequested());
 
-    EXPECT_THROW(h_.queue->ExecuteOperationAsync(count, CancellationToken::None(), "RescanAsync"),
-                 OperationCanceledException);
-    EXPECT_THROW(h_.queue->ExecuteOperationAsync(count, kMainThread, CancellationToken::None(),
-                                                 "EdsTerminateSdkAsync"),
-                 OperationCanceledException);
-    EXPECT_EQ(h_.mainLoop->EnqueuedCount(), 0u);
+    const CancellationToken mine = CancellationTokenSource().Token();
+    const std::optional<CancellationToken> closedBy =
+        ClosedQueueToken([&] { h_.queue->ExecuteOperationAsync(count, mine, "RescanAsync"); });
+    ASSERT_TRUE(closedBy.has_value()) << "a closed queue must say so";
+    EXPECT_FALSE(*closedBy == mine);
+    EXPECT_TRUE(closedBy->IsCancellationRequested());  // the executor's own stopping token
     EXPECT_EQ(ran->load(), 0);
 }
 
-TEST_F(CanonOperationQueueTest, MainThreadCallAfterTheMainLoopEndedIsCancelledAtOnce) {
+// Shutdown queues the SDK stop and clean-up on the main thread after the executor has ended: its
+// closed queue must not refuse them.
+TEST_F(CanonOperationQueueTest, MainThreadCallAfterTheExecutorEndedStillRuns) {
+    h_.StartExecutor();
+    h_.mainLoop->Start();
+    h_.StopExecutor();
+    const CanonOperationResult<> result = h_.queue->ExecuteOperationAsync(
+        [](CanonOperationContext<>& context) {
+            context.Message = "EdsTerminateSdk OK";
+            return true;
+        },
+        kMainThread, CancellationToken::None(), "EdsTerminateSdkAsync");
+    EXPECT_TRUE(result.IsSuccess());
+    EXPECT_EQ(result.Message(), "EdsTerminateSdk OK");
+    EXPECT_EQ(h_.mainLoop->EnqueuedCount(), 1u);
+}
+
+TEST_F(CanonOperationQueueTest, MainThreadCallAfterTheMainLoopEndedIsRefusedAtOnce) {
     h_.StartExecutor();
     h_.mainLoop->Start();
     h_.mainLoop->Stop();
-    EXPECT_THROW(h_.queue->ExecuteOperationAsync([](CanonOperationContext<>&) { return true; }, kMainThread,
-                                                 CancellationToken::None(), "EdsInitializeSdkAsync"),
-                 OperationCanceledException);
+    const std::optional<CancellationToken> closedBy = ClosedQueueToken([&] {
+        h_.queue->ExecuteOperationAsync([](CanonOperationContext<>&) { return true; }, kMainThread,
+                                        CancellationToken::None(), "EdsInitializeSdkAsync");
+    });
+    ASSERT_TRUE(closedBy.has_value());
+    EXPECT_TRUE(closedBy->IsCancellationRequested());  // the loop's stopping token
 }
 
 }  // namespace

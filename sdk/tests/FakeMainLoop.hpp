@@ -11,6 +11,7 @@
 #include "base/coord/Channel.hpp"
 #include "base/coord/OperationCanceledException.hpp"
 #include "base/coord/ThreadRegistry.hpp"
+#include "sdk/Canon/CanonOperationQueueClosedException.hpp"
 #include "sdk/Infrastructure/MainLoop/IMainLoopOperationQueue.hpp"
 #include "sdk/Infrastructure/MainLoop/IMainLoopThreadValidator.hpp"
 
@@ -43,7 +44,11 @@ class FakeMainLoop final : public Infrastructure::MainLoop::IMainLoopOperationQu
 
     void EnqueueCanonOperationToRunOnMainLoopAsync(Item item,
                                                    const Lumiq::Coord::CancellationToken& token) override {
-        queue_.Write(std::move(item), token);  // a closed queue throws ChannelClosedException
+        try {
+            queue_.Write(std::move(item), token);
+        } catch (const Lumiq::Coord::ChannelClosedException&) {
+            throw Canon::CanonOperationQueueClosedException(stop_.Token());
+        }
         enqueued_.fetch_add(1);
     }
 

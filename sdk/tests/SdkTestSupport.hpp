@@ -8,7 +8,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/coord/CancellationTokenSource.hpp"
@@ -29,42 +28,14 @@
 #include "sdk/Canon/Threading/EdSdkThreadSynchronization.hpp"
 #include "sdk/Canon/Threading/LockingStrategyFactory.hpp"
 #include "sdk/tests/FakeMainLoop.hpp"
+#include "testing/Gate.hpp"
+#include "testing/WaitUntil.hpp"
 
 namespace Lumiqhost::Tests {
 
-inline constexpr std::chrono::seconds kBound{10};
-
-// A one-shot signal between a test and the threads it starts; every wait is bounded.
-class Gate {
-  public:
-    void Open() { completion_.TrySetResult(); }
-    bool IsOpen() const { return completion_.IsCompleted(); }
-    bool Wait(std::chrono::nanoseconds timeout = kBound) const {
-        Lumiq::Coord::CancellationTokenSource deadline;
-        deadline.CancelAfter(timeout);
-        try {
-            completion_.Wait(deadline.Token());
-            return true;
-        } catch (const Lumiq::Coord::OperationCanceledException&) {
-            return false;
-        }
-    }
-
-  private:
-    Lumiq::Coord::Completion<void> completion_;
-};
-
-// Polls until the condition holds; false when the bound ran out first.
-inline bool WaitUntil(const std::function<bool()>& condition, std::chrono::nanoseconds timeout = kBound) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
-}
+inline constexpr auto kBound = Lumiq::Testing::kWaitBound;
+using Lumiq::Testing::Gate;
+using Lumiq::Testing::WaitUntil;
 
 struct LoggedLine {
     Lumiq::Log::LogLevel level;
@@ -113,8 +84,7 @@ class QueueHarness {
         if (!worker_) {
             return;
         }
-        Lumiq::Coord::CancellationTokenSource deadline;
-        deadline.CancelAfter(kBound);
+        const auto deadline = Lumiq::Coord::CancellationTokenSource::CreateBounded(kBound);
         worker_->StopAsync(deadline.Token());
         worker_.reset();
     }

@@ -17,7 +17,8 @@ class IMainLoopOperationQueue {
     virtual ~IMainLoopOperationQueue() = default;
 
     // Writes the item for the main loop. An already cancelled token throws OperationCanceledException
-    // and writes nothing; so does a queue whose loop has ended (its stranded items are abandoned).
+    // and writes nothing. A queue whose loop has ended (its stranded items are abandoned) throws
+    // Canon::CanonOperationQueueClosedException carrying the loop's stopping token.
     virtual void EnqueueCanonOperationToRunOnMainLoopAsync(Item item,
                                                            const Lumiq::Coord::CancellationToken& token) = 0;
 };

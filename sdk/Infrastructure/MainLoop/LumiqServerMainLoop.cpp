@@ -9,6 +9,7 @@
 #include "base/coord/Sleep.hpp"
 #include "base/coord/ThreadRegistry.hpp"
 #include "sdk/Canon/CanonInFlightOperationTrackerExtensions.hpp"
+#include "sdk/Canon/CanonOperationQueueClosedException.hpp"
 #include "sdk/EDSDKLib/EDSDK.hpp"
 
 namespace Lumiqhost::Infrastructure::MainLoop {
@@ -43,6 +44,8 @@ LumiqServerMainLoop::LumiqServerMainLoop(
       clock_(clock),
       pump_(std::move(pump)),
       windowStart_(clock.GetTimestamp()) {
+    loopSource_ = CancellationTokenSource::CreateLinkedTokenSource(
+        stopSource_.Token(), applicationLifetime_->ApplicationStopped());
     if (!pump_.CallRunLoop) {
         pump_.CallRunLoop = [] { return MacOsHelper::CallRunLoop(); };
     }
@@ -63,10 +66,8 @@ void LumiqServerMainLoop::RunMainLoop() {
         }
     } end{*this};
 
-    CancellationTokenSource loopSource = CancellationTokenSource::CreateLinkedTokenSource(
-        stopSource_.Token(), applicationLifetime_->ApplicationStopped());
     CheckRunningOnMainThread(true);
-    RunMainLoopAsync(loopSource.Token());
+    RunMainLoopAsync(loopSource_.Token());
 }
 
 void LumiqServerMainLoop::RunMainLoopAsync(const CancellationToken& token) {
@@ -149,7 +150,11 @@ void LumiqServerMainLoop::RequestStop() {
 
 void LumiqServerMainLoop::EnqueueCanonOperationToRunOnMainLoopAsync(Item item,
                                                                     const CancellationToken& token) {
-    queue_.Write(std::move(item), token);
+    try {
+        queue_.Write(std::move(item), token);
+    } catch (const Lumiq::Coord::ChannelClosedException&) {
+        throw Canon::CanonOperationQueueClosedException(loopSource_.Token());
+    }
 }
 
 bool LumiqServerMainLoop::IsRunningOnMainThread() const noexcept {

@@ -82,6 +82,8 @@ class LumiqServerMainLoop final : public IMainLoop,
 
     Lumiq::Coord::Channel<Item> queue_;
     Lumiq::Coord::CancellationTokenSource stopSource_;
+    // Cancelled by RequestStop or the application-stopped signal; set once in the constructor.
+    Lumiq::Coord::CancellationTokenSource loopSource_;
     std::atomic<bool> stopRequested_{false};
 
     // Touched only by the loop.

@@ -11,19 +11,21 @@
 #include <vector>
 
 #include "base/coord/CancellationTokenSource.hpp"
-#include "base/coord/ChannelClosedException.hpp"
-#include "base/coord/FakeMonotonicClock.hpp"
 #include "base/coord/OperationCanceledException.hpp"
 #include "base/coord/SystemMonotonicClock.hpp"
 #include "base/coord/ThreadRegistry.hpp"
 #include "base/host/ApplicationLifetime.hpp"
 #include "sdk/Canon/CanonInFlightOperationTracker.hpp"
+#include "sdk/Canon/CanonOperationQueueClosedException.hpp"
 #include "sdk/Canon/EdsdkPlatformInfo.hpp"
 #include "sdk/Canon/EdsdkRunState.hpp"
 #include "sdk/Canon/Threading/EdSdkThreadSynchronization.hpp"
 #include "sdk/Canon/Threading/LockingStrategyFactory.hpp"
 #include "sdk/Infrastructure/MainLoop/LumiqServerMainLoop.hpp"
 #include "sdk/tests/binding/BindingTestSupport.hpp"
+#include "testing/CapturedProcessLog.hpp"
+#include "testing/FakeMonotonicClock.hpp"
+#include "testing/WaitUntil.hpp"
 
 namespace {
 
@@ -79,8 +81,7 @@ class MainLoopHarness {
 
     // Runs the loop on this thread; a deadline stops it should a test never do so.
     void RunBounded() {
-        Lumiq::Coord::CancellationTokenSource deadline;
-        deadline.CancelAfter(kBound);
+        const auto deadline = Lumiq::Coord::CancellationTokenSource::CreateBounded(kBound);
         auto registration = deadline.Token().Register([this] { loop->RequestStop(); });
         loop->RunMainLoop();
     }
@@ -100,7 +101,7 @@ class MainLoopHarness {
     bool StopRequested() const { return lifetime->StopRequested().IsCancellationRequested(); }
 
     CapturedLog log;
-    Lumiq::Coord::FakeMonotonicClock clock;
+    Lumiq::Testing::FakeMonotonicClock clock;
     std::shared_ptr<Lumiq::Host::ApplicationLifetime> lifetime =
         std::make_shared<Lumiq::Host::ApplicationLifetime>();
     std::shared_ptr<Lumiqhost::Canon::Threading::EdSdkThreadSynchronization> synchronization =
@@ -151,10 +152,7 @@ std::size_t Count(const std::vector<std::string>& trace, const std::string& entr
 TEST(LumiqServerMainLoopTest, RequestStopTwiceEndsTheLoopOnce) {
     MainLoopHarness harness;
     std::thread stopper([&] {
-        const auto deadline = std::chrono::steady_clock::now() + kBound;
-        while (harness.pumps.load() < 2 && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        Lumiq::Testing::WaitUntil([&] { return harness.pumps.load() >= 2; });
         harness.loop->RequestStop();
         harness.loop->RequestStop();
     });
@@ -275,9 +273,33 @@ TEST(LumiqServerMainLoopTest, ItemsLeftWhenTheLoopEndsAreAbandonedAndTheQueueRef
     harness.RunBounded();
 
     EXPECT_EQ(harness.Trace(), (std::vector<std::string>{"pump", "a", "abandoned b", "abandoned c"}));
-    EXPECT_THROW(harness.loop->EnqueueCanonOperationToRunOnMainLoopAsync(
-                     std::make_shared<RecordingItem>(harness, "d"), CancellationToken::None()),
-                 Lumiq::Coord::ChannelClosedException);
+    try {
+        harness.loop->EnqueueCanonOperationToRunOnMainLoopAsync(std::make_shared<RecordingItem>(harness, "d"),
+                                                                CancellationToken::None());
+        ADD_FAILURE() << "an ended loop took an item";
+    } catch (const Lumiqhost::Canon::CanonOperationQueueClosedException& closed) {
+        EXPECT_TRUE(closed.Token().IsCancellationRequested());  // the loop's own stopping token
+    }
+}
+
+// The loop's end asks the application to stop from a destructor: a failing callback on the stop
+// request is logged there and the loop still ends normally.
+TEST(LumiqServerMainLoopTest, AFailingStopCallbackAtTheLoopsEndIsLoggedAndTheProcessLives) {
+    Lumiq::Testing::CapturedProcessLog processLog;
+    MainLoopHarness harness;
+    auto broken =
+        harness.lifetime->StopRequested().Register([] { throw std::runtime_error("stop callback failed"); });
+    harness.onPump = [&](int) {
+        harness.loop->RequestStop();
+        return PumpResult{MacOsHelper::CFRunLoopExitReason::Finished, 0, false};
+    };
+    harness.RunBounded();
+
+    EXPECT_TRUE(harness.StopRequested());
+    EXPECT_EQ(harness.log.CountOf("Main loop stopped."), 1U);
+    const std::vector<std::string> failures = processLog.WaitForCallbackFailures(1);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("stop callback failed"), std::string::npos) << failures[0];
 }
 
 TEST(LumiqServerMainLoopTest, AnEnqueueWithACancelledTokenWritesNothing) {

@@ -15,6 +15,7 @@
 #include "sdk/EDSDKLib/Utils/PtpCameraDaemonHelper.hpp"
 #include "sdk/tests/binding/BindingTestSupport.hpp"
 #include "testing/TempDirectory.hpp"
+#include "testing/WaitUntil.hpp"
 
 extern char** environ;
 
@@ -25,7 +26,7 @@ using Lumiq::Log::LogLevel;
 using Lumiqhost::Tests::CapturedLine;
 using Lumiqhost::Tests::CapturedLog;
 
-constexpr auto kBound = std::chrono::seconds(10);
+using Lumiq::Testing::WaitUntil;
 
 // A copy of sleep started under the given name; killed and always reaped when the object goes away.
 class DummyProcess {
@@ -41,10 +42,7 @@ class DummyProcess {
             return;
         }
         // Wait until the exec has happened and the process carries its new name.
-        const auto deadline = std::chrono::steady_clock::now() + kBound;
-        while (Comm() != name.substr(0, 15) && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        WaitUntil([&] { return Comm() == name.substr(0, 15); });
     }
 
     ~DummyProcess() {
@@ -66,17 +64,12 @@ class DummyProcess {
 
     // The signal that ended the process, 0 when it is still running after the bound.
     int WaitForKillSignal() {
-        const auto deadline = std::chrono::steady_clock::now() + kBound;
-        while (std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            const pid_t done = ::waitpid(pid_, &status, WNOHANG);
-            if (done == pid_) {
-                reaped_ = true;
-                return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        int status = 0;
+        if (!WaitUntil([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; })) {
+            return 0;
         }
-        return 0;
+        reaped_ = true;
+        return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
     }
 
     bool IsRunning() const {
@@ -112,13 +105,10 @@ TEST(PtpCameraDaemonHelperTest, KillsTheDaemonByExactName) {
     PtpCameraDaemonHelper::KillDaemon(log.Logger());
 
     // Killed but not yet reaped, it stays listed in /proc as a zombie, which no longer counts as running.
-    const auto deadline = std::chrono::steady_clock::now() + kBound;
-    std::vector<pid_t> after;
-    do {
-        after = PtpCameraDaemonHelper::FindProcessesByName("ptpcamerad");
-    } while (std::find(after.begin(), after.end(), daemon.Pid()) != after.end() &&
-             std::chrono::steady_clock::now() < deadline);
-    EXPECT_EQ(std::find(after.begin(), after.end(), daemon.Pid()), after.end());
+    EXPECT_TRUE(WaitUntil([&] {
+        const std::vector<pid_t> after = PtpCameraDaemonHelper::FindProcessesByName("ptpcamerad");
+        return std::find(after.begin(), after.end(), daemon.Pid()) == after.end();
+    }));
     EXPECT_EQ(daemon.WaitForKillSignal(), SIGKILL);
     EXPECT_TRUE(lookalike.IsRunning());
     const std::vector<CapturedLine> lines = log.Lines();

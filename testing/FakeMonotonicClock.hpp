@@ -2,14 +2,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 
 #include "base/coord/IMonotonicClock.hpp"
 
-namespace Lumiq::Coord {
+namespace Lumiq::Testing {
 
 // A monotonic clock for tests: it stands still until the test moves it. Readings start at the
 // given timestamp; Advance may be called from any thread.
-class FakeMonotonicClock final : public IMonotonicClock {
+class FakeMonotonicClock final : public Lumiq::Coord::IMonotonicClock {
   public:
     explicit FakeMonotonicClock(std::int64_t startTimestamp = 0) : now_(startTimestamp) {}
 
@@ -21,4 +22,4 @@ class FakeMonotonicClock final : public IMonotonicClock {
     std::atomic<std::int64_t> now_;
 };
 
-}  // namespace Lumiq::Coord
+}  // namespace Lumiq::Testing
