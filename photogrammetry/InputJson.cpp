@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/json/JsonReader.hpp"
+#include "base/json/JsonWriter.hpp"
 
 namespace Meshfold {
 
@@ -54,6 +55,20 @@ std::string Show(const std::optional<std::string>& value) {
     return quoted + "\"";
 }
 
+void WriteField(Lumiq::Json::JsonWriter& writer, const char* key, const std::optional<std::string>& value) {
+    if (value) {
+        writer.Key(key);
+        writer.String(*value);
+    }
+}
+
+void WriteField(Lumiq::Json::JsonWriter& writer, const char* key, const std::optional<bool>& value) {
+    if (value) {
+        writer.Key(key);
+        writer.Bool(*value);
+    }
+}
+
 std::string Show(const std::optional<bool>& value) {
     if (!value) {
         return "absent";
@@ -90,6 +105,20 @@ std::string InputJson::Describe() const {
         "featureSensitivity: {}, sampleOrdering: {}, isCrossPlatform: {})",
         Show(std::optional<std::string>(code)), Show(inputFolder), Show(outputPath), Show(detail),
         Show(isObjectMaskingEnabled), Show(featureSensitivity), Show(sampleOrdering), Show(isCrossPlatform));
+}
+
+void WriteJson(Lumiq::Json::JsonWriter& writer, const InputJson& record) {
+    writer.StartObject();
+    writer.Key("code");
+    writer.String(record.code);
+    WriteField(writer, "inputFolder", record.inputFolder);
+    WriteField(writer, "outputPath", record.outputPath);
+    WriteField(writer, "detail", record.detail);
+    WriteField(writer, "isObjectMaskingEnabled", record.isObjectMaskingEnabled);
+    WriteField(writer, "featureSensitivity", record.featureSensitivity);
+    WriteField(writer, "sampleOrdering", record.sampleOrdering);
+    WriteField(writer, "isCrossPlatform", record.isCrossPlatform);
+    writer.EndObject();
 }
 
 std::string DescribeReadFailure(const std::exception& error) {

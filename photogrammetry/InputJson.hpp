@@ -6,6 +6,10 @@
 #include <string>
 #include <string_view>
 
+namespace Lumiq::Json {
+class JsonWriter;
+}
+
 namespace Meshfold {
 
 struct InputJson {
@@ -24,7 +28,13 @@ struct InputJson {
 
     // One line: the record's name and every field with its value, absent fields as "absent".
     std::string Describe() const;
+
+    bool operator==(const InputJson&) const = default;
 };
+
+// The request as one JSON object that decodes to an equal request: its fields in order, absent
+// ones left out. printJson writes it as a line.
+void WriteJson(Lumiq::Json::JsonWriter& writer, const InputJson& record);
 
 // The description of a read failure as replies and console lines show it.
 std::string DescribeReadFailure(const std::exception& error);

@@ -10,10 +10,12 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -55,8 +57,8 @@ std::string ProblemWithPhoto(const fs::path& link) {
 
 class StandInSession : public PhotogrammetrySession {
   public:
-    StandInSession(fs::path input, Configuration configuration)
-        : input_(std::move(input)), configuration_(configuration) {}
+    StandInSession(fs::path input, Configuration configuration, std::chrono::milliseconds stepDelay)
+        : input_(std::move(input)), configuration_(configuration), stepDelay_(stepDelay) {}
 
     ~StandInSession() override {
         cancel();
@@ -95,7 +97,11 @@ class StandInSession : public PhotogrammetrySession {
         return Next::Output;
     }
 
-    void cancel() override { cancelled_.store(true); }
+    void cancel() override {
+        std::lock_guard lock(mutex_);
+        cancelled_.store(true);
+        cancelRequested_.notify_all();
+    }
 
   private:
     void emit(PhotogrammetryOutput output) {
@@ -117,6 +123,15 @@ class StandInSession : public PhotogrammetrySession {
         }
         emit(PhotogrammetryOutput::Simple(OutputKind::ProcessingCancelled));
         return true;
+    }
+
+    // Waits one step delay, or less when a cancel arrives.
+    void waitStepDelay() {
+        if (stepDelay_.count() == 0) {
+            return;
+        }
+        std::unique_lock lock(mutex_);
+        cancelRequested_.wait_for(lock, stepDelay_, [this] { return cancelled_.load(); });
     }
 
     void run(const ModelFileRequest& request) {
@@ -162,6 +177,7 @@ class StandInSession : public PhotogrammetrySession {
                              usable, staged.size(), configuration_.Describe(), ToString(request.detail)),
                          .estimatedRemainingSeconds = std::nullopt}));
         for (int step = 1; step <= 10; ++step) {
+            waitStepDelay();
             if (stopIfCancelled()) {
                 return;
             }
@@ -187,9 +203,11 @@ class StandInSession : public PhotogrammetrySession {
 
     fs::path input_;
     Configuration configuration_;
-    std::atomic<bool> cancelled_{false};
+    std::chrono::milliseconds stepDelay_;
+    std::atomic<bool> cancelled_{false};  // set under mutex_, so that waitStepDelay cannot miss it
     std::mutex mutex_;
     std::condition_variable changed_;
+    std::condition_variable cancelRequested_;
     std::deque<PhotogrammetryOutput> queue_;
     bool started_ = false;
     bool ended_ = false;
@@ -197,6 +215,24 @@ class StandInSession : public PhotogrammetrySession {
 };
 
 }  // namespace
+
+StandInEngine::StepDelaySetting StandInEngine::StepDelayFrom(const char* value) {
+    if (value == nullptr) {
+        return {};
+    }
+    std::string_view text(value);
+    unsigned long milliseconds = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), milliseconds);
+    bool whole = !text.empty() && error == std::errc() && end == text.data() + text.size();
+    if (whole && milliseconds <= static_cast<unsigned long>(kMaxStepDelay.count())) {
+        return StepDelaySetting{.delay = std::chrono::milliseconds(milliseconds), .refusal = ""};
+    }
+    return StepDelaySetting{
+        .delay = kDefaultStepDelay,
+        .refusal = fmt::format("Meshfold: {}=\"{}\" is refused: it must be a whole number of milliseconds "
+                               "from 0 to {}; the stand-in engine waits the default {} ms per progress step",
+                               kStepDelayVariable, text, kMaxStepDelay.count(), kDefaultStepDelay.count())};
+}
 
 bool StandInEngine::CanWrite(const fs::path& modelFile) {
     std::string ext = modelFile.extension().string();
@@ -213,7 +249,7 @@ std::shared_ptr<PhotogrammetrySession> StandInEngine::create(const fs::path& inp
     if (!fs::is_directory(input, error)) {
         throw PhotogrammetryError(fmt::format("The input {} is not a folder", input.string()));
     }
-    return std::make_shared<StandInSession>(input, configuration);
+    return std::make_shared<StandInSession>(input, configuration, stepDelay_);
 }
 
 }  // namespace Meshfold

@@ -43,10 +43,11 @@ std::uint64_t TimerService::Arm(std::chrono::steady_clock::time_point due,
         running_ = true;
     }
     const std::uint64_t id = nextId_++;
-    const bool earliest = order_.empty() || due < order_.begin()->first;
     order_.emplace(due, id);
     entries_.emplace(id, Entry{due, std::move(state)});
-    if (earliest) {
+    // Wake the thread only when it would sleep past this deadline. A thread that waits for a deadline
+    // that was disarmed meanwhile wakes then and looks again, so a later deadline needs no wake-up.
+    if (due < waitingUntil_) {
         changed_.notify_all();
     }
     return id;
@@ -68,12 +69,16 @@ void TimerService::Run() {
     std::vector<std::weak_ptr<Detail::CancellationState>> due;
     while (true) {
         if (order_.empty()) {
+            waitingUntil_ = std::chrono::steady_clock::time_point::max();
             changed_.wait(lock);
+            waitingUntil_ = std::chrono::steady_clock::time_point::min();
             continue;
         }
         const auto next = order_.begin()->first;
         if (std::chrono::steady_clock::now() < next) {
+            waitingUntil_ = next;
             changed_.wait_until(lock, next);
+            waitingUntil_ = std::chrono::steady_clock::time_point::min();
             continue;
         }
         const auto now = std::chrono::steady_clock::now();

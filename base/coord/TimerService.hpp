@@ -59,6 +59,8 @@ class TimerService {
     std::set<std::pair<std::chrono::steady_clock::time_point, std::uint64_t>> order_;
     std::unordered_map<std::uint64_t, Entry> entries_;
     std::uint64_t nextId_ = 1;
+    // The deadline the thread sleeps until (max: no deadline; min: awake), guarded by mutex_.
+    std::chrono::steady_clock::time_point waitingUntil_ = std::chrono::steady_clock::time_point::min();
     bool running_ = false;
 };
 

@@ -74,6 +74,23 @@ TEST(InputJsonTest, FieldsDecodeNullIsAbsentAndTheLastDuplicateWins) {
     EXPECT_EQ(request.isCrossPlatform, true);
 }
 
+TEST(InputJsonTest, APrintedRequestDecodesToAnEqualOneWithAbsentFieldsLeftOut) {
+    Testing::CapturingLineWriter out;
+    InputJson full{.code = "create3DModel",
+                   .inputFolder = "/photos/\xC3\xA9t\xC3\xA9 \"q\"",
+                   .outputPath = "m\\n.usdz",
+                   .detail = std::string("raw\0\n", 5),
+                   .isObjectMaskingEnabled = false,
+                   .featureSensitivity = "high",
+                   .sampleOrdering = "sequential",
+                   .isCrossPlatform = true};
+    printJson(out, full);
+    printJson(out, InputJson{.code = "cancel", .isCrossPlatform = false});
+    ASSERT_EQ(out.Lines().size(), 2u);
+    EXPECT_EQ(InputJson::Decode(out.Lines()[0]), full);
+    EXPECT_EQ(out.Lines()[1], R"({"code":"cancel","isCrossPlatform":false})");
+}
+
 TEST(InputJsonTest, AWrongTypeNamesTheKeyInItsDescription) {
     try {
         InputJson::Decode(R"({"code":"cancel","detail":7})");

@@ -1,9 +1,14 @@
 // The stand-in engine of the binary: photo checks, the outputs of a run, the placeholder model,
-// cancel, and what it refuses.
+// the step delay and its setting, cancel, and what it refuses.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <optional>
+#include <ostream>
+#include <string>
 
 #include "photogrammetry/ModelAsset.hpp"
 #include "photogrammetry/PlaceholderModel.hpp"
@@ -19,8 +24,12 @@ using ::testing::HasSubstr;
 constexpr char kJpegHead[] = "\xFF\xD8\xFF\xE0\x00\x10JFIF";
 constexpr char kPngHead[] = "\x89PNG\r\n\x1A\n\x00\x00\x00\x0DIHDR";
 
-// Reads the whole stream; fails the test when it does not end within a few seconds.
-std::vector<PhotogrammetryOutput> ReadAll(PhotogrammetrySession& session) {
+constexpr std::chrono::milliseconds kNoDelay{0};
+
+// Reads the stream up to and with the first output of `kind` (or the whole stream when `kind` is
+// absent); fails the test when that takes more than a few seconds.
+std::vector<PhotogrammetryOutput> ReadAll(PhotogrammetrySession& session,
+                                          std::optional<OutputKind> kind = std::nullopt) {
     std::vector<PhotogrammetryOutput> outputs;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     PhotogrammetryOutput output;
@@ -28,8 +37,12 @@ std::vector<PhotogrammetryOutput> ReadAll(PhotogrammetrySession& session) {
         PhotogrammetrySession::Next next = session.nextOutput(output, deadline);
         if (next == PhotogrammetrySession::Next::Output) {
             outputs.push_back(output);
+            if (kind && output.kind == *kind) {
+                return outputs;
+            }
             continue;
         }
+        EXPECT_FALSE(kind) << "the stream ended before the awaited output";
         EXPECT_EQ(next, PhotogrammetrySession::Next::Ended);
         EXPECT_EQ(session.nextOutput(output, deadline), PhotogrammetrySession::Next::Ended);
         return outputs;
@@ -61,7 +74,7 @@ class StandInEngineTest : public ::testing::Test {
     fs::path photos_ = temp_.Path() / "photos";
     fs::path staging_ = temp_.Path() / "staging";
     fs::path model_ = temp_.Path() / "m.usdz";
-    StandInEngine engine_;
+    StandInEngine engine_{kNoDelay};
 };
 
 TEST_F(StandInEngineTest, ARunChecksThePhotosReportsProgressAndWritesThePlaceholder) {
@@ -127,6 +140,79 @@ TEST_F(StandInEngineTest, ACancelGivesProcessingCancelledAndEndsTheStream) {
     EXPECT_EQ(Kinds(outputs), std::vector<OutputKind>{OutputKind::ProcessingCancelled});
     EXPECT_FALSE(fs::exists(model_));
 }
+
+TEST_F(StandInEngineTest, EachProgressStepWaitsTheStepDelay) {
+    Stage("a.jpg", std::string_view(kJpegHead, sizeof kJpegHead - 1));
+    constexpr std::chrono::milliseconds kStep{15};
+    StandInEngine paced(kStep);
+    auto session = paced.create(staging_, {});
+    auto start = std::chrono::steady_clock::now();
+    session->process({ModelFileRequest{.url = model_, .detail = ModelDetail::Full}});
+    std::vector<PhotogrammetryOutput> outputs = ReadAll(*session, OutputKind::RequestComplete);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 10 * kStep);
+    EXPECT_EQ(std::count_if(outputs.begin(), outputs.end(),
+                            [](const auto& output) { return output.kind == OutputKind::RequestProgress; }),
+              10);
+    EXPECT_TRUE(fs::is_regular_file(model_));
+}
+
+TEST_F(StandInEngineTest, ACancelDuringAStepDelayEndsTheRunAtOnceWithoutAModel) {
+    Stage("a.jpg", std::string_view(kJpegHead, sizeof kJpegHead - 1));
+    StandInEngine paced(StandInEngine::kMaxStepDelay);
+    auto session = paced.create(staging_, {});
+    session->process({ModelFileRequest{.url = model_, .detail = ModelDetail::Full}});
+    ReadAll(*session, OutputKind::RequestProgressInfo);  // the first step delay has begun
+    session->cancel();
+    // A wait of the whole delay would pass the read's deadline.
+    EXPECT_EQ(Kinds(ReadAll(*session)), std::vector<OutputKind>{OutputKind::ProcessingCancelled});
+    EXPECT_FALSE(fs::exists(model_));
+}
+
+struct StepDelayCase {
+    std::string name;
+    std::optional<std::string> value;  // absent: the variable is not set
+    std::chrono::milliseconds delay;
+    bool refused;
+};
+
+void PrintTo(const StepDelayCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class StepDelaySettingTest : public ::testing::TestWithParam<StepDelayCase> {};
+
+TEST_P(StepDelaySettingTest, TakesWholeMillisecondsInRangeAndRefusesTheRestForTheDefault) {
+    const StepDelayCase& c = GetParam();
+    StandInEngine::StepDelaySetting setting =
+        StandInEngine::StepDelayFrom(c.value ? c.value->c_str() : nullptr);
+    EXPECT_EQ(setting.delay, c.delay);
+    if (!c.refused) {
+        EXPECT_EQ(setting.refusal, "");
+        return;
+    }
+    EXPECT_EQ(setting.refusal,
+              "Meshfold: MESHFOLD_STANDIN_STEP_MS=\"" + *c.value +
+                  "\" is refused: it must be a whole number of milliseconds from 0 to 60000; "
+                  "the stand-in engine waits the default 100 ms per progress step");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, StepDelaySettingTest,
+    ::testing::Values(StepDelayCase{"NotSet", std::nullopt, StandInEngine::kDefaultStepDelay, false},
+                      StepDelayCase{"Zero", "0", std::chrono::milliseconds(0), false},
+                      StepDelayCase{"Some", "250", std::chrono::milliseconds(250), false},
+                      StepDelayCase{"TheLargest", "60000", std::chrono::milliseconds(60000), false},
+                      StepDelayCase{"Empty", "", StandInEngine::kDefaultStepDelay, true},
+                      StepDelayCase{"TooLarge", "60001", StandInEngine::kDefaultStepDelay, true},
+                      StepDelayCase{"BeyondAnyInteger", "184467440737095516160",
+                                    StandInEngine::kDefaultStepDelay, true},
+                      StepDelayCase{"Negative", "-5", StandInEngine::kDefaultStepDelay, true},
+                      StepDelayCase{"Signed", "+5", StandInEngine::kDefaultStepDelay, true},
+                      StepDelayCase{"WithUnit", "20ms", StandInEngine::kDefaultStepDelay, true},
+                      StepDelayCase{"LeadingBlank", " 20", StandInEngine::kDefaultStepDelay, true},
+                      StepDelayCase{"Fraction", "2.5", StandInEngine::kDefaultStepDelay, true},
+                      StepDelayCase{"Word", "fast", StandInEngine::kDefaultStepDelay, true}),
+    [](const ::testing::TestParamInfo<StepDelayCase>& info) { return info.param.name; });
 
 TEST_F(StandInEngineTest, UnknownFormatsAndMissingFoldersAreRefused) {
     auto session = engine_.create(staging_, {});

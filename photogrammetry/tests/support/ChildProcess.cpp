@@ -6,8 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 
 extern char** environ;
@@ -32,11 +34,19 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
         throw std::system_error(errno, std::generic_category(), "pipe");
     }
-    std::vector<std::string> env;
+    // The given entries replace inherited ones of the same name: a program reads the first.
+    std::vector<std::string> env = environment;
+    auto given = [&environment](std::string_view entry) {
+        std::string_view name = entry.substr(0, entry.find('='));
+        return std::any_of(environment.begin(), environment.end(), [name](std::string_view added) {
+            return added.substr(0, added.find('=')) == name;
+        });
+    };
     for (char** entry = environ; *entry != nullptr; ++entry) {
-        env.emplace_back(*entry);
+        if (!given(*entry)) {
+            env.emplace_back(*entry);
+        }
     }
-    env.insert(env.end(), environment.begin(), environment.end());
     std::vector<char*> envp;
     for (auto& entry : env) {
         envp.push_back(entry.data());

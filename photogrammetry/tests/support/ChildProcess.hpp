@@ -13,7 +13,8 @@ namespace Meshfold::Testing {
 
 class ChildProcess {
   public:
-    // Starts `program` with `environment` entries ("NAME=value") added to this process's own.
+    // Starts `program` with this process's environment, where `environment` entries ("NAME=value")
+    // are added or replace those of the same name.
     ChildProcess(const std::string& program, const std::vector<std::string>& environment);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
