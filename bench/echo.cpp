@@ -159,7 +159,7 @@ class OurServer {
     std::shared_ptr<const Lumiq::Log::LoggerFactory> loggers_;
     Lumiqhost::Infrastructure::Command::DependencyInjection::CommandInfrastructure pipeline_;
     std::shared_ptr<Lumiqhost::SocketServer::SocketNotificationSink> sink_ =
-        std::make_shared<Lumiqhost::SocketServer::SocketNotificationSink>();
+        std::make_shared<Lumiqhost::SocketServer::SocketNotificationSink>(*loggers_);
     Lumiqhost::Configuration::LumiqServerConfiguration configuration_;
     std::shared_ptr<Lumiqhost::SocketServer::SocketService> service_;
     std::uint16_t port_ = 0;

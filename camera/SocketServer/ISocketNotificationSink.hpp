@@ -10,8 +10,10 @@ namespace Lumiqhost::SocketServer {
 // modes a null sink answers false at once. Implemented by the server; the camera layer only calls it.
 //
 // Any thread. SendAsync returns true when at least one connection took the notification; a failed or
-// slow connection is the sink's concern (logged and skipped), never the caller's. A cancelled token
-// raises OperationCanceledException. The notification is not changed: each connection stamps a copy.
+// slow connection is the sink's concern (logged and skipped), never the caller's. A cancellation of
+// the token that ends a write in progress raises OperationCanceledException; a send that writes
+// nothing (no reachable connection, the null sink) answers false whatever the token. The
+// notification is not changed: each connection stamps a copy.
 class ISocketNotificationSink {
   public:
     virtual ~ISocketNotificationSink() = default;

@@ -64,7 +64,7 @@ class PipelineServerHarness : public SocketServerHarness {
     std::shared_ptr<const Lumiq::Log::LoggerFactory> loggers_;
     Infrastructure::Command::DependencyInjection::CommandInfrastructure pipeline_;
     std::shared_ptr<Infrastructure::Command::ICommandExecutor> executor_;
-    std::shared_ptr<SocketNotificationSink> sink_ = std::make_shared<SocketNotificationSink>();
+    std::shared_ptr<SocketNotificationSink> sink_ = std::make_shared<SocketNotificationSink>(LoggerFactory());
     Decorator decorator_;
 };
 
