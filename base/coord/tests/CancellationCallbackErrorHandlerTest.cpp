@@ -59,8 +59,10 @@ TEST_F(CancellationCallbackErrorHandlerTest, CancelRunsEveryCallbackAndHandsEach
 }
 
 TEST_F(CancellationCallbackErrorHandlerTest, AFailureOnTheTimerThreadReachesTheHandler) {
-    auto source = CancellationTokenSource::CreateBounded(std::chrono::milliseconds(1));
+    // Registered before the deadline is armed, so the callback runs on the timer thread, not inline.
+    CancellationTokenSource source;
     auto broken = source.Token().Register([] { throw std::runtime_error("deadline callback failed"); });
+    source.CancelAfter(std::chrono::milliseconds(1));
     ASSERT_TRUE(Lumiq::Testing::WaitUntil([&] { return !Texts().empty(); }));
     EXPECT_EQ(Texts(), (std::vector<std::string>{"deadline callback failed"}));
 
