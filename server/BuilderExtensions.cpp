@@ -9,6 +9,7 @@
 #include "sdk/EDSDKLib/Utils/EdsdkPlatformCleanupFactory.hpp"
 #include "server/Configuration/ConfigurationExtensions.hpp"
 #include "server/MainThreadId.hpp"
+#include "server/SocketServer/NullSocketNotificationSink.hpp"
 #include "server/SocketServer/SocketMessageReceivedHandler.hpp"
 
 namespace Lumiqhost {
@@ -23,6 +24,11 @@ BuilderExtensions::Builder& BuilderExtensions::AddStructuredLogging(
 }
 
 BuilderExtensions::Builder& BuilderExtensions::AddLumiqServer(Builder& builder) {
+    // The fallback sink of the modes without a socket server; the server mode replaces it.
+    auto& services = builder.Services();
+    auto nullSink = std::make_shared<SocketServer::NullSocketNotificationSink>();
+    services.Notifications = nullSink;
+    services.NotificationSubscriptions = nullSink;
     Settings settings;
     ConfigureLogging(builder, settings);
     AddServerMode(builder, settings);
@@ -56,7 +62,10 @@ BuilderExtensions::Builder& BuilderExtensions::AddServerMode(Builder& builder, c
         throw std::invalid_argument("Port must be greater than 0");
     }
     auto& services = builder.Services();
-    services.NotificationSink = std::make_shared<SocketServer::SocketNotificationSink>();
+    services.NotificationSink =
+        std::make_shared<SocketServer::SocketNotificationSink>(*services.LoggerFactory);
+    services.Notifications = services.NotificationSink;
+    services.NotificationSubscriptions = services.NotificationSink;
     // The connection handlers use the pipeline, which is registered later: resolved when a client
     // connects, after the host was built.
     SocketServer::SocketService::HandlerFactory handlerFactory =

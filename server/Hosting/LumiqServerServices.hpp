@@ -11,6 +11,7 @@
 #include "base/log/LoggerFactory.hpp"
 #include "base/util/ITimerFactory.hpp"
 #include "camera/Canon/State/CanonStateStore.hpp"
+#include "camera/SocketServer/ISocketNotificationSink.hpp"
 #include "sdk/Canon/CanonExecutorThreadValidator.hpp"
 #include "sdk/Canon/CanonInFlightOperationTracker.hpp"
 #include "sdk/Canon/CanonOperationQueue.hpp"
@@ -21,6 +22,7 @@
 #include "sdk/EDSDKLib/Utils/IEdsdkPlatformCleanup.hpp"
 #include "sdk/Infrastructure/MainLoop/LumiqServerMainLoop.hpp"
 #include "server/Infrastructure/Command/DependencyInjection/CommandInfrastructureExtensions.hpp"
+#include "server/SocketServer/INotificationSubscriptions.hpp"
 #include "server/SocketServer/SocketNotificationSink.hpp"
 #include "server/SocketServer/SocketService.hpp"
 #include "server/Utils/CancellableConsoleReader.hpp"
@@ -39,6 +41,10 @@ struct LumiqServerServices {
     std::shared_ptr<Lumiq::Log::LogPipeline> StructuredLog;
     std::shared_ptr<Lumiq::Log::LoggerFactory> LoggerFactory;
     std::shared_ptr<const Configuration::LumiqServerConfiguration> Settings;
+
+    // Where camera notifications go: the null sink unless the server mode registers the socket one.
+    std::shared_ptr<SocketServer::ISocketNotificationSink> Notifications;
+    std::shared_ptr<SocketServer::INotificationSubscriptions> NotificationSubscriptions;
 
     // The server mode's front end.
     std::shared_ptr<SocketServer::SocketNotificationSink> NotificationSink;
