@@ -160,7 +160,13 @@ TEST_F(LumiqhostProcessTest, BundleWithoutTheSdkStartsAndAnswers) {
     const std::uint16_t port = FreePort();
     auto process = Start({"--Port", std::to_string(port)}, CopyBundle(false, true));
     auto client = ConnectWhenListening(*process, port);
-    EXPECT_TRUE(process->WaitForLine("EDSDK library file not found at ", kStartBound));
+    // Logged by the main loop, which runs beside the socket server: look at every line so far.
+    EXPECT_TRUE(Lumiq::Testing::WaitUntil([&process] {
+        const auto lines = process->Lines();
+        return std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.find("EDSDK library file not found at ") != std::string::npos;
+        });
+    }));
     client.SendFrame(kEcho);
     EXPECT_NE(client.ReadFrameText().find(R"("CmdResult":"Ok")"), std::string::npos);
     process->SendSignal(SIGTERM);
