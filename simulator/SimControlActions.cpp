@@ -87,6 +87,12 @@ void SimState::ApplyAction(const Json::JsonValue& request) {
             // A new transfer-only file of the given size (a picture without one).
             auto file = world.NewFile(cam);
             file->name = fmt::format("IMG_{:04}.JPG", cam.hostNumber++ % 10000);
+            if (const auto* name = request.Find("name")) {
+                if (!name->IsString()) {
+                    throw ScenarioError("control: \"name\" is a text");
+                }
+                file->name = name->GetString();  // any text, reported as it is
+            }
             if (const auto* bytes = request.Find("bytes")) {
                 file->content =
                     world.MakeFiller(cam, file->number, file->name, "SIMFILE", ParseU32(*bytes, "bytes"));

@@ -33,6 +33,8 @@ class BackgroundWorker : public IHostedService, public std::enable_shared_from_t
     // Set before StartAsync.
     void SetFaultHandler(FaultHandler handler) { faultHandler_ = std::move(handler); }
     Lumiq::Coord::Completion<void> ExecuteTask() const { return executeTask_; }
+    // True from a successful start until the body has ended.
+    bool IsRunning() const { return started_.load() && !executeTask_.IsCompleted(); }
 
   protected:
     // The worker's body, on its own thread. stoppingToken is cancelled by StopAsync.

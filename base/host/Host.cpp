@@ -5,6 +5,7 @@
 #include "base/coord/CancellationTokenSource.hpp"
 #include "base/coord/OperationCanceledException.hpp"
 #include "base/host/BackgroundWorker.hpp"
+#include "base/host/ProcessFailureMark.hpp"
 
 namespace Lumiq::Host {
 
@@ -37,6 +38,7 @@ void Host::AddHostedService(std::shared_ptr<IHostedService> service) {
             } catch (...) {
             }
             logger.Error(failure, "Hosted worker {WorkerName} failed. Stopping the application.", workerName);
+            ProcessFailureMark::Set();
             lifetime->StopApplication();
         });
     }

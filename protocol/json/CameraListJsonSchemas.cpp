@@ -16,7 +16,7 @@ using Lumiq::Json::MemberField;
 const JsonObjectSchema<Request::RescanCmdRequest::Fields>& Request::RescanCmdRequest::JsonSchema() {
     using F = Fields;
     static const JsonObjectSchema<F> schema(
-        "LumiqServerApi.Request.RescanCmdRequest", "RescanCmdRequest", false,
+        std::string(kFullName), std::string(kShortName), false,
         {
             ConstantField<F>("Type", kType),
             MemberField<&F::ClientId>("ClientId", JsonFieldFlags::Required),
@@ -30,7 +30,7 @@ const JsonObjectSchema<Request::RescanCmdRequest::Fields>& Request::RescanCmdReq
 const JsonObjectSchema<Response::RescanCmdResponse::Fields>& Response::RescanCmdResponse::JsonSchema() {
     using F = Fields;
     static const JsonObjectSchema<F> schema(
-        "LumiqServerApi.Response.RescanCmdResponse", "RescanCmdResponse", true,
+        std::string(kFullName), std::string(kShortName), true,
         {
             ConstantField<F>("Type", kType),
             MemberField<&F::ClientId>("ClientId", JsonFieldFlags::Required),
@@ -46,7 +46,7 @@ const JsonObjectSchema<Response::RescanCmdResponse::Fields>& Response::RescanCmd
 const JsonObjectSchema<Request::InfoCmdRequest::Fields>& Request::InfoCmdRequest::JsonSchema() {
     using F = Fields;
     static const JsonObjectSchema<F> schema(
-        "LumiqServerApi.Request.InfoCmdRequest", "InfoCmdRequest", false,
+        std::string(kFullName), std::string(kShortName), false,
         {
             ConstantField<F>("Type", kType),
             MemberField<&F::ClientId>("ClientId", JsonFieldFlags::Required),
@@ -60,7 +60,7 @@ const JsonObjectSchema<Request::InfoCmdRequest::Fields>& Request::InfoCmdRequest
 const JsonObjectSchema<Response::InfoCmdResponse::Fields>& Response::InfoCmdResponse::JsonSchema() {
     using F = Fields;
     static const JsonObjectSchema<F> schema(
-        "LumiqServerApi.Response.InfoCmdResponse", "InfoCmdResponse", true,
+        std::string(kFullName), std::string(kShortName), true,
         {
             ConstantField<F>("Type", kType),
             MemberField<&F::ClientId>("ClientId", JsonFieldFlags::Required),

@@ -19,7 +19,7 @@ using Lumiq::Json::MemberField;
 const JsonObjectSchema<Request::TakeCmdRequest::Fields>& Request::TakeCmdRequest::JsonSchema() {
     using F = Fields;
     static const JsonObjectSchema<F> schema(
-        "LumiqServerApi.Request.TakeCmdRequest", "TakeCmdRequest", false,
+        std::string(kFullName), std::string(kShortName), false,
         {
             MemberField<&F::Camera>("Camera", JsonFieldFlags::Required),
             MemberField<&F::Path>("Path"),
@@ -40,7 +40,7 @@ const JsonObjectSchema<Request::TakeCmdRequest::Fields>& Request::TakeCmdRequest
 const JsonObjectSchema<Request::LvPictureRequest::Fields>& Request::LvPictureRequest::JsonSchema() {
     using F = Fields;
     static const JsonObjectSchema<F> schema(
-        "LumiqServerApi.Request.LvPictureRequest", "LvPictureRequest", false,
+        std::string(kFullName), std::string(kShortName), false,
         {
             ConstantField<F>("Type", kType),
             MemberField<&F::ClientId>("ClientId", JsonFieldFlags::Required),
@@ -58,7 +58,7 @@ const JsonObjectSchema<Request::SetupUnhandledDirPathRequest::Fields>&
 Request::SetupUnhandledDirPathRequest::JsonSchema() {
     using F = Fields;
     static const JsonObjectSchema<F> schema(
-        "LumiqServerApi.Request.SetupUnhandledDirPathRequest", "SetupUnhandledDirPathRequest", false,
+        std::string(kFullName), std::string(kShortName), false,
         {
             ConstantField<F>("Type", kType),
             MemberField<&F::ClientId>("ClientId", JsonFieldFlags::Required),
@@ -74,7 +74,7 @@ Request::SetupUnhandledDirPathRequest::JsonSchema() {
 const JsonObjectSchema<Response::TakeCmdResponse::Fields>& Response::TakeCmdResponse::JsonSchema() {
     using F = Fields;
     static const JsonObjectSchema<F> schema(
-        "LumiqServerApi.Response.TakeCmdResponse", "TakeCmdResponse", true,
+        std::string(kFullName), std::string(kShortName), true,
         {
             ConstantField<F>("Type", kType),
             MemberField<&F::ClientId>("ClientId", JsonFieldFlags::Required),
@@ -90,7 +90,7 @@ const JsonObjectSchema<Response::TakeCmdResponse::Fields>& Response::TakeCmdResp
 const JsonObjectSchema<Response::LvPictureResponse::Fields>& Response::LvPictureResponse::JsonSchema() {
     using F = Fields;
     static const JsonObjectSchema<F> schema(
-        "LumiqServerApi.Response.LvPictureResponse", "LvPictureResponse", true,
+        std::string(kFullName), std::string(kShortName), true,
         {
             ConstantField<F>("Type", kType),
             MemberField<&F::ClientId>("ClientId", JsonFieldFlags::Required),
@@ -107,7 +107,7 @@ const JsonObjectSchema<Response::SetupUnhandledDirPathResponse::Fields>&
 Response::SetupUnhandledDirPathResponse::JsonSchema() {
     using F = Fields;
     static const JsonObjectSchema<F> schema(
-        "LumiqServerApi.Response.SetupUnhandledDirPathResponse", "SetupUnhandledDirPathResponse", true,
+        std::string(kFullName), std::string(kShortName), true,
         {
             ConstantField<F>("Type", kType),
             MemberField<&F::ClientId>("ClientId", JsonFieldFlags::Required),

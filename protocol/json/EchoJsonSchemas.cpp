@@ -14,7 +14,7 @@ using Lumiq::Json::MemberField;
 const JsonObjectSchema<Request::EchoCmdRequest::Fields>& Request::EchoCmdRequest::JsonSchema() {
     using F = Fields;
     static const JsonObjectSchema<F> schema(
-        "LumiqServerApi.Request.EchoCmdRequest", "EchoCmdRequest", false,
+        std::string(kFullName), std::string(kShortName), false,
         {
             MemberField<&F::CmdReqData>("CmdReqData", JsonFieldFlags::Required),
             ConstantField<F>("Type", kType),
@@ -28,7 +28,7 @@ const JsonObjectSchema<Request::EchoCmdRequest::Fields>& Request::EchoCmdRequest
 const JsonObjectSchema<Response::EchoCmdResponse::Fields>& Response::EchoCmdResponse::JsonSchema() {
     using F = Fields;
     static const JsonObjectSchema<F> schema(
-        "LumiqServerApi.Response.EchoCmdResponse", "EchoCmdResponse", false,
+        std::string(kFullName), std::string(kShortName), false,
         {
             ConstantField<F>("Type", kType),
             MemberField<&F::ClientId>("ClientId", JsonFieldFlags::Required),
@@ -44,7 +44,7 @@ const JsonObjectSchema<Response::EchoCmdResponse::Fields>& Response::EchoCmdResp
 const JsonObjectSchema<Response::ErrorMessageResponse::Fields>& Response::ErrorMessageResponse::JsonSchema() {
     using F = Fields;
     static const JsonObjectSchema<F> schema(
-        "LumiqServerApi.Response.ErrorMessageResponse", "ErrorMessageResponse", true,
+        std::string(kFullName), std::string(kShortName), true,
         {
             MemberField<&F::ClientId>("ClientId", JsonFieldFlags::Required),
             MemberField<&F::ErrNo>("ErrNo"),

@@ -20,7 +20,7 @@ const JsonObjectSchema<Request::CamServerVersionRequest::Fields>&
 Request::CamServerVersionRequest::JsonSchema() {
     using F = Fields;
     static const JsonObjectSchema<F> schema(
-        "LumiqServerApi.Request.CamServerVersionRequest", "CamServerVersionRequest", false,
+        std::string(kFullName), std::string(kShortName), false,
         {
             ConstantField<F>("Type", kType),
             MemberField<&F::ClientId>("ClientId", JsonFieldFlags::Required),
@@ -34,7 +34,7 @@ Request::CamServerVersionRequest::JsonSchema() {
 const JsonObjectSchema<Request::StartCmdRequest::Fields>& Request::StartCmdRequest::JsonSchema() {
     using F = Fields;
     static const JsonObjectSchema<F> schema(
-        "LumiqServerApi.Request.StartCmdRequest", "StartCmdRequest", false,
+        std::string(kFullName), std::string(kShortName), false,
         {
             ConstantField<F>("Type", kType),
             MemberField<&F::ClientId>("ClientId", JsonFieldFlags::Required),
@@ -48,7 +48,7 @@ const JsonObjectSchema<Request::StartCmdRequest::Fields>& Request::StartCmdReque
 const JsonObjectSchema<Request::StopCmdRequest::Fields>& Request::StopCmdRequest::JsonSchema() {
     using F = Fields;
     static const JsonObjectSchema<F> schema(
-        "LumiqServerApi.Request.StopCmdRequest", "StopCmdRequest", false,
+        std::string(kFullName), std::string(kShortName), false,
         {
             ConstantField<F>("Type", kType),
             MemberField<&F::ClientId>("ClientId", JsonFieldFlags::Required),
@@ -62,7 +62,7 @@ const JsonObjectSchema<Request::StopCmdRequest::Fields>& Request::StopCmdRequest
 const JsonObjectSchema<Request::QuitCmdRequest::Fields>& Request::QuitCmdRequest::JsonSchema() {
     using F = Fields;
     static const JsonObjectSchema<F> schema(
-        "LumiqServerApi.Request.QuitCmdRequest", "QuitCmdRequest", false,
+        std::string(kFullName), std::string(kShortName), false,
         {
             ConstantField<F>("Type", kType),
             MemberField<&F::ClientId>("ClientId", JsonFieldFlags::Required),
@@ -77,7 +77,7 @@ const JsonObjectSchema<Response::CamServerVersionResponse::Fields>&
 Response::CamServerVersionResponse::JsonSchema() {
     using F = Fields;
     static const JsonObjectSchema<F> schema(
-        "LumiqServerApi.Response.CamServerVersionResponse", "CamServerVersionResponse", false,
+        std::string(kFullName), std::string(kShortName), false,
         {
             ConstantField<F>("Type", kType),
             MemberField<&F::ClientId>("ClientId", JsonFieldFlags::Required),
@@ -98,7 +98,7 @@ Response::CamServerVersionResponse::JsonSchema() {
 const JsonObjectSchema<Response::StartCmdResponse::Fields>& Response::StartCmdResponse::JsonSchema() {
     using F = Fields;
     static const JsonObjectSchema<F> schema(
-        "LumiqServerApi.Response.StartCmdResponse", "StartCmdResponse", true,
+        std::string(kFullName), std::string(kShortName), true,
         {
             ConstantField<F>("Type", kType),
             MemberField<&F::ClientId>("ClientId", JsonFieldFlags::Required),
@@ -114,7 +114,7 @@ const JsonObjectSchema<Response::StartCmdResponse::Fields>& Response::StartCmdRe
 const JsonObjectSchema<Response::StopCmdResponse::Fields>& Response::StopCmdResponse::JsonSchema() {
     using F = Fields;
     static const JsonObjectSchema<F> schema(
-        "LumiqServerApi.Response.StopCmdResponse", "StopCmdResponse", true,
+        std::string(kFullName), std::string(kShortName), true,
         {
             ConstantField<F>("Type", kType),
             MemberField<&F::ClientId>("ClientId", JsonFieldFlags::Required),
@@ -130,7 +130,7 @@ const JsonObjectSchema<Response::StopCmdResponse::Fields>& Response::StopCmdResp
 const JsonObjectSchema<Response::QuitCmdResponse::Fields>& Response::QuitCmdResponse::JsonSchema() {
     using F = Fields;
     static const JsonObjectSchema<F> schema(
-        "LumiqServerApi.Response.QuitCmdResponse", "QuitCmdResponse", false,
+        std::string(kFullName), std::string(kShortName), false,
         {
             ConstantField<F>("Type", kType),
             MemberField<&F::ClientId>("ClientId", JsonFieldFlags::Required),

@@ -63,18 +63,25 @@ namespace {
 using WriteFunction = void (*)(Lumiq::Json::JsonWriter&, const Abstraction::IMessage&,
                                const Lumiq::Json::JsonCodecOptions&);
 
+struct MessageEntry {
+    WriteFunction write;
+    LumiqJsonContext::MessageTypeName name;
+};
+
 template <class T>
-std::pair<const std::type_index, WriteFunction> Entry() {
+std::pair<const std::type_index, MessageEntry> Entry() {
     return {std::type_index(typeid(T)),
-            [](Lumiq::Json::JsonWriter& writer, const Abstraction::IMessage& message,
-               const Lumiq::Json::JsonCodecOptions& options) {
-                Lumiq::Json::JsonCodec<T>::Write(writer, static_cast<const T&>(message), options);
-            }};
+            MessageEntry{[](Lumiq::Json::JsonWriter& writer, const Abstraction::IMessage& message,
+                            const Lumiq::Json::JsonCodecOptions& options) {
+                             Lumiq::Json::JsonCodec<T>::Write(writer, static_cast<const T&>(message),
+                                                              options);
+                         },
+                         {T::kFullName, T::kShortName}}};
 }
 
 // Every message type of the codec, by its dynamic type.
-const std::unordered_map<std::type_index, WriteFunction>& MessageWriters() {
-    static const std::unordered_map<std::type_index, WriteFunction> writers{
+const std::unordered_map<std::type_index, MessageEntry>& MessageTypes() {
+    static const std::unordered_map<std::type_index, MessageEntry> writers{
         Entry<Request::EchoCmdRequest>(),
         Entry<Response::EchoCmdResponse>(),
         Entry<Response::ErrorMessageResponse>(),
@@ -148,13 +155,20 @@ LumiqJsonContext LumiqJsonContext::IndentedWithoutConverters() {
 
 void LumiqJsonContext::WriteMessage(Lumiq::Json::JsonWriter& writer,
                                     const Abstraction::IMessage& message) const {
-    const auto& writers = MessageWriters();
+    const auto& writers = MessageTypes();
     auto it = writers.find(std::type_index(typeid(message)));
     if (it == writers.end()) {
         throw Lumiq::Json::JsonWriteException(std::string("No JSON type information for ") +
                                               typeid(message).name());
     }
-    it->second(writer, message, options_);
+    it->second.write(writer, message, options_);
+}
+
+const LumiqJsonContext::MessageTypeName* LumiqJsonContext::FindMessageTypeName(
+    const Abstraction::IMessage& message) {
+    const auto& writers = MessageTypes();
+    auto it = writers.find(std::type_index(typeid(message)));
+    return it == writers.end() ? nullptr : &it->second.name;
 }
 
 std::string LumiqJsonContext::WriteMessage(const Abstraction::IMessage& message) const {

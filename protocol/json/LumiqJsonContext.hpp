@@ -59,6 +59,16 @@ class LumiqJsonContext {
     std::string WriteMessage(const Abstraction::IMessage& message) const;
     void WriteMessage(Lumiq::Json::JsonWriter& writer, const Abstraction::IMessage& message) const;
 
+    // The qualified ("LumiqServerApi.Request.TakeCmdRequest") and short ("TakeCmdRequest") names of a
+    // message's own type; every message type has them as kFullName and kShortName.
+    struct MessageTypeName {
+        std::string_view fullName;
+        std::string_view shortName;
+    };
+    // The names of the message's own type, or nullptr for a type this codec does not know (one it
+    // cannot write).
+    static const MessageTypeName* FindMessageTypeName(const Abstraction::IMessage& message);
+
   private:
     Lumiq::Json::JsonCodecOptions options_;
 };

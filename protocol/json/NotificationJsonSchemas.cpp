@@ -16,7 +16,7 @@ const JsonObjectSchema<Request::NotificationsCmdRequest::Fields>&
 Request::NotificationsCmdRequest::JsonSchema() {
     using F = Fields;
     static const JsonObjectSchema<F> schema(
-        "LumiqServerApi.Request.NotificationsCmdRequest", "NotificationsCmdRequest", false,
+        std::string(kFullName), std::string(kShortName), false,
         {
             ConstantField<F>("Type", kType),
             MemberField<&F::ClientId>("ClientId", JsonFieldFlags::Required),
@@ -32,7 +32,7 @@ const JsonObjectSchema<Response::NotificationsCmdResponse::Fields>&
 Response::NotificationsCmdResponse::JsonSchema() {
     using F = Fields;
     static const JsonObjectSchema<F> schema(
-        "LumiqServerApi.Response.NotificationsCmdResponse", "NotificationsCmdResponse", false,
+        std::string(kFullName), std::string(kShortName), false,
         {
             ConstantField<F>("Type", kType),
             MemberField<&F::ClientId>("ClientId", JsonFieldFlags::Required),
@@ -54,7 +54,7 @@ const JsonObjectSchema<Notification::CameraRemovedNotification::Fields>&
 Notification::CameraRemovedNotification::JsonSchema() {
     using F = Fields;
     static const JsonObjectSchema<F> schema(
-        "LumiqServerApi.Notification.CameraRemovedNotification", "CameraRemovedNotification", true,
+        std::string(kFullName), std::string(kShortName), true,
         {
             ConstantField<F>("Notification", kNotification),
             MemberField<&F::CameraId>("CameraId", JsonFieldFlags::Required),

@@ -18,7 +18,7 @@ using Lumiq::Json::MemberField;
 const JsonObjectSchema<Request::PowerZoomDriveRequest::Fields>& Request::PowerZoomDriveRequest::JsonSchema() {
     using F = Fields;
     static const JsonObjectSchema<F> schema(
-        "LumiqServerApi.Request.PowerZoomDriveRequest", "PowerZoomDriveRequest", false,
+        std::string(kFullName), std::string(kShortName), false,
         {
             ConstantField<F>("Type", kType),
             MemberField<&F::ClientId>("ClientId", JsonFieldFlags::Required),
@@ -35,7 +35,7 @@ const JsonObjectSchema<Response::PowerZoomDriveResponse::Fields>&
 Response::PowerZoomDriveResponse::JsonSchema() {
     using F = Fields;
     static const JsonObjectSchema<F> schema(
-        "LumiqServerApi.Response.PowerZoomDriveResponse", "PowerZoomDriveResponse", true,
+        std::string(kFullName), std::string(kShortName), true,
         {
             ConstantField<F>("Type", kType),
             MemberField<&F::ClientId>("ClientId", JsonFieldFlags::Required),
@@ -52,7 +52,7 @@ const JsonObjectSchema<Request::PowerZoomIsEnabledRequest::Fields>&
 Request::PowerZoomIsEnabledRequest::JsonSchema() {
     using F = Fields;
     static const JsonObjectSchema<F> schema(
-        "LumiqServerApi.Request.PowerZoomIsEnabledRequest", "PowerZoomIsEnabledRequest", false,
+        std::string(kFullName), std::string(kShortName), false,
         {
             ConstantField<F>("Type", kType),
             MemberField<&F::ClientId>("ClientId", JsonFieldFlags::Required),
@@ -68,7 +68,7 @@ const JsonObjectSchema<Response::PowerZoomIsEnabledResponse::Fields>&
 Response::PowerZoomIsEnabledResponse::JsonSchema() {
     using F = Fields;
     static const JsonObjectSchema<F> schema(
-        "LumiqServerApi.Response.PowerZoomIsEnabledResponse", "PowerZoomIsEnabledResponse", true,
+        std::string(kFullName), std::string(kShortName), true,
         {
             ConstantField<F>("Type", kType),
             MemberField<&F::ClientId>("ClientId", JsonFieldFlags::Required),
@@ -86,7 +86,7 @@ const JsonObjectSchema<Request::PowerZoomPositionRequest::Fields>&
 Request::PowerZoomPositionRequest::JsonSchema() {
     using F = Fields;
     static const JsonObjectSchema<F> schema(
-        "LumiqServerApi.Request.PowerZoomPositionRequest", "PowerZoomPositionRequest", false,
+        std::string(kFullName), std::string(kShortName), false,
         {
             ConstantField<F>("Type", kType),
             MemberField<&F::ClientId>("ClientId", JsonFieldFlags::Required),
@@ -102,7 +102,7 @@ const JsonObjectSchema<Response::PowerZoomPositionResponse::Fields>&
 Response::PowerZoomPositionResponse::JsonSchema() {
     using F = Fields;
     static const JsonObjectSchema<F> schema(
-        "LumiqServerApi.Response.PowerZoomPositionResponse", "PowerZoomPositionResponse", true,
+        std::string(kFullName), std::string(kShortName), true,
         {
             ConstantField<F>("Type", kType),
             MemberField<&F::ClientId>("ClientId", JsonFieldFlags::Required),

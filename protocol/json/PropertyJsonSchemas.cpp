@@ -22,7 +22,7 @@ using Lumiq::Json::MemberField;
 const JsonObjectSchema<Request::PropertyGetRequest::Fields>& Request::PropertyGetRequest::JsonSchema() {
     using F = Fields;
     static const JsonObjectSchema<F> schema(
-        "LumiqServerApi.Request.PropertyGetRequest", "PropertyGetRequest", false,
+        std::string(kFullName), std::string(kShortName), false,
         {
             ConstantField<F>("Type", kType),
             MemberField<&F::ClientId>("ClientId", JsonFieldFlags::Required),
@@ -38,7 +38,7 @@ const JsonObjectSchema<Request::PropertyGetRequest::Fields>& Request::PropertyGe
 const JsonObjectSchema<Request::PropertySetRequest::Fields>& Request::PropertySetRequest::JsonSchema() {
     using F = Fields;
     static const JsonObjectSchema<F> schema(
-        "LumiqServerApi.Request.PropertySetRequest", "PropertySetRequest", false,
+        std::string(kFullName), std::string(kShortName), false,
         {
             ConstantField<F>("Type", kType),
             MemberField<&F::ClientId>("ClientId", JsonFieldFlags::Required),
@@ -55,7 +55,7 @@ const JsonObjectSchema<Request::PropertySetRequest::Fields>& Request::PropertySe
 const JsonObjectSchema<Request::PropertyDescRequest::Fields>& Request::PropertyDescRequest::JsonSchema() {
     using F = Fields;
     static const JsonObjectSchema<F> schema(
-        "LumiqServerApi.Request.PropertyDescRequest", "PropertyDescRequest", false,
+        std::string(kFullName), std::string(kShortName), false,
         {
             MemberField<&F::Camera>("Camera", JsonFieldFlags::Required),
             MemberField<&F::PropertyId>("PropertyId", JsonFieldFlags::Required),
@@ -71,7 +71,7 @@ const JsonObjectSchema<Request::PropertyDescRequest::Fields>& Request::PropertyD
 const JsonObjectSchema<Response::PropertyGetResponse::Fields>& Response::PropertyGetResponse::JsonSchema() {
     using F = Fields;
     static const JsonObjectSchema<F> schema(
-        "LumiqServerApi.Response.PropertyGetResponse", "PropertyGetResponse", true,
+        std::string(kFullName), std::string(kShortName), true,
         {
             ConstantField<F>("Type", kType),
             MemberField<&F::ClientId>("ClientId", JsonFieldFlags::Required),
@@ -87,7 +87,7 @@ const JsonObjectSchema<Response::PropertyGetResponse::Fields>& Response::Propert
 const JsonObjectSchema<Response::PropertySetResponse::Fields>& Response::PropertySetResponse::JsonSchema() {
     using F = Fields;
     static const JsonObjectSchema<F> schema(
-        "LumiqServerApi.Response.PropertySetResponse", "PropertySetResponse", true,
+        std::string(kFullName), std::string(kShortName), true,
         {
             ConstantField<F>("Type", kType),
             MemberField<&F::ClientId>("ClientId", JsonFieldFlags::Required),
@@ -103,7 +103,7 @@ const JsonObjectSchema<Response::PropertySetResponse::Fields>& Response::Propert
 const JsonObjectSchema<Response::PropertyDescResponse::Fields>& Response::PropertyDescResponse::JsonSchema() {
     using F = Fields;
     static const JsonObjectSchema<F> schema(
-        "LumiqServerApi.Response.PropertyDescResponse", "PropertyDescResponse", true,
+        std::string(kFullName), std::string(kShortName), true,
         {
             ConstantField<F>("Type", kType),
             MemberField<&F::ClientId>("ClientId", JsonFieldFlags::Required),

@@ -20,7 +20,7 @@ using Lumiq::Json::MemberField;
 const JsonObjectSchema<Request::OpenCmdRequest::Fields>& Request::OpenCmdRequest::JsonSchema() {
     using F = Fields;
     static const JsonObjectSchema<F> schema(
-        "LumiqServerApi.Request.OpenCmdRequest", "OpenCmdRequest", false,
+        std::string(kFullName), std::string(kShortName), false,
         {
             ConstantField<F>("Type", kType),
             MemberField<&F::ClientId>("ClientId", JsonFieldFlags::Required),
@@ -35,7 +35,7 @@ const JsonObjectSchema<Request::OpenCmdRequest::Fields>& Request::OpenCmdRequest
 const JsonObjectSchema<Response::OpenCmdResponse::Fields>& Response::OpenCmdResponse::JsonSchema() {
     using F = Fields;
     static const JsonObjectSchema<F> schema(
-        "LumiqServerApi.Response.OpenCmdResponse", "OpenCmdResponse", true,
+        std::string(kFullName), std::string(kShortName), true,
         {
             ConstantField<F>("Type", kType),
             MemberField<&F::ClientId>("ClientId", JsonFieldFlags::Required),
@@ -51,7 +51,7 @@ const JsonObjectSchema<Response::OpenCmdResponse::Fields>& Response::OpenCmdResp
 const JsonObjectSchema<Request::CloseCmdRequest::Fields>& Request::CloseCmdRequest::JsonSchema() {
     using F = Fields;
     static const JsonObjectSchema<F> schema(
-        "LumiqServerApi.Request.CloseCmdRequest", "CloseCmdRequest", false,
+        std::string(kFullName), std::string(kShortName), false,
         {
             ConstantField<F>("Type", kType),
             MemberField<&F::ClientId>("ClientId", JsonFieldFlags::Required),
@@ -66,7 +66,7 @@ const JsonObjectSchema<Request::CloseCmdRequest::Fields>& Request::CloseCmdReque
 const JsonObjectSchema<Response::CloseCmdResponse::Fields>& Response::CloseCmdResponse::JsonSchema() {
     using F = Fields;
     static const JsonObjectSchema<F> schema(
-        "LumiqServerApi.Response.CloseCmdResponse", "CloseCmdResponse", true,
+        std::string(kFullName), std::string(kShortName), true,
         {
             ConstantField<F>("Type", kType),
             MemberField<&F::ClientId>("ClientId", JsonFieldFlags::Required),
@@ -82,7 +82,7 @@ const JsonObjectSchema<Response::CloseCmdResponse::Fields>& Response::CloseCmdRe
 const JsonObjectSchema<Request::LvOpenRequest::Fields>& Request::LvOpenRequest::JsonSchema() {
     using F = Fields;
     static const JsonObjectSchema<F> schema(
-        "LumiqServerApi.Request.LvOpenRequest", "LvOpenRequest", false,
+        std::string(kFullName), std::string(kShortName), false,
         {
             ConstantField<F>("Type", kType),
             MemberField<&F::ClientId>("ClientId", JsonFieldFlags::Required),
@@ -97,7 +97,7 @@ const JsonObjectSchema<Request::LvOpenRequest::Fields>& Request::LvOpenRequest::
 const JsonObjectSchema<Response::LvOpenResponse::Fields>& Response::LvOpenResponse::JsonSchema() {
     using F = Fields;
     static const JsonObjectSchema<F> schema(
-        "LumiqServerApi.Response.LvOpenResponse", "LvOpenResponse", true,
+        std::string(kFullName), std::string(kShortName), true,
         {
             ConstantField<F>("Type", kType),
             MemberField<&F::ClientId>("ClientId", JsonFieldFlags::Required),
@@ -113,7 +113,7 @@ const JsonObjectSchema<Response::LvOpenResponse::Fields>& Response::LvOpenRespon
 const JsonObjectSchema<Request::LvCloseRequest::Fields>& Request::LvCloseRequest::JsonSchema() {
     using F = Fields;
     static const JsonObjectSchema<F> schema(
-        "LumiqServerApi.Request.LvCloseRequest", "LvCloseRequest", false,
+        std::string(kFullName), std::string(kShortName), false,
         {
             ConstantField<F>("Type", kType),
             MemberField<&F::ClientId>("ClientId", JsonFieldFlags::Required),
@@ -128,7 +128,7 @@ const JsonObjectSchema<Request::LvCloseRequest::Fields>& Request::LvCloseRequest
 const JsonObjectSchema<Response::LvCloseResponse::Fields>& Response::LvCloseResponse::JsonSchema() {
     using F = Fields;
     static const JsonObjectSchema<F> schema(
-        "LumiqServerApi.Response.LvCloseResponse", "LvCloseResponse", true,
+        std::string(kFullName), std::string(kShortName), true,
         {
             ConstantField<F>("Type", kType),
             MemberField<&F::ClientId>("ClientId", JsonFieldFlags::Required),

@@ -16,7 +16,7 @@ using Lumiq::Json::MemberField;
 const JsonObjectSchema<Request::SetFocusRequest::Fields>& Request::SetFocusRequest::JsonSchema() {
     using F = Fields;
     static const JsonObjectSchema<F> schema(
-        "LumiqServerApi.Request.SetFocusRequest", "SetFocusRequest", false,
+        std::string(kFullName), std::string(kShortName), false,
         {
             ConstantField<F>("Type", kType),
             MemberField<&F::ClientId>("ClientId", JsonFieldFlags::Required),
@@ -33,7 +33,7 @@ const JsonObjectSchema<Request::SetFocusRequest::Fields>& Request::SetFocusReque
 const JsonObjectSchema<Request::SetLvFocusRequest::Fields>& Request::SetLvFocusRequest::JsonSchema() {
     using F = Fields;
     static const JsonObjectSchema<F> schema(
-        "LumiqServerApi.Request.SetLvFocusRequest", "SetLvFocusRequest", false,
+        std::string(kFullName), std::string(kShortName), false,
         {
             ConstantField<F>("Type", kType),
             MemberField<&F::ClientId>("ClientId", JsonFieldFlags::Required),
@@ -50,7 +50,7 @@ const JsonObjectSchema<Request::SetLvFocusRequest::Fields>& Request::SetLvFocusR
 const JsonObjectSchema<Request::SetLvPositionRequest::Fields>& Request::SetLvPositionRequest::JsonSchema() {
     using F = Fields;
     static const JsonObjectSchema<F> schema(
-        "LumiqServerApi.Request.SetLvPositionRequest", "SetLvPositionRequest", false,
+        std::string(kFullName), std::string(kShortName), false,
         {
             ConstantField<F>("Type", kType),
             MemberField<&F::ClientId>("ClientId", JsonFieldFlags::Required),
@@ -68,7 +68,7 @@ const JsonObjectSchema<Request::SetLvPositionRequest::Fields>& Request::SetLvPos
 const JsonObjectSchema<Response::SetResponse::Fields>& Response::SetResponse::JsonSchema() {
     using F = Fields;
     static const JsonObjectSchema<F> schema(
-        "LumiqServerApi.Response.SetResponse", "SetResponse", true,
+        std::string(kFullName), std::string(kShortName), true,
         {
             ConstantField<F>("Type", kType),
             MemberField<&F::ClientId>("ClientId", JsonFieldFlags::Required),

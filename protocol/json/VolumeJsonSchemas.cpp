@@ -18,7 +18,7 @@ using Lumiq::Json::MemberField;
 const JsonObjectSchema<Request::VolumeListRequest::Fields>& Request::VolumeListRequest::JsonSchema() {
     using F = Fields;
     static const JsonObjectSchema<F> schema(
-        "LumiqServerApi.Request.VolumeListRequest", "VolumeListRequest", false,
+        std::string(kFullName), std::string(kShortName), false,
         {
             ConstantField<F>("Type", kType),
             MemberField<&F::ClientId>("ClientId", JsonFieldFlags::Required),
@@ -33,7 +33,7 @@ const JsonObjectSchema<Request::VolumeListRequest::Fields>& Request::VolumeListR
 const JsonObjectSchema<Response::VolumeListResponse::Fields>& Response::VolumeListResponse::JsonSchema() {
     using F = Fields;
     static const JsonObjectSchema<F> schema(
-        "LumiqServerApi.Response.VolumeListResponse", "VolumeListResponse", true,
+        std::string(kFullName), std::string(kShortName), true,
         {
             ConstantField<F>("Type", kType),
             MemberField<&F::ClientId>("ClientId", JsonFieldFlags::Required),
@@ -50,7 +50,7 @@ const JsonObjectSchema<Response::VolumeListResponse::Fields>& Response::VolumeLi
 const JsonObjectSchema<Request::VolumeFormatRequest::Fields>& Request::VolumeFormatRequest::JsonSchema() {
     using F = Fields;
     static const JsonObjectSchema<F> schema(
-        "LumiqServerApi.Request.VolumeFormatRequest", "VolumeFormatRequest", false,
+        std::string(kFullName), std::string(kShortName), false,
         {
             ConstantField<F>("Type", kType),
             MemberField<&F::ClientId>("ClientId", JsonFieldFlags::Required),
@@ -66,7 +66,7 @@ const JsonObjectSchema<Request::VolumeFormatRequest::Fields>& Request::VolumeFor
 const JsonObjectSchema<Response::VolumeFormatResponse::Fields>& Response::VolumeFormatResponse::JsonSchema() {
     using F = Fields;
     static const JsonObjectSchema<F> schema(
-        "LumiqServerApi.Response.VolumeFormatResponse", "VolumeFormatResponse", true,
+        std::string(kFullName), std::string(kShortName), true,
         {
             ConstantField<F>("Type", kType),
             MemberField<&F::ClientId>("ClientId", JsonFieldFlags::Required),

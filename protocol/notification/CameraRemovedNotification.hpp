@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/json/JsonSchema.hpp"
@@ -29,6 +30,8 @@ class CameraRemovedNotification final : public Abstraction::Notification::Notifi
         bool operator==(const Fields&) const = default;
     };
 
+    static constexpr std::string_view kFullName = "LumiqServerApi.Notification.CameraRemovedNotification";
+    static constexpr std::string_view kShortName = "CameraRemovedNotification";
     static constexpr Abstraction::Enum::NotificationType kNotification =
         Abstraction::Enum::NotificationType::CameraRemoved;
     // The one reason the server sends: the camera's shutdown state event.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/json/JsonSchema.hpp"
@@ -22,6 +23,8 @@ class CamServerVersionRequest final : public Abstraction::IMessage {
         std::optional<std::string> CmdReqData;
     };
 
+    static constexpr std::string_view kFullName = "LumiqServerApi.Request.CamServerVersionRequest";
+    static constexpr std::string_view kShortName = "CamServerVersionRequest";
     static constexpr Abstraction::Enum::MessageType kType = Abstraction::Enum::MessageType::CommandRequest;
     static constexpr Abstraction::Enum::CmdType kCmd = Abstraction::Enum::CmdType::CamServerVersion;
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/json/JsonSchema.hpp"
 #include "protocol/abstraction/IMessage.hpp"
@@ -21,6 +22,8 @@ class EchoCmdRequest final : public Abstraction::IMessage {
         std::int32_t ClientSeqId = 0;
     };
 
+    static constexpr std::string_view kFullName = "LumiqServerApi.Request.EchoCmdRequest";
+    static constexpr std::string_view kShortName = "EchoCmdRequest";
     static constexpr Abstraction::Enum::MessageType kType = Abstraction::Enum::MessageType::CommandRequest;
     static constexpr Abstraction::Enum::CmdType kCmd = Abstraction::Enum::CmdType::Echo;
 

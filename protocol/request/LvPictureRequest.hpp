@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/json/JsonSchema.hpp"
@@ -28,6 +29,8 @@ class LvPictureRequest final : public Abstraction::Request::ICameraCommandReques
         std::optional<std::string> File;
     };
 
+    static constexpr std::string_view kFullName = "LumiqServerApi.Request.LvPictureRequest";
+    static constexpr std::string_view kShortName = "LvPictureRequest";
     static constexpr Abstraction::Enum::MessageType kType = Abstraction::Enum::MessageType::CommandRequest;
     static constexpr Abstraction::Enum::CmdType kCmd = Abstraction::Enum::CmdType::LvPicture;
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/json/JsonSchema.hpp"
@@ -24,6 +25,8 @@ class NotificationsCmdRequest final : public Abstraction::IMessage {
         bool Enabled = false;
     };
 
+    static constexpr std::string_view kFullName = "LumiqServerApi.Request.NotificationsCmdRequest";
+    static constexpr std::string_view kShortName = "NotificationsCmdRequest";
     static constexpr Abstraction::Enum::MessageType kType = Abstraction::Enum::MessageType::CommandRequest;
     static constexpr Abstraction::Enum::CmdType kCmd = Abstraction::Enum::CmdType::Notifications;
 

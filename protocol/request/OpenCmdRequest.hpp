@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/json/JsonSchema.hpp"
@@ -25,6 +26,8 @@ class OpenCmdRequest final : public Abstraction::Request::ICameraCommandRequest 
         std::shared_ptr<const Abstraction::ICamera> Camera;
     };
 
+    static constexpr std::string_view kFullName = "LumiqServerApi.Request.OpenCmdRequest";
+    static constexpr std::string_view kShortName = "OpenCmdRequest";
     static constexpr Abstraction::Enum::MessageType kType = Abstraction::Enum::MessageType::CommandRequest;
     static constexpr Abstraction::Enum::CmdType kCmd = Abstraction::Enum::CmdType::Open;
 

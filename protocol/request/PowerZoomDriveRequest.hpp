@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/json/JsonSchema.hpp"
@@ -28,6 +29,8 @@ class PowerZoomDriveRequest final : public Abstraction::Request::ICameraCommandR
         Abstraction::Enum::PowerZoomDriveType PowerZoomDrive{};
     };
 
+    static constexpr std::string_view kFullName = "LumiqServerApi.Request.PowerZoomDriveRequest";
+    static constexpr std::string_view kShortName = "PowerZoomDriveRequest";
     static constexpr Abstraction::Enum::MessageType kType = Abstraction::Enum::MessageType::CommandRequest;
     static constexpr Abstraction::Enum::CmdType kCmd = Abstraction::Enum::CmdType::PowerZoomDrive;
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/json/JsonSchema.hpp"
@@ -25,6 +26,8 @@ class PowerZoomIsEnabledRequest final : public Abstraction::Request::ICameraComm
         std::shared_ptr<const Abstraction::ICamera> Camera;
     };
 
+    static constexpr std::string_view kFullName = "LumiqServerApi.Request.PowerZoomIsEnabledRequest";
+    static constexpr std::string_view kShortName = "PowerZoomIsEnabledRequest";
     static constexpr Abstraction::Enum::MessageType kType = Abstraction::Enum::MessageType::CommandRequest;
     static constexpr Abstraction::Enum::CmdType kCmd = Abstraction::Enum::CmdType::PowerZoomIsEnabled;
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/json/JsonSchema.hpp"
@@ -25,6 +26,8 @@ class PowerZoomPositionRequest final : public Abstraction::Request::ICameraComma
         std::shared_ptr<const Abstraction::ICamera> Camera;
     };
 
+    static constexpr std::string_view kFullName = "LumiqServerApi.Request.PowerZoomPositionRequest";
+    static constexpr std::string_view kShortName = "PowerZoomPositionRequest";
     static constexpr Abstraction::Enum::MessageType kType = Abstraction::Enum::MessageType::CommandRequest;
     static constexpr Abstraction::Enum::CmdType kCmd = Abstraction::Enum::CmdType::PowerZoomPosition;
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/json/JsonSchema.hpp"
@@ -29,6 +30,8 @@ class PropertyDescRequest final : public Abstraction::Request::ICameraCommandReq
         std::optional<std::string> CmdReqData;
     };
 
+    static constexpr std::string_view kFullName = "LumiqServerApi.Request.PropertyDescRequest";
+    static constexpr std::string_view kShortName = "PropertyDescRequest";
     static constexpr Abstraction::Enum::MessageType kType = Abstraction::Enum::MessageType::CommandRequest;
     static constexpr Abstraction::Enum::CmdType kCmd = Abstraction::Enum::CmdType::PropertyDesc;
 

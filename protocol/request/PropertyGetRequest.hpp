@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/json/JsonSchema.hpp"
@@ -28,6 +29,8 @@ class PropertyGetRequest final : public Abstraction::Request::ICameraCommandRequ
         const Abstraction::PropertyIdType* PropertyId = nullptr;
     };
 
+    static constexpr std::string_view kFullName = "LumiqServerApi.Request.PropertyGetRequest";
+    static constexpr std::string_view kShortName = "PropertyGetRequest";
     static constexpr Abstraction::Enum::MessageType kType = Abstraction::Enum::MessageType::CommandRequest;
     static constexpr Abstraction::Enum::CmdType kCmd = Abstraction::Enum::CmdType::PropertyGet;
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/json/JsonSchema.hpp"
@@ -30,6 +31,8 @@ class PropertySetRequest final : public Abstraction::Request::ICameraCommandRequ
         std::shared_ptr<const Abstraction::IPropertyValue> PropertyValue;
     };
 
+    static constexpr std::string_view kFullName = "LumiqServerApi.Request.PropertySetRequest";
+    static constexpr std::string_view kShortName = "PropertySetRequest";
     static constexpr Abstraction::Enum::MessageType kType = Abstraction::Enum::MessageType::CommandRequest;
     static constexpr Abstraction::Enum::CmdType kCmd = Abstraction::Enum::CmdType::PropertySet;
 

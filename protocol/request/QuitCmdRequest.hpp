@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/json/JsonSchema.hpp"
@@ -23,6 +24,8 @@ class QuitCmdRequest final : public Abstraction::IMessage {
         std::optional<std::string> CmdReqData;
     };
 
+    static constexpr std::string_view kFullName = "LumiqServerApi.Request.QuitCmdRequest";
+    static constexpr std::string_view kShortName = "QuitCmdRequest";
     static constexpr Abstraction::Enum::MessageType kType = Abstraction::Enum::MessageType::CommandRequest;
     static constexpr Abstraction::Enum::CmdType kCmd = Abstraction::Enum::CmdType::Quit;
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/json/JsonSchema.hpp"
@@ -28,6 +29,8 @@ class SetFocusRequest final : public Abstraction::Request::ICameraCommandRequest
         std::shared_ptr<const Abstraction::ICamera> Camera;
     };
 
+    static constexpr std::string_view kFullName = "LumiqServerApi.Request.SetFocusRequest";
+    static constexpr std::string_view kShortName = "SetFocusRequest";
     static constexpr Abstraction::Enum::MessageType kType = Abstraction::Enum::MessageType::CommandRequest;
     static constexpr Abstraction::Enum::CmdType kCmd = Abstraction::Enum::CmdType::Set;
     static constexpr Abstraction::Enum::SetKey kKey = Abstraction::Enum::SetKey::Focus;

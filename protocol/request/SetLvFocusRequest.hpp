@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/json/JsonSchema.hpp"
@@ -28,6 +29,8 @@ class SetLvFocusRequest final : public Abstraction::Request::ICameraCommandReque
         std::shared_ptr<const Abstraction::ICamera> Camera;
     };
 
+    static constexpr std::string_view kFullName = "LumiqServerApi.Request.SetLvFocusRequest";
+    static constexpr std::string_view kShortName = "SetLvFocusRequest";
     static constexpr Abstraction::Enum::MessageType kType = Abstraction::Enum::MessageType::CommandRequest;
     static constexpr Abstraction::Enum::CmdType kCmd = Abstraction::Enum::CmdType::Set;
     static constexpr Abstraction::Enum::SetKey kKey = Abstraction::Enum::SetKey::LvFocus;

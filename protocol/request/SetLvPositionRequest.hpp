@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/json/JsonSchema.hpp"
@@ -30,6 +31,8 @@ class SetLvPositionRequest final : public Abstraction::Request::ICameraCommandRe
         double VY1 = 0.0;
     };
 
+    static constexpr std::string_view kFullName = "LumiqServerApi.Request.SetLvPositionRequest";
+    static constexpr std::string_view kShortName = "SetLvPositionRequest";
     static constexpr Abstraction::Enum::MessageType kType = Abstraction::Enum::MessageType::CommandRequest;
     static constexpr Abstraction::Enum::CmdType kCmd = Abstraction::Enum::CmdType::Set;
     static constexpr Abstraction::Enum::SetKey kKey = Abstraction::Enum::SetKey::LvPosition;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/json/JsonSchema.hpp"
@@ -27,6 +28,8 @@ class SetupUnhandledDirPathRequest final : public Abstraction::Request::ICameraC
         std::optional<std::string> DirPath;
     };
 
+    static constexpr std::string_view kFullName = "LumiqServerApi.Request.SetupUnhandledDirPathRequest";
+    static constexpr std::string_view kShortName = "SetupUnhandledDirPathRequest";
     static constexpr Abstraction::Enum::MessageType kType = Abstraction::Enum::MessageType::CommandRequest;
     static constexpr Abstraction::Enum::CmdType kCmd = Abstraction::Enum::CmdType::SetupUnhandledDirPath;
 

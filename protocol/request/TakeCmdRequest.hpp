@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/json/JsonSchema.hpp"
@@ -33,6 +34,8 @@ class TakeCmdRequest final : public Abstraction::Request::ICameraCommandRequest 
         std::optional<std::string> CmdReqData;
     };
 
+    static constexpr std::string_view kFullName = "LumiqServerApi.Request.TakeCmdRequest";
+    static constexpr std::string_view kShortName = "TakeCmdRequest";
     static constexpr Abstraction::Enum::MessageType kType = Abstraction::Enum::MessageType::CommandRequest;
     static constexpr Abstraction::Enum::CmdType kCmd = Abstraction::Enum::CmdType::Take;
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/json/JsonSchema.hpp"
@@ -26,6 +27,8 @@ class VolumeFormatRequest final : public Abstraction::Request::ICameraCommandReq
         std::optional<std::string> VolumeName;
     };
 
+    static constexpr std::string_view kFullName = "LumiqServerApi.Request.VolumeFormatRequest";
+    static constexpr std::string_view kShortName = "VolumeFormatRequest";
     static constexpr Abstraction::Enum::MessageType kType = Abstraction::Enum::MessageType::CommandRequest;
     static constexpr Abstraction::Enum::CmdType kCmd = Abstraction::Enum::CmdType::VolumeFormat;
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/json/JsonSchema.hpp"
@@ -32,6 +33,8 @@ class CamServerVersionResponse final : public Abstraction::Response::ICommandRes
         std::optional<std::string> EdsdkVersion;
     };
 
+    static constexpr std::string_view kFullName = "LumiqServerApi.Response.CamServerVersionResponse";
+    static constexpr std::string_view kShortName = "CamServerVersionResponse";
     static constexpr Abstraction::Enum::MessageType kType = Abstraction::Enum::MessageType::CommandResponse;
     static constexpr Abstraction::Enum::CmdType kCmd = Abstraction::Enum::CmdType::CamServerVersion;
 

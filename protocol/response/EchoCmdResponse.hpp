@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/json/JsonSchema.hpp"
 #include "protocol/abstraction/enum/CmdResultType.hpp"
@@ -24,6 +25,8 @@ class EchoCmdResponse final : public Abstraction::Response::ICommandResponse {
         std::optional<std::string> CmdResData;
     };
 
+    static constexpr std::string_view kFullName = "LumiqServerApi.Response.EchoCmdResponse";
+    static constexpr std::string_view kShortName = "EchoCmdResponse";
     static constexpr Abstraction::Enum::MessageType kType = Abstraction::Enum::MessageType::CommandResponse;
     static constexpr Abstraction::Enum::CmdType kCmd = Abstraction::Enum::CmdType::Echo;
 

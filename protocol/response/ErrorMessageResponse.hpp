@@ -34,6 +34,8 @@ class ErrorMessageResponse final : public Abstraction::Response::ICommandRespons
         bool operator==(const Fields&) const = default;
     };
 
+    static constexpr std::string_view kFullName = "LumiqServerApi.Response.ErrorMessageResponse";
+    static constexpr std::string_view kShortName = "ErrorMessageResponse";
     static constexpr Abstraction::Enum::MessageType kType = Abstraction::Enum::MessageType::CommandResponse;
     static constexpr Abstraction::Enum::CmdResultType kCmdResult = Abstraction::Enum::CmdResultType::Error;
     static constexpr std::int32_t kUnknownCommandErrNo = 9961;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/json/JsonSchema.hpp"
@@ -31,6 +32,8 @@ class InfoCmdResponse final : public Abstraction::Response::ICommandResponse {
         bool operator==(const Fields&) const = default;
     };
 
+    static constexpr std::string_view kFullName = "LumiqServerApi.Response.InfoCmdResponse";
+    static constexpr std::string_view kShortName = "InfoCmdResponse";
     static constexpr Abstraction::Enum::MessageType kType = Abstraction::Enum::MessageType::CommandResponse;
     static constexpr Abstraction::Enum::CmdType kCmd = Abstraction::Enum::CmdType::Info;
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/json/JsonSchema.hpp"
@@ -28,6 +29,8 @@ class LvPictureResponse final : public Abstraction::Response::ICommandResponse {
         bool operator==(const Fields&) const = default;
     };
 
+    static constexpr std::string_view kFullName = "LumiqServerApi.Response.LvPictureResponse";
+    static constexpr std::string_view kShortName = "LvPictureResponse";
     static constexpr Abstraction::Enum::MessageType kType = Abstraction::Enum::MessageType::CommandResponse;
     static constexpr Abstraction::Enum::CmdType kCmd = Abstraction::Enum::CmdType::LvPicture;
 

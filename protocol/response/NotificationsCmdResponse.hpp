@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,8 @@ class NotificationsCmdResponse final : public Abstraction::Response::ICommandRes
         std::shared_ptr<const std::vector<Abstraction::Enum::NotificationType>> SupportedNotifications;
     };
 
+    static constexpr std::string_view kFullName = "LumiqServerApi.Response.NotificationsCmdResponse";
+    static constexpr std::string_view kShortName = "NotificationsCmdResponse";
     static constexpr Abstraction::Enum::MessageType kType = Abstraction::Enum::MessageType::CommandResponse;
     static constexpr Abstraction::Enum::CmdType kCmd = Abstraction::Enum::CmdType::Notifications;
 

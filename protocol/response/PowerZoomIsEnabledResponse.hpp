@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/json/JsonSchema.hpp"
@@ -30,6 +31,8 @@ class PowerZoomIsEnabledResponse final : public Abstraction::Response::ICommandR
         bool operator==(const Fields&) const = default;
     };
 
+    static constexpr std::string_view kFullName = "LumiqServerApi.Response.PowerZoomIsEnabledResponse";
+    static constexpr std::string_view kShortName = "PowerZoomIsEnabledResponse";
     static constexpr Abstraction::Enum::MessageType kType = Abstraction::Enum::MessageType::CommandResponse;
     static constexpr Abstraction::Enum::CmdType kCmd = Abstraction::Enum::CmdType::PowerZoomIsEnabled;
 

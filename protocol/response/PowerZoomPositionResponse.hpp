@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/json/JsonSchema.hpp"
@@ -32,6 +33,8 @@ class PowerZoomPositionResponse final : public Abstraction::Response::ICommandRe
         bool operator==(const Fields&) const = default;
     };
 
+    static constexpr std::string_view kFullName = "LumiqServerApi.Response.PowerZoomPositionResponse";
+    static constexpr std::string_view kShortName = "PowerZoomPositionResponse";
     static constexpr Abstraction::Enum::MessageType kType = Abstraction::Enum::MessageType::CommandResponse;
     static constexpr Abstraction::Enum::CmdType kCmd = Abstraction::Enum::CmdType::PowerZoomPosition;
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/json/JsonSchema.hpp"
@@ -31,6 +32,8 @@ class PropertyGetResponse final : public Abstraction::Response::ICommandResponse
         bool operator==(const Fields& other) const;
     };
 
+    static constexpr std::string_view kFullName = "LumiqServerApi.Response.PropertyGetResponse";
+    static constexpr std::string_view kShortName = "PropertyGetResponse";
     static constexpr Abstraction::Enum::MessageType kType = Abstraction::Enum::MessageType::CommandResponse;
     static constexpr Abstraction::Enum::CmdType kCmd = Abstraction::Enum::CmdType::PropertyGet;
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/json/JsonSchema.hpp"
@@ -25,6 +26,8 @@ class QuitCmdResponse final : public Abstraction::Response::ICommandResponse {
         std::optional<std::string> CmdResData;
     };
 
+    static constexpr std::string_view kFullName = "LumiqServerApi.Response.QuitCmdResponse";
+    static constexpr std::string_view kShortName = "QuitCmdResponse";
     static constexpr Abstraction::Enum::MessageType kType = Abstraction::Enum::MessageType::CommandResponse;
     static constexpr Abstraction::Enum::CmdType kCmd = Abstraction::Enum::CmdType::Quit;
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/json/JsonSchema.hpp"
@@ -33,6 +34,8 @@ class VolumeListResponse final : public Abstraction::Response::ICommandResponse 
         bool operator==(const Fields&) const = default;
     };
 
+    static constexpr std::string_view kFullName = "LumiqServerApi.Response.VolumeListResponse";
+    static constexpr std::string_view kShortName = "VolumeListResponse";
     static constexpr Abstraction::Enum::MessageType kType = Abstraction::Enum::MessageType::CommandResponse;
     static constexpr Abstraction::Enum::CmdType kCmd = Abstraction::Enum::CmdType::VolumeList;
 

@@ -8,6 +8,7 @@
 #include "base/coord/OperationCanceledException.hpp"
 #include "base/coord/Sleep.hpp"
 #include "base/coord/ThreadRegistry.hpp"
+#include "base/host/ProcessFailureMark.hpp"
 #include "sdk/Canon/CanonInFlightOperationTrackerExtensions.hpp"
 #include "sdk/Canon/CanonOperationQueueClosedException.hpp"
 #include "sdk/EDSDKLib/EDSDK.hpp"
@@ -93,6 +94,7 @@ void LumiqServerMainLoop::RunMainLoopAsync(const CancellationToken& token) {
                 throw;
             } catch (...) {
                 logger_.Error(std::current_exception(), "Error while calling MacOsHelper.CallRunLoop");
+                Lumiq::Host::ProcessFailureMark::Set();
                 break;
             }
             if (std::optional<Item> item = queue_.TryRead()) {

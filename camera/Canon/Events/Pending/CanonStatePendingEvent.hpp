@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+
+#include "camera/Canon/Events/Pending/CanonCameraPendingEvent.hpp"
+
+namespace Lumiqhost::Canon::Events::Pending {
+
+// A state event as a callback posted it.
+class CanonStatePendingEvent final : public CanonCameraPendingEvent {
+  public:
+    CanonStatePendingEvent(std::shared_ptr<State::CameraListItem> camera, std::uint32_t camIndex,
+                           Values::Event::CanonEventArgs eventArgs)
+        : CanonCameraPendingEvent(std::move(camera), camIndex, eventArgs) {}
+
+    friend bool operator==(const CanonStatePendingEvent& a, const CanonStatePendingEvent& b) noexcept {
+        return a.SameEvent(b);
+    }
+};
+
+}  // namespace Lumiqhost::Canon::Events::Pending

@@ -1,0 +1,74 @@
+#include "camera/Canon/State/CanonStateStore.hpp"
+
+#include <utility>
+
+namespace Lumiqhost::Canon::State {
+
+CanonStateStore::CanonStateStore(const Lumiq::Log::LoggerFactory& loggers)
+    : logger_(loggers.CreateLogger(kSourceContext)) {}
+
+std::shared_ptr<CameraList> CanonStateStore::GetCameraList() const {
+    std::lock_guard lock(listMutex_);
+    return cameraList_;
+}
+
+void CanonStateStore::SetCameraList(std::shared_ptr<CameraList> list) {
+    std::lock_guard lock(listMutex_);
+    cameraList_.swap(list);
+    // The displaced list (in `list`) is let go here; clearing it is its replacer's job.
+}
+
+void CanonStateStore::TrackEventObjectRef(EDSDKLib::EdsRef objectRef) {
+    std::lock_guard lock(countsMutex_);
+    ++eventObjectRefCounts_[objectRef];
+}
+
+void CanonStateStore::UntrackEventObjectRef(EDSDKLib::EdsRef objectRef) {
+    std::lock_guard lock(countsMutex_);
+    std::int32_t& count = eventObjectRefCounts_[objectRef];
+    count = count > 1 ? count - 1 : 0;
+}
+
+ReferenceCounts CanonStateStore::EventObjectRefCounts() const {
+    std::lock_guard lock(countsMutex_);
+    return eventObjectRefCounts_;
+}
+
+ReferenceCounts CanonStateStore::GetHeldReferences() const {
+    ReferenceCounts held;
+    if (const std::shared_ptr<CameraList> list = GetCameraList()) {
+        list->CollectHeldReferences(held);
+    }
+    for (const auto& [reference, count] : EventObjectRefCounts()) {
+        if (count > 0) {
+            held[reference] += count;
+        }
+    }
+    return held;
+}
+
+void CanonStateStore::ReleaseResourcesAsync(const Lumiq::Coord::CancellationToken& token) {
+    const std::shared_ptr<CameraList> list = GetCameraList();
+    if (!list) {
+        return;
+    }
+    logger_.Debug("Releasing resources of CanonStateStore");
+    list->ClearAsync(token);
+    std::lock_guard lock(listMutex_);
+    if (cameraList_ == list) {
+        cameraList_.reset();
+    }
+}
+
+void CanonStateStore::TerminateAsync(const Lumiq::Coord::CancellationToken& token) {
+    struct TerminateFinally {
+        CanonStateStore& store;
+        ~TerminateFinally() {
+            store.logger_.Debug("Terminating CanonStateStore");
+            store.SetSdkInitialized(false);
+        }
+    } finally{*this};
+    ReleaseResourcesAsync(token);
+}
+
+}  // namespace Lumiqhost::Canon::State

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <memory>
+
+#include "base/host/IHostApplicationLifetime.hpp"
+#include "base/log/LoggerFactory.hpp"
+#include "camera/Canon/State/ICanonStateStore.hpp"
+#include "server/Infrastructure/Command/Validation/HandlerValidation.hpp"
+
+namespace Lumiqhost::Command {
+
+// What the command handlers are made from: the process's single instances they hold. Filled once when
+// the pipeline is assembled and read-only afterwards; each handler takes what it needs when it is made.
+struct CommandHandlerServices {
+    std::shared_ptr<Lumiq::Host::IHostApplicationLifetime> ApplicationLifetime;
+    std::shared_ptr<const Lumiq::Log::LoggerFactory> Loggers;
+    std::shared_ptr<Canon::State::ICanonStateStore> StateStore = {};
+    // The validation chain over StateStore; filled by the pipeline's assembly when there is a store.
+    Infrastructure::Command::Validation::HandlerValidation Validation = {};
+};
+
+}  // namespace Lumiqhost::Command

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/host/Host.hpp"
+#include "base/host/IHostedService.hpp"
+#include "base/host/SignalThread.hpp"
+#include "server/Configuration/HostConfiguration.hpp"
+#include "server/Configuration/HostConfigurationBuilder.hpp"
+#include "server/Hosting/LumiqServerServices.hpp"
+
+namespace Lumiqhost::Hosting {
+
+// A built host: the services, the hosted workers and the signal thread that turns SIGINT and SIGTERM
+// into a stop request. Destroying it disposes everything: the signal thread first, then the host, then
+// the services in the reverse order of their registration. Made and run on the process main thread.
+class LumiqServerHost {
+  public:
+    LumiqServerHost(std::unique_ptr<LumiqServerServices> services, std::chrono::nanoseconds stopTimeout);
+    ~LumiqServerHost();
+
+    LumiqServerHost(const LumiqServerHost&) = delete;
+    LumiqServerHost& operator=(const LumiqServerHost&) = delete;
+
+    LumiqServerServices& Services() noexcept { return *services_; }
+    Lumiq::Host::Host& Host() noexcept { return *host_; }
+    std::chrono::nanoseconds StopTimeout() const noexcept { return stopTimeout_; }
+
+    // True when no hosted worker's thread is still running.
+    bool AllWorkersEnded() const;
+
+  private:
+    std::unique_ptr<LumiqServerServices> services_;
+    const std::chrono::nanoseconds stopTimeout_;
+    std::unique_ptr<Lumiq::Host::Host> host_;
+    std::unique_ptr<Lumiq::Host::SignalThread> signalThread_;
+};
+
+// Collects the registrations of the process: the host configuration from the process arguments, the
+// service instances and the hosted workers in start order. Used on the process main thread only.
+class LumiqServerHostBuilder {
+  public:
+    explicit LumiqServerHostBuilder(Configuration::HostConfigurationSources sources);
+
+    const Configuration::HostConfiguration& HostConfiguration() const noexcept { return configuration_; }
+    LumiqServerServices& Services() noexcept { return *services_; }
+
+    // Adds a hosted worker at the end of the start order, unless a worker of the same class is already
+    // there.
+    void AddHostedService(std::shared_ptr<Lumiq::Host::IHostedService> service);
+
+    // The host's stop deadline: every worker's stop together; max(30 s, SDK shutdown limit + 15 s).
+    std::chrono::nanoseconds StopTimeout() const;
+
+    // Hands the services to the host; the builder is empty afterwards.
+    std::unique_ptr<LumiqServerHost> Build();
+
+  private:
+    Configuration::HostConfiguration configuration_;
+    std::unique_ptr<LumiqServerServices> services_;
+};
+
+}  // namespace Lumiqhost::Hosting

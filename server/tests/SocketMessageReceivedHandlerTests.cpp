@@ -1,0 +1,309 @@
+// One connection's behaviour over loopback through the real pipeline: order, identity, unusable
+// input, failures and time-outs answered with 500, a reset during a reply, and what the connection
+// offers the notification sink.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "base/coord/Completion.hpp"
+#include "protocol/notification/CameraRemovedNotification.hpp"
+#include "protocol/request/EchoCmdRequest.hpp"
+#include "protocol/response/EchoCmdResponse.hpp"
+#include "server/Infrastructure/Command/CommandHandler.hpp"
+#include "server/tests/PipelineServerHarness.hpp"
+
+namespace Lumiqhost::SocketServer {
+namespace {
+
+using Infrastructure::Command::CommandHandler;
+using Infrastructure::Command::CommandHandlerFactory;
+using Infrastructure::Command::CommandHandlerRegistration;
+using Lumiq::Coord::CancellationToken;
+using Lumiq::Coord::CancellationTokenSource;
+using Lumiq::Coord::Completion;
+using Lumiq::Testing::FrameClient;
+using LumiqServerApi::Request::EchoCmdRequest;
+using LumiqServerApi::Response::EchoCmdResponse;
+
+std::shared_ptr<const EchoCmdResponse> EchoOf(const EchoCmdRequest& request) {
+    return std::make_shared<const EchoCmdResponse>(EchoCmdResponse::Fields{
+        request.ClientId(), request.ClientSeqId(), LumiqServerApi::Abstraction::Enum::CmdResultType::Ok,
+        std::string(), request.CmdReqData()});
+}
+
+// Echoes, but "slow" takes 3 s unless its token ends the wait first (then it gives up with the
+// cancellation, as camera work does).
+class SlowEchoHandler final : public CommandHandler<EchoCmdRequest, EchoCmdResponse> {
+  public:
+    SlowEchoHandler() : CommandHandler(Lumiq::Log::Logger()) {}
+    using CommandHandler::HandleAsync;
+    std::shared_ptr<const EchoCmdResponse> HandleAsync(const EchoCmdRequest& request,
+                                                       const CancellationToken& token) override {
+        if (request.CmdReqData() == "slow") {
+            token.WaitFor(std::chrono::milliseconds(3000));
+            token.ThrowIfCancellationRequested();
+        }
+        return EchoOf(request);
+    }
+};
+
+// Echoes, but a request whose data starts with "gate" reports that it began and waits (bounded)
+// until the test releases it.
+struct GateState {
+    Completion<void> entered;
+    Completion<void> release;
+};
+
+class GatedEchoHandler final : public CommandHandler<EchoCmdRequest, EchoCmdResponse> {
+  public:
+    explicit GatedEchoHandler(std::shared_ptr<GateState> state)
+        : CommandHandler(Lumiq::Log::Logger()), state_(std::move(state)) {}
+    using CommandHandler::HandleAsync;
+    std::shared_ptr<const EchoCmdResponse> HandleAsync(const EchoCmdRequest& request,
+                                                       const CancellationToken&) override {
+        if (request.CmdReqData().value_or("").rfind("gate", 0) == 0) {
+            state_->entered.TrySetResult();
+            CancellationTokenSource bound;
+            state_->release.Wait(Deadline(bound, std::chrono::seconds(20)));
+        }
+        return EchoOf(request);
+    }
+
+  private:
+    std::shared_ptr<GateState> state_;
+};
+
+template <class Handler, class... Args>
+void ServeEchoWith(PipelineServerHarness& harness, Args... args) {
+    auto handlers = std::make_shared<CommandHandlerFactory>();
+    handlers->Add(typeid(Handler), [=] { return std::make_unique<Handler>(args...); });
+    harness.UseHandlers(handlers,
+                        {CommandHandlerRegistration{typeid(EchoCmdRequest), typeid(Handler), "TestHandler"}});
+}
+
+class ConnectionTest : public ::testing::Test {
+  protected:
+    PipelineServerHarness harness_;
+};
+
+TEST_F(ConnectionTest, PipelinedRequestsAreAllAnsweredInOrder) {
+    harness_.Start();
+    FrameClient client = harness_.Connect();
+    constexpr int kRequests = 300;
+    std::string all;
+    for (int seq = 1; seq <= kRequests; ++seq) {
+        all += EchoRequest("n" + std::to_string(seq), seq) + "\x1E";
+    }
+    client.Send(all);
+    for (int seq = 1; seq <= kRequests; ++seq) {
+        ASSERT_EQ(client.ReadFrameText(), EchoAnswer("n" + std::to_string(seq), seq));
+    }
+}
+
+TEST_F(ConnectionTest, SecondClientIdIsServedButTheFirstIsKept) {
+    harness_.Start();
+    FrameClient client = harness_.Connect();
+    client.SendFrame(EchoRequest("a", 1, "first"));
+    EXPECT_EQ(client.ReadFrameText(), EchoAnswer("a", 1, "first"));
+    client.SendFrame(EchoRequest("b", 2, "second"));
+    EXPECT_EQ(client.ReadFrameText(), EchoAnswer("b", 2, "second"));
+
+    EXPECT_EQ(harness_.CountLogLines("Connection identified as client first."), 1u);
+    EXPECT_TRUE(
+        harness_.HasLogLine("Received a request from client second on a connection already identified as "
+                            "first. Keeping the first."));
+    const auto connections = harness_.NotificationSink().Connections();
+    ASSERT_EQ(connections.size(), 1u);
+    EXPECT_EQ(connections[0]->ClientId(), "first");
+}
+
+TEST_F(ConnectionTest, TextThatIsNotJsonLogsErrorAndWarning) {
+    harness_.Start();
+    FrameClient client = harness_.Connect();
+    client.SendFrame("hello");
+    EXPECT_EQ(
+        client.ReadFrameText(),
+        R"({"ClientId":"UNKNOWN","ErrNo":9961,"Error":"Received unknown command: \u0027hello\u0027","Type":"CommandResponse","ClientSeqId":-1,"Cmd":"ERROR","CmdResult":"Error","Message":"Received unknown command"})");
+    EXPECT_TRUE(harness_.HasLogLine("An error occurred while deserializing message hello"));
+    EXPECT_TRUE(harness_.HasLogLine("Received unknown command: hello"));
+}
+
+TEST_F(ConnectionTest, ObjectNamingNoCommandLogsOnlyTheWarning) {
+    harness_.Start();
+    FrameClient client = harness_.Connect();
+    client.SendFrame(R"({"ClientId":"c1","ClientSeqId":4})");
+    EXPECT_EQ(
+        client.ReadFrameText(),
+        R"({"ClientId":"c1","ErrNo":9961,"Error":"Received unknown command: \u0027{\u0022ClientId\u0022:\u0022c1\u0022,\u0022ClientSeqId\u0022:4}\u0027","Type":"CommandResponse","ClientSeqId":4,"Cmd":"ERROR","CmdResult":"Error","Message":"Received unknown command"})");
+    EXPECT_TRUE(harness_.HasLogLine(R"(Received unknown command: {"ClientId":"c1","ClientSeqId":4})"));
+    EXPECT_FALSE(harness_.HasLogLine("An error occurred while deserializing message"));
+}
+
+TEST_F(ConnectionTest, CommandWithoutHandlerIsAnswered500AndTheConnectionGoesOn) {
+    harness_.Start();
+    FrameClient client = harness_.Connect();
+    client.SendFrame(
+        R"({"Type":"CommandRequest","Cmd":"take_cmd","ClientId":"c1","ClientSeqId":4,"Camera":null,"CmdReqData":null})");
+    const std::string text =
+        "Error while processing command. Exception: No handler found for command type "
+        "LumiqServerApi.Request.TakeCmdRequest";
+    EXPECT_EQ(
+        client.ReadFrameText(),
+        R"({"ClientId":"c1","ErrNo":500,"Error":")" + text +
+            R"(","Type":"CommandResponse","ClientSeqId":4,"Cmd":"take_cmd","CmdResult":"Error","Message":")" +
+            text + R"("})");
+    EXPECT_TRUE(harness_.HasLogLine("Error while processing(executing) command TakeCmdRequest: "));
+
+    client.SendFrame(EchoRequest("after", 5));
+    EXPECT_EQ(client.ReadFrameText(), EchoAnswer("after", 5));
+}
+
+TEST_F(ConnectionTest, CommandPastTheTimeOutIsAnswered500AndTheNextIsServed) {
+    harness_.Configuration().SetCommandTimeoutSeconds(1);
+    ServeEchoWith<SlowEchoHandler>(harness_);
+    harness_.Start();
+    FrameClient client = harness_.Connect();
+    client.SendFrame(EchoRequest("slow", 7, "timed"));
+    client.SendFrame(EchoRequest("next", 8, "timed"));
+
+    const std::string answer = client.ReadFrameText();
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(
+        answer, match,
+        std::regex(
+            R"re(\{"ClientId":"timed","ErrNo":500,"Error":"(Command timed out after (\d+)ms)","Type":"CommandResponse","ClientSeqId":7,"Cmd":"echo_cmd","CmdResult":"Error","Message":"(.*)"\})re")))
+        << answer;
+    EXPECT_EQ(match[3].str(), match[1].str());
+    const int elapsedMs = std::stoi(match[2].str());
+    EXPECT_GE(elapsedMs, 1000);
+    EXPECT_LT(elapsedMs, 2500);
+    EXPECT_TRUE(harness_.HasLogLine("Command EchoCmdRequest timed out after " + match[2].str() +
+                                    "ms and was abandoned. The EDSDK operation may still be in flight."));
+
+    EXPECT_EQ(client.ReadFrameText(), EchoAnswer("next", 8, "timed"));
+}
+
+TEST_F(ConnectionTest, ZeroTimeOutNeverCutsACommand) {
+    harness_.Configuration().SetCommandTimeoutSeconds(0);
+    ServeEchoWith<SlowEchoHandler>(harness_);
+    harness_.Start();
+    FrameClient client = harness_.Connect();
+    client.SendFrame(EchoRequest("slow", 7));
+    EXPECT_EQ(client.ReadFrameText(), EchoAnswer("slow", 7));
+}
+
+// Reports when the receive loop has begun to hand over its `count`th message, so a test knows when
+// the loop is held by a full queue.
+class CountingHandler final : public ISocketMessageReceivedHandler {
+  public:
+    CountingHandler(std::shared_ptr<SocketMessageReceivedHandler> inner, int count, Completion<void> reached)
+        : inner_(std::move(inner)), count_(count), reached_(std::move(reached)) {}
+    void ReceiveMessageAsync(std::string message, const CancellationToken& token) override {
+        if (++entered_ >= count_) {
+            reached_.TrySetResult();
+        }
+        inner_->ReceiveMessageAsync(std::move(message), token);
+    }
+    void DisposeAsync() override { inner_->DisposeAsync(); }
+
+  private:
+    std::shared_ptr<SocketMessageReceivedHandler> inner_;
+    const int count_;
+    Completion<void> reached_;
+    int entered_ = 0;  // the receive thread's own
+};
+
+TEST_F(ConnectionTest, ClientResetDuringItsReplyEndsOnlyThatConnection) {
+    auto gate = std::make_shared<GateState>();
+    ServeEchoWith<GatedEchoHandler>(harness_, gate);
+    // One request in the handler and a full queue behind it: the receive loop then waits on the
+    // queue and does not read the socket, so only the reply's write meets the reset.
+    static constexpr int kHeld = static_cast<int>(SocketMessageReceivedHandler::kQueueCapacity) + 2;
+    Completion<void> held;
+    harness_.DecorateHandlers([held](std::shared_ptr<SocketMessageReceivedHandler> handler) {
+        return std::make_shared<CountingHandler>(std::move(handler), kHeld, held);
+    });
+    harness_.Start();
+
+    FrameClient client = harness_.Connect();
+    client.SendFrame(EchoRequest("gate" + std::string(900 * 1024, 'x'), 1));
+    CancellationTokenSource bound;
+    gate->entered.Wait(Deadline(bound, std::chrono::seconds(10)));
+    std::string more;
+    for (int seq = 2; seq <= kHeld + 10; ++seq) {
+        more += EchoRequest("m", seq) + "\x1E";
+    }
+    client.Send(more);
+    held.Wait(Deadline(bound, std::chrono::seconds(10)));
+    client.Reset();
+    gate->release.TrySetResult();
+
+    EXPECT_TRUE(
+        harness_.WaitForLogLine("Error while writing response to stream for command EchoCmdResponse"));
+    FrameClient next = harness_.ConnectAdmitted(EchoRequest("probe", 1));
+    next.SendFrame(EchoRequest("served", 2));
+    EXPECT_EQ(next.ReadFrameText(), EchoAnswer("served", 2));
+    EXPECT_FALSE(harness_.Lifetime()->StopRequested().IsCancellationRequested());
+    EXPECT_FALSE(harness_.HasLogLine("An error occurred while running message processing loop."));
+}
+
+TEST_F(ConnectionTest, ConnectionJoinsTheSinkWithItsFirstMessageAndLeavesAtItsEnd) {
+    harness_.Start();
+    FrameClient client = harness_.Connect();
+    client.SendFrame("\x1E");  // an empty frame is no message
+    client.SendFrame(EchoRequest("x", 1));
+    EXPECT_EQ(client.ReadFrameText(), EchoAnswer("x", 1));
+    EXPECT_EQ(harness_.NotificationSink().Connections().size(), 1u);
+
+    client.Close();
+    EXPECT_TRUE(harness_.WaitForLogLine("Finished handling client connection"));
+    EXPECT_TRUE(harness_.NotificationSink().Connections().empty());
+}
+
+TEST_F(ConnectionTest, SilentConnectionIsNotInTheSink) {
+    harness_.Start();
+    FrameClient client = harness_.Connect();
+    EXPECT_TRUE(harness_.WaitForLogLine("Establishing new client connection handler"));
+    EXPECT_TRUE(harness_.NotificationSink().Connections().empty());
+}
+
+TEST_F(ConnectionTest, NotificationsCarryTheConnectionsIdentityAndSequence) {
+    harness_.Start();
+    FrameClient client = harness_.Connect();
+    client.SendFrame(R"({"ClientId":"anon"})");  // registers the connection without identifying it
+    client.ReadFrameText();
+    auto connections = harness_.NotificationSink().Connections();
+    ASSERT_EQ(connections.size(), 1u);
+    EXPECT_FALSE(connections[0]->NotificationsEnabled());
+
+    const LumiqServerApi::Notification::CameraRemovedNotification removed(
+        LumiqServerApi::Notification::CameraRemovedNotification::Fields{});
+    connections[0]->WriteMessageAsync(removed, CancellationToken::None());
+    EXPECT_NE(client.ReadFrameText().find(R"("ClientId":"","ClientSeqId":0,"ServerSeqId":1})"),
+              std::string::npos);
+
+    client.SendFrame(EchoRequest("id", 1, "known"));
+    EXPECT_EQ(client.ReadFrameText(), EchoAnswer("id", 1, "known"));
+    connections[0]->WriteMessageAsync(removed, CancellationToken::None());
+    EXPECT_NE(client.ReadFrameText().find(R"("ClientId":"known","ClientSeqId":0,"ServerSeqId":2})"),
+              std::string::npos);
+}
+
+TEST_F(ConnectionTest, OnlyResponsesAndNotificationsMayBeWritten) {
+    harness_.Start();
+    FrameClient client = harness_.Connect();
+    client.SendFrame(EchoRequest("x", 1));
+    client.ReadFrameText();
+    const EchoCmdRequest request(EchoCmdRequest::Fields{});
+    EXPECT_THROW(harness_.NotificationSink().Connections().at(0)->WriteMessageAsync(
+                     request, CancellationToken::None()),
+                 std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace Lumiqhost::SocketServer

@@ -1,0 +1,135 @@
+// The socket server's own policies over loopback: one client at a time, the pending-data cap, a
+// port that is taken. The connection's handler here writes every message it is handed straight
+// back as a frame, so what the client reads is exactly what the framing delivered.
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "server/ProcessFailureMark.hpp"
+#include "server/SocketServer/ISocketMessageReceivedHandler.hpp"
+#include "server/SocketServer/SocketConnection.hpp"
+#include "server/tests/SocketServerHarness.hpp"
+
+namespace Lumiqhost::SocketServer {
+namespace {
+
+using Lumiq::Testing::FrameClient;
+
+class EchoBackHandler final : public ISocketMessageReceivedHandler {
+  public:
+    explicit EchoBackHandler(std::shared_ptr<SocketConnection> connection)
+        : connection_(std::move(connection)) {}
+
+    void ReceiveMessageAsync(std::string message, const Lumiq::Coord::CancellationToken& token) override {
+        message.push_back('\x1E');
+        connection_->WriteAsync(message, token);
+    }
+    void DisposeAsync() override {}
+
+  private:
+    std::shared_ptr<SocketConnection> connection_;
+};
+
+SocketService::HandlerFactory EchoBackFactory() {
+    return [](std::shared_ptr<SocketConnection> connection, Lumiq::Coord::CancellationToken) {
+        return std::make_shared<EchoBackHandler>(std::move(connection));
+    };
+}
+
+class SocketServiceTest : public ::testing::Test {
+  protected:
+    void SetUp() override { harness_.Start(EchoBackFactory()); }
+
+    SocketServerHarness harness_;
+};
+
+TEST_F(SocketServiceTest, SecondClientIsClosedAtOnceWhileTheFirstGoesOn) {
+    FrameClient first = harness_.ConnectAdmitted("one");
+
+    FrameClient second = harness_.Connect();
+    EXPECT_TRUE(second.WaitForClose());
+    EXPECT_TRUE(harness_.WaitForLogLine("More clients is connected - immediate disconnecting connection"));
+
+    first.SendFrame("two");
+    EXPECT_EQ(first.ReadFrameText(), "two");
+    first.Close();
+
+    FrameClient next = harness_.ConnectAdmitted("three");
+    next.SendFrame("four");
+    EXPECT_EQ(next.ReadFrameText(), "four");
+}
+
+TEST_F(SocketServiceTest, FrameJustUnderTheCapIsDelivered) {
+    FrameClient client = harness_.ConnectAdmitted("probe");
+    const std::string large(SocketService::kMaxPendingBytes - 1, 'x');
+    client.SendFrame(large);
+    EXPECT_EQ(client.ReadFrameText(std::chrono::seconds(20)), large);
+}
+
+TEST_F(SocketServiceTest, DataPastTheCapWithoutSeparatorClosesOnlyThatConnection) {
+    FrameClient client = harness_.ConnectAdmitted("probe");
+    client.Send(std::string(SocketService::kMaxPendingBytes + 1, 'x'));
+
+    EXPECT_TRUE(client.WaitForClose(std::chrono::seconds(20)));
+    EXPECT_TRUE(
+        harness_.WaitForLogLine("Message exceeds 1048576 bytes without a separator; closing connection."));
+    EXPECT_FALSE(harness_.Lifetime()->StopRequested().IsCancellationRequested());
+
+    FrameClient next = harness_.ConnectAdmitted("next");
+    next.SendFrame("served");
+    EXPECT_EQ(next.ReadFrameText(), "served");
+}
+
+TEST_F(SocketServiceTest, StopEndsTheConnectedClientAndTheServer) {
+    FrameClient client = harness_.ConnectAdmitted("probe");
+    EXPECT_TRUE(harness_.Stop());
+    EXPECT_TRUE(client.WaitForClose());
+    EXPECT_TRUE(harness_.HasLogLine("Socket server stopped by cancellation request."));
+    EXPECT_FALSE(harness_.Lifetime()->StopRequested().IsCancellationRequested());
+}
+
+// A socket that holds a loopback port in the listening state for as long as it lives.
+class PortHolder {
+  public:
+    PortHolder() : descriptor_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(descriptor_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(descriptor_, 1) != 0 ||
+            ::getsockname(descriptor_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::runtime_error("could not hold a loopback port");
+        }
+        port_ = ntohs(address.sin_port);
+    }
+    ~PortHolder() { ::close(descriptor_); }
+    std::uint16_t Port() const { return port_; }
+
+  private:
+    int descriptor_;
+    std::uint16_t port_ = 0;
+};
+
+TEST(SocketServiceStartTest, PortInUseLogsTheSocketErrorAndStopsTheApplication) {
+    PortHolder taken;
+    SocketServerHarness harness;
+    harness.Configuration().SetPort(taken.Port());
+    harness.StartWithoutWaiting(EchoBackFactory());
+
+    EXPECT_TRUE(harness.WaitForLogLine("SocketException occurred while starting the socket server."));
+    EXPECT_TRUE(harness.HasLogLine("Address already in use"));
+    EXPECT_TRUE(harness.Lifetime()->StopRequested().WaitFor(std::chrono::seconds(10)));
+    EXPECT_TRUE(ProcessFailureMark::IsSet());
+    EXPECT_TRUE(harness.Stop());
+}
+
+}  // namespace
+}  // namespace Lumiqhost::SocketServer
