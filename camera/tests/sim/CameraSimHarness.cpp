@@ -55,7 +55,11 @@ CameraSimHarness::CameraSimHarness(Canon::Operations::CanonSdkLifecyclePauses pa
         log.Logger(EDSDKLib::Utils::Mac::MacEdsdkPlatformCleanup::kSourceContext),
         EDSDKLib::EdsdkBinding::Process(), libUsb);
     lifecycle = std::make_shared<Canon::Operations::CanonSdkLifecycleOperation>(
-        queue, platformCleanup, runState, *platform, log.Factory(), pauses);
+        queue, platformCleanup, runState, *platform, log.Factory(), pauses,
+        [this](const Lumiq::Log::Logger&) {
+            std::lock_guard lock(daemonStopsMutex_);
+            daemonStops_.push_back(ThreadRegistry::CurrentManagedThreadId());
+        });
     session = std::make_shared<TestSessionOperation>(queue);
     services = Canon::State::CameraModelServices::Create(lifecycle, session, log.Factory());
     store = std::make_shared<Canon::State::CanonStateStore>(log.Factory());
@@ -66,6 +70,11 @@ CameraSimHarness::CameraSimHarness(Canon::Operations::CanonSdkLifecyclePauses pa
 
 CameraSimHarness::~CameraSimHarness() {
     StopEverything();
+}
+
+std::vector<std::int32_t> CameraSimHarness::DaemonStops() const {
+    std::lock_guard lock(daemonStopsMutex_);
+    return daemonStops_;
 }
 
 Lumiq::Coord::CancellationToken CameraSimHarness::Bound() {
