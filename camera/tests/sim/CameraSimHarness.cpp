@@ -20,6 +20,8 @@ namespace {
 
 using Lumiq::Coord::ThreadRegistry;
 
+constexpr std::uint32_t kDirItemRequestTransfer = 0x208;
+
 class SilentVersionLogger final : public Infrastructure::MainLoop::IVersionLogger {
   public:
     void LogVersionInformationAsync(const Lumiq::Coord::CancellationToken&) override {}
@@ -141,7 +143,13 @@ void CameraSimHarness::ReleasePendingObjectEvents() {
             dynamic_cast<const Canon::Events::Pending::CanonObjectPendingEvent*>(posted->get());
         if (object != nullptr && object->ObjectRef() != nullptr) {
             const EDSDKLib::EdsRef reference = object->ObjectRef();
-            RunQueued([reference] { return EDSDKLib::EDSDK::EdsRelease(reference) != 0xFFFFFFFF; });
+            const bool transfer = object->EventArgs().EventCode() == kDirItemRequestTransfer;
+            RunQueued([reference, transfer] {
+                if (transfer) {
+                    EDSDKLib::EDSDK::EdsDownloadCancel(reference);  // a transfer item is given back cancelled
+                }
+                return EDSDKLib::EDSDK::EdsRelease(reference) != 0xFFFFFFFF;
+            });
             store->UntrackEventObjectRef(reference);
         }
     }
