@@ -83,7 +83,9 @@ class PressedButtonTest : public SimTest, public ::testing::WithParamInterface<P
 TEST_P(PressedButtonTest, IsAContractViolationAtTheSessionClose) {
     StartWith(R"({"models":{"A":{"shutter":{"capture_ms":0,"busy_after_shot_ms":0}}}})");
     EdsRef cam = OpenCamera();
-    ASSERT_EQ(sdk.EdsSendCommand(cam, kEdsCameraCommand_PressShutterButton, static_cast<int32_t>(GetParam().press)), EDS_ERR_OK);
+    ASSERT_EQ(
+        sdk.EdsSendCommand(cam, kEdsCameraCommand_PressShutterButton, static_cast<int32_t>(GetParam().press)),
+        EDS_ERR_OK);
     const uint32_t before = sdk.EdsSimViolationCount();
     EXPECT_EQ(sdk.EdsCloseSession(cam), EDS_ERR_OK);
     EXPECT_EQ(sdk.EdsSimViolationCount(), before + 1);
