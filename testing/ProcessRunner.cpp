@@ -269,6 +269,10 @@ std::optional<ProcessRunner::ExitStatus> ProcessRunner::WaitForExit(std::chrono:
         return std::nullopt;
     }
     exit_ = StatusOf(status);
+    // The child is gone, but its last output may still be on its way through the readers: let them
+    // reach the end of both streams (bounded, in case something else holds the streams open).
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, kWaitBound, [this] { return stdout_.ended && stderr_.ended; });
     return exit_;
 }
 

@@ -77,7 +77,8 @@ class ProcessRunner {
     std::vector<std::string> Lines(Stream stream = Stream::Stdout) const;
 
     void SendSignal(int signal);
-    // Waits for the child to end and reaps it; nullopt when it is still running at the time-out.
+    // Waits for the child to end and reaps it, then for its output to be read to the end; nullopt when it
+    // is still running at the time-out.
     std::optional<ExitStatus> WaitForExit(std::chrono::nanoseconds timeout = kWaitBound);
 
   private:
