@@ -58,7 +58,7 @@ CameraSimHarness::CameraSimHarness(Canon::Operations::CanonSdkLifecyclePauses pa
         queue, platformCleanup, runState, *platform, log.Factory(), pauses);
     session = std::make_shared<TestSessionOperation>(queue);
     services = Canon::State::CameraModelServices::Create(lifecycle, session, log.Factory());
-    store = std::make_shared<Canon::State::CanonStateStore>(log.Factory());
+    store = std::make_shared<Canon::State::CanonStateStore>(log.Factory(), runState);
     rescan = std::make_shared<Canon::Operations::CanonRescanOperation>(queue, services, log.Factory());
     eventHandlers = Canon::CanonEventHandlers::Create(store, pendingEvents, log.Factory());
     violationsAtStart_ = simulator.ViolationCount();
