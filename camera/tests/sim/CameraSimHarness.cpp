@@ -54,8 +54,9 @@ CameraSimHarness::CameraSimHarness(Canon::Operations::CanonSdkLifecyclePauses pa
     platformCleanup = std::make_shared<EDSDKLib::Utils::Mac::MacEdsdkPlatformCleanup>(
         log.Logger(EDSDKLib::Utils::Mac::MacEdsdkPlatformCleanup::kSourceContext),
         EDSDKLib::EdsdkBinding::Process(), libUsb);
+    downloadMonitor = std::make_shared<Canon::Events::Download::CanonDownloadMonitor>(log.Factory());
     lifecycle = std::make_shared<Canon::Operations::CanonSdkLifecycleOperation>(
-        queue, platformCleanup, runState, *platform, log.Factory(), pauses);
+        queue, platformCleanup, runState, downloadMonitor, *platform, log.Factory(), pauses);
     session = std::make_shared<TestSessionOperation>(queue);
     services = Canon::State::CameraModelServices::Create(lifecycle, session, log.Factory());
     store = std::make_shared<Canon::State::CanonStateStore>(log.Factory(), runState);

@@ -12,6 +12,7 @@
 #include "base/coord/CancellationTokenSource.hpp"
 #include "base/host/ApplicationLifetime.hpp"
 #include "camera/Canon/CanonEventHandlers.hpp"
+#include "camera/Canon/Events/Download/CanonDownloadMonitor.hpp"
 #include "camera/Canon/Events/Pending/CanonPendingEventQueue.hpp"
 #include "camera/Canon/Operations/Impl/CanonRescanOperation.hpp"
 #include "camera/Canon/Operations/Impl/CanonSdkLifecycleOperation.hpp"
@@ -37,9 +38,9 @@ namespace Lumiqhost::Tests::Sim {
 
 // The camera layer as the server runs it, over the simulator: the real main loop on a thread named
 // "main" (the SDK start and stop run there, and it pumps the SDK's events), the executor worker, the
-// operation queue, the lifecycle operation with short pauses, the platform clean-up over the fake
-// libusb, the process binding, a test session operation, the state store, the rescan operation and the
-// event handlers with their pending-event queue; one capturing log at every level.
+// operation queue, the download monitor, the lifecycle operation with short pauses, the platform clean-up
+// over the fake libusb, the process binding, a test session operation, the state store, the rescan operation
+// and the event handlers with their pending-event queue; one capturing log at every level.
 //
 // Made on the test thread; every wait is bounded. The destructor stops what is still running: it clears
 // the store and terminates the SDK if it runs, then stops the executor and the main loop. A test loads
@@ -95,6 +96,7 @@ class CameraSimHarness {
     std::shared_ptr<Canon::CanonExecutorWorker> executor;
     EDSDKLib::Utils::LibUsbResetHelper libUsb;
     std::shared_ptr<EDSDKLib::Utils::Mac::MacEdsdkPlatformCleanup> platformCleanup;
+    std::shared_ptr<Canon::Events::Download::CanonDownloadMonitor> downloadMonitor;
     std::shared_ptr<Canon::Operations::CanonSdkLifecycleOperation> lifecycle;
     std::shared_ptr<TestSessionOperation> session;
     std::shared_ptr<const Canon::State::CameraModelServices> services;
