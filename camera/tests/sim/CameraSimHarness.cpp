@@ -57,7 +57,7 @@ CameraSimHarness::CameraSimHarness(Canon::Operations::CanonSdkLifecyclePauses pa
     downloadMonitor = std::make_shared<Canon::Events::Download::CanonDownloadMonitor>(log.Factory());
     lifecycle = std::make_shared<Canon::Operations::CanonSdkLifecycleOperation>(
         queue, platformCleanup, runState, downloadMonitor, *platform, log.Factory(), pauses);
-    session = std::make_shared<TestSessionOperation>(queue);
+    session = std::make_shared<TestSessionOperation>(queue, runState);
     services = Canon::State::CameraModelServices::Create(lifecycle, session, log.Factory());
     store = std::make_shared<Canon::State::CanonStateStore>(log.Factory(), runState);
     rescan = std::make_shared<Canon::Operations::CanonRescanOperation>(queue, services, log.Factory());

@@ -1,6 +1,7 @@
 #include "camera/tests/sim/TestSessionOperation.hpp"
 
 #include "camera/Canon/Operations/Impl/OperationTrace.hpp"
+#include "camera/Canon/Operations/Impl/SdkCommandReadiness.hpp"
 #include "sdk/EDSDKLib/EDSDK.hpp"
 
 namespace Lumiqhost::Tests::Sim {
@@ -53,7 +54,12 @@ void TestSessionOperation::OpenAndImmediatelyCloseCameraAsync(const std::shared_
 Canon::CanonOperationResult<> TestSessionOperation::ExtendCameraShutDownTimerAsync(
     const std::shared_ptr<CameraListItem>& camera, const Lumiq::Coord::CancellationToken& token) {
     return queue_->ExecuteOperationAsync(
-        [camera](CanonOperationContext<>& context) {
+        [camera, runState = runState_](CanonOperationContext<>& context) {
+            if (const auto refusal =
+                    Canon::Operations::Impl::SdkCommandReadiness::RefusalFor(*camera, *runState)) {
+                context.Message = *refusal;
+                return false;
+            }
             context.Message = "EdsSendCommand(ExtendShutDownTimer)";
             return OperationTrace::Conclude(context,
                                             EDSDKLib::EDSDK::EdsSendCommand(camera->CameraReference(), 1, 0));
