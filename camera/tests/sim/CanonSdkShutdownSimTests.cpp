@@ -108,6 +108,13 @@ class ShutdownSimRig {
         Canon::Operations::Impl::CanonVolumeOperation volumes(rig.harness.queue, rig.harness.services,
                                                               rig.harness.log.Factory());
         for (std::size_t i = 0; i < 2; ++i) {
+            // A file that does reach the disk lands in the rig's folder.
+            rig.Camera(i)->UpdateNextImage([&](Canon::State::CameraListItem::NextImageSettings& next) {
+                next.NextImageState = LumiqServerApi::Abstraction::Enum::NextImageStateType::WaitForDownload;
+                next.NextImageFile = "take";
+                next.NextImagePath = (rig.folder.Path() / "take").string();
+                next.ExpectedFileCount = 5;
+            });
             ASSERT_TRUE(volumes.ListVolumesAsync(rig.Camera(i), rig.harness.Bound()).IsSuccess());
             ASSERT_FALSE(rig.Camera(i)->Volumes().empty());
         }
