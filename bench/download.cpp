@@ -1,8 +1,9 @@
 // A 256 MiB camera card file through the whole download road (download queue, processor, executor
 // queue and thread, 5 MiB chunk steps, ".part" file, rename) against a baseline that calls the same
 // item's stream and 5,242,880-byte EdsDownload chunks straight on the binding in a bare loop into a
-// plain file. Runs alternate, files are deleted between runs; prints our throughput over the
-// baseline's (target: at least 0.85). Needs the simulator in the bundle path of the build tree.
+// plain file. Runs alternate, files are deleted between runs; prints the median over the rounds of our
+// throughput over the baseline's (target: at least 0.85). Needs the simulator in the bundle path of the build
+// tree.
 #include <unistd.h>
 
 #include <algorithm>
@@ -55,7 +56,7 @@ namespace fs = std::filesystem;
 
 constexpr std::uint64_t kFileBytes = 256ULL * 1024 * 1024;
 constexpr std::uint64_t kChunk = 5242880;
-constexpr int kRounds = 4;
+constexpr int kRounds = 7;
 constexpr double kTarget = 0.85;
 
 class NoMainLoop final : public Infrastructure::MainLoop::IMainLoopOperationQueue,
@@ -233,6 +234,7 @@ int main() {
     const fs::path plain = work / "baseline.CR3";
     double oursSeconds = 0;
     double baselineSeconds = 0;
+    std::vector<double> roundRatios;  // baseline time over ours: our throughput over the baseline's
     int failures = 0;
     for (int round = 0; round < kRounds; ++round) {
         // Baseline: the same item's chunks straight on the binding, on this thread, into a plain file.
@@ -247,7 +249,9 @@ int main() {
             }
             Check(EDSDK::EdsDownloadComplete(item.ItemReference()), "EdsDownloadComplete");
             EDSDK::EdsRelease(stream);
-            baselineSeconds += Seconds(std::chrono::steady_clock::now() - start);
+            const double seconds = Seconds(std::chrono::steady_clock::now() - start);
+            baselineSeconds += seconds;
+            roundRatios.push_back(seconds);
             EDSDK::EdsRelease(item.ItemReference());
             failures += fs::file_size(plain) == kFileBytes ? 0 : 1;
             fs::remove(plain);
@@ -269,7 +273,9 @@ int main() {
                                                            monitor->GetDownloadCancellationToken(*camera)),
                 CancellationToken::None());
             const auto result = waiter.Completion().Wait(CancellationToken::None());
-            oursSeconds += Seconds(std::chrono::steady_clock::now() - start);
+            const double seconds = Seconds(std::chrono::steady_clock::now() - start);
+            oursSeconds += seconds;
+            roundRatios.back() /= seconds;
             failures += result.Success && fs::file_size(target) == kFileBytes ? 0 : 1;
             fs::remove_all(takeFolder);
         }
@@ -284,14 +290,14 @@ int main() {
     executor->StopAsync(deadline.Token());
     fs::remove_all(work);
 
+    // The median of the rounds' ratios, so that one noisy stretch on a shared machine does not decide.
+    std::sort(roundRatios.begin(), roundRatios.end());
+    const double ratio = roundRatios[roundRatios.size() / 2];
     const double mib = static_cast<double>(kFileBytes) * kRounds / (1024.0 * 1024.0);
-    const double ours = mib / oursSeconds;
-    const double baseline = mib / baselineSeconds;
-    const double ratio = ours / baseline;
-    std::printf("baseline: %.1f MiB/s, download road: %.1f MiB/s over %d rounds of 256 MiB\n", baseline, ours,
-                kRounds);
-    std::printf("download road throughput / bare binding loop throughput: %.2f (target: at least %.2f) %s\n",
-                ratio, kTarget,
-                failures == 0 ? (ratio >= kTarget ? "OK" : "UNDER TARGET") : "FAILED DOWNLOADS");
+    std::printf("baseline: %.1f MiB/s, download road: %.1f MiB/s over %d alternating rounds of 256 MiB\n",
+                mib / baselineSeconds, mib / oursSeconds, kRounds);
+    std::printf(
+        "median download road throughput / bare binding loop throughput: %.2f (target: at least %.2f) %s\n",
+        ratio, kTarget, failures == 0 ? (ratio >= kTarget ? "OK" : "UNDER TARGET") : "FAILED DOWNLOADS");
     return failures == 0 ? 0 : 1;
 }

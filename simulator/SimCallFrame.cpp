@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -74,11 +75,22 @@ std::optional<std::uint32_t> SimCallFrame::FaultStep(SimCallFacts facts,
 
 std::optional<std::uint32_t> SimCallFrame::EnterCameraCall(EdsRef ref, SimCallFacts facts, SimCameraRule rule,
                                                            SimCamera*& camera) {
-    SimObject* object = state_.handles.Find(ref);
-    if (object == nullptr || object->kind != SimObjectKind::Camera) {
+    SimObject* object = nullptr;
+    return EnterObjectCall(ref, {SimObjectKind::Camera}, facts, rule, object, camera);
+}
+
+std::optional<std::uint32_t> SimCallFrame::EnterObjectCall(EdsRef ref,
+                                                           std::initializer_list<SimObjectKind> kinds,
+                                                           SimCallFacts facts, SimCameraRule rule,
+                                                           SimObject*& object, SimCamera*& camera) {
+    object = state_.handles.Find(ref);
+    if (object == nullptr || std::find(kinds.begin(), kinds.end(), object->kind) == kinds.end()) {
         return EDS_ERR_INVALID_HANDLE;
     }
     facts.camera = object->camera;
+    if (object->kind == SimObjectKind::Volume) {
+        facts.param = object->card;
+    }
     if (auto answer = FaultStep(facts, {{ref, &object}})) {
         return answer;
     }

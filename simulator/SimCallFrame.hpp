@@ -70,6 +70,11 @@ class SimCallFrame {
     // sets `camera` otherwise.
     std::optional<std::uint32_t> EnterCameraCall(EdsRef ref, SimCallFacts facts, SimCameraRule rule,
                                                  SimCamera*& camera);
+    // The same for a call on an object of one of `kinds` (for a volume, the facts carry its
+    // card index as `param`); sets `object` and its `camera`.
+    std::optional<std::uint32_t> EnterObjectCall(EdsRef ref, std::initializer_list<SimObjectKind> kinds,
+                                                 SimCallFacts facts, SimCameraRule rule, SimObject*& object,
+                                                 SimCamera*& camera);
     // What the firing rules add to an EdsRetain or EdsRelease count.
     std::uint32_t AddCount() const { return addCount_; }
 

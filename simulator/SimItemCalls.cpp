@@ -26,29 +26,35 @@ void EndTransfer(SimFile& file) {
     }
 }
 
+// The start of a call on a file item: the file behind `item` (else EDS_ERR_INVALID_HANDLE),
+// then the fault step holding it. Gives the answer when the call ends here; sets `file`
+// otherwise.
+std::optional<std::uint32_t> EnterFileCall(SimCallFrame& call, EdsRef item, std::shared_ptr<SimFile>& file) {
+    SimObject* object = call.State().handles.Find(item);
+    if (object == nullptr || object->kind != SimObjectKind::File) {
+        return EDS_ERR_INVALID_HANDLE;
+    }
+    file = object->file;
+    return call.FaultStep({.camera = object->camera, .item = file->number}, {{item, &object}});
+}
+
 }  // namespace
 
 // ---- volumes and items ----------------------------------------------------------
 
 EdsError Simulator::GetVolumeInfo(EdsRef volume, EdsVolumeInfo* out) {
     SimCallFrame call(*state_, "EdsGetVolumeInfo", {{"ref", HandleValue(volume)}});
-    auto& state = call.State();
     if (out == nullptr) {
         return call.Done(EDS_ERR_INVALID_POINTER);
     }
     std::memset(out, 0, sizeof(*out));
-    auto* object = state.handles.Find(volume);
-    if (object == nullptr || object->kind != SimObjectKind::Volume) {
-        return call.Done(EDS_ERR_INVALID_HANDLE);
-    }
-    if (auto answer =
-            call.FaultStep({.camera = object->camera, .param = object->card}, {{volume, &object}})) {
+    SimObject* object = nullptr;
+    SimCamera* camera = nullptr;
+    if (auto answer = call.EnterObjectCall(volume, {SimObjectKind::Volume}, {}, SimCameraRule::SessionOpen,
+                                           object, camera)) {
         return call.Done(*answer);
     }
-    auto& cam = state.Camera(object->camera);
-    if (auto refusal = SimState::RequireCamera(cam)) {
-        return call.Done(refusal);
-    }
+    auto& cam = *camera;
     const auto& card = cam.cards[object->card];
     if (!card.config.present) {
         out->storageType = kEdsStorageType_Non;
@@ -66,18 +72,13 @@ EdsError Simulator::GetVolumeInfo(EdsRef volume, EdsVolumeInfo* out) {
 EdsError Simulator::FormatVolume(EdsRef volume) {
     SimCallFrame call(*state_, "EdsFormatVolume", {{"ref", HandleValue(volume)}});
     auto& state = call.State();
-    auto* object = state.handles.Find(volume);
-    if (object == nullptr || object->kind != SimObjectKind::Volume) {
-        return call.Done(EDS_ERR_INVALID_HANDLE);
-    }
-    if (auto answer =
-            call.FaultStep({.camera = object->camera, .param = object->card}, {{volume, &object}})) {
+    SimObject* object = nullptr;
+    SimCamera* camera = nullptr;
+    if (auto answer = call.EnterObjectCall(volume, {SimObjectKind::Volume}, {}, SimCameraRule::SessionOpen,
+                                           object, camera)) {
         return call.Done(*answer);
     }
-    auto& cam = state.Camera(object->camera);
-    if (auto refusal = SimState::RequireCamera(cam)) {
-        return call.Done(refusal);
-    }
+    auto& cam = *camera;
     auto& card = cam.cards[object->card];
     if (!card.config.present) {
         return call.Done(EDS_ERR_DEVICE_NO_DISK);
@@ -103,21 +104,15 @@ EdsError Simulator::FormatVolume(EdsRef volume) {
 
 EdsError Simulator::GetDirectoryItemInfo(EdsRef item, EdsDirectoryItemInfo* out) {
     SimCallFrame call(*state_, "EdsGetDirectoryItemInfo", {{"ref", HandleValue(item)}});
-    auto& state = call.State();
     if (out == nullptr) {
         return call.Done(EDS_ERR_INVALID_POINTER);
     }
     std::memset(out, 0, sizeof(*out));
-    auto* object = state.handles.Find(item);
-    if (object == nullptr || (object->kind != SimObjectKind::File && object->kind != SimObjectKind::Folder)) {
-        return call.Done(EDS_ERR_INVALID_HANDLE);
-    }
-    if (auto answer = call.FaultStep({.camera = object->camera}, {{item, &object}})) {
+    SimObject* object = nullptr;
+    SimCamera* camera = nullptr;
+    if (auto answer = call.EnterObjectCall(item, {SimObjectKind::File, SimObjectKind::Folder}, {},
+                                           SimCameraRule::SessionOpen, object, camera)) {
         return call.Done(*answer);
-    }
-    auto& cam = state.Camera(object->camera);
-    if (auto refusal = SimState::RequireCamera(cam)) {
-        return call.Done(refusal);
     }
     if (object->kind == SimObjectKind::Folder) {
         out->isFolder = 1;
@@ -134,17 +129,13 @@ EdsError Simulator::GetDirectoryItemInfo(EdsRef item, EdsDirectoryItemInfo* out)
 EdsError Simulator::DeleteDirectoryItem(EdsRef item) {
     SimCallFrame call(*state_, "EdsDeleteDirectoryItem", {{"ref", HandleValue(item)}});
     auto& state = call.State();
-    auto* object = state.handles.Find(item);
-    if (object == nullptr || (object->kind != SimObjectKind::File && object->kind != SimObjectKind::Folder)) {
-        return call.Done(EDS_ERR_INVALID_HANDLE);
-    }
-    if (auto answer = call.FaultStep({.camera = object->camera}, {{item, &object}})) {
+    SimObject* object = nullptr;
+    SimCamera* camera = nullptr;
+    if (auto answer = call.EnterObjectCall(item, {SimObjectKind::File, SimObjectKind::Folder}, {},
+                                           SimCameraRule::SessionOpen, object, camera)) {
         return call.Done(*answer);
     }
-    auto& cam = state.Camera(object->camera);
-    if (auto refusal = SimState::RequireCamera(cam)) {
-        return call.Done(refusal);
-    }
+    auto& cam = *camera;
     if (object->kind == SimObjectKind::Folder) {
         return call.Done(EDS_ERR_NOT_SUPPORTED);
     }
@@ -255,13 +246,8 @@ EdsError Simulator::Download(EdsRef item, std::uint64_t size, EdsRef stream) {
 
 EdsError Simulator::DownloadCancel(EdsRef item) {
     SimCallFrame call(*state_, "EdsDownloadCancel", {{"ref", HandleValue(item)}});
-    auto& state = call.State();
-    auto* object = state.handles.Find(item);
-    if (object == nullptr || object->kind != SimObjectKind::File) {
-        return call.Done(EDS_ERR_INVALID_HANDLE);
-    }
-    auto file = object->file;
-    if (auto answer = call.FaultStep({.camera = object->camera, .item = file->number}, {{item, &object}})) {
+    std::shared_ptr<SimFile> file;
+    if (auto answer = EnterFileCall(call, item, file)) {
         return call.Done(*answer);
     }
     EndTransfer(*file);
@@ -270,16 +256,11 @@ EdsError Simulator::DownloadCancel(EdsRef item) {
 
 EdsError Simulator::DownloadComplete(EdsRef item) {
     SimCallFrame call(*state_, "EdsDownloadComplete", {{"ref", HandleValue(item)}});
-    auto& state = call.State();
-    auto* object = state.handles.Find(item);
-    if (object == nullptr || object->kind != SimObjectKind::File) {
-        return call.Done(EDS_ERR_INVALID_HANDLE);
-    }
-    auto file = object->file;
-    if (auto answer = call.FaultStep({.camera = object->camera, .item = file->number}, {{item, &object}})) {
+    std::shared_ptr<SimFile> file;
+    if (auto answer = EnterFileCall(call, item, file)) {
         return call.Done(*answer);
     }
-    if (auto refusal = SimState::RequireCamera(state.Camera(file->camera), SimCameraRule::Plugged)) {
+    if (auto refusal = SimState::RequireCamera(call.State().Camera(file->camera), SimCameraRule::Plugged)) {
         return call.Done(refusal);
     }
     if (file->cursor != file->content.Size()) {

@@ -35,17 +35,34 @@ std::uint32_t NaturalSize(const SimPropertyConfig& property) {
     }
 }
 
-// The property `id` of `camera` as callers see it: null when the camera has none, or when it
-// is hidden, the model wants hidden properties enabled first and it has not been.
-SimPropertyConfig* VisibleProperty(SimCamera& camera, std::uint32_t id) {
+// The property `id` of `camera` as callers see it: EDS_ERR_PROPERTIES_UNAVAILABLE when the
+// camera has none, or when it is hidden, the model wants hidden properties enabled first and
+// it has not been.
+EdsError FindProperty(SimCamera& camera, std::uint32_t id, SimPropertyConfig*& property) {
     auto it = camera.props.find(id);
     if (it == camera.props.end()) {
-        return nullptr;
+        return EDS_ERR_PROPERTIES_UNAVAILABLE;
     }
     if (it->second.hidden && camera.model.hiddenRequireEnable && !camera.enabledHidden.contains(id)) {
-        return nullptr;
+        return EDS_ERR_PROPERTIES_UNAVAILABLE;
     }
-    return &it->second;
+    property = &it->second;
+    return EDS_ERR_OK;
+}
+
+// A read of property `id` from `object` when it is no live-view image: EDS_ERR_INVALID_HANDLE
+// for an object that is no camera either, the camera's refusal without a session, or
+// FindProperty's answer.
+EdsError FindCameraProperty(SimState& state, const SimObject& object, std::uint32_t id, SimCamera*& camera,
+                            SimPropertyConfig*& property) {
+    if (object.kind != SimObjectKind::Camera) {
+        return EDS_ERR_INVALID_HANDLE;
+    }
+    camera = &state.Camera(object.camera);
+    if (auto refusal = SimState::RequireCamera(*camera)) {
+        return refusal;
+    }
+    return FindProperty(*camera, id, property);
 }
 
 // Live-view image properties, read from the frame'state snapshot.
@@ -99,16 +116,10 @@ EdsError Simulator::GetPropertySize(EdsRef ref, std::uint32_t id, std::int32_t p
         *outSize = size;
         return call.Done(EDS_ERR_OK);
     }
-    if (object->kind != SimObjectKind::Camera) {
-        return call.Done(EDS_ERR_INVALID_HANDLE);
-    }
-    auto& cam = state.Camera(object->camera);
-    if (auto refusal = SimState::RequireCamera(cam)) {
+    SimCamera* camera = nullptr;
+    SimPropertyConfig* found = nullptr;
+    if (auto refusal = FindCameraProperty(state, *object, id, camera, found)) {
         return call.Done(refusal);
-    }
-    const auto* found = VisibleProperty(cam, id);
-    if (found == nullptr) {
-        return call.Done(EDS_ERR_PROPERTIES_UNAVAILABLE);
     }
     const auto& property = *found;
     if (property.sizeError != 0) {
@@ -164,17 +175,12 @@ EdsError Simulator::GetPropertyData(EdsRef ref, std::uint32_t id, std::int32_t p
                 return call.Done(EDS_ERR_PROPERTIES_UNAVAILABLE);
         }
     }
-    if (object->kind != SimObjectKind::Camera) {
-        return call.Done(EDS_ERR_INVALID_HANDLE);
-    }
-    auto& cam = state.Camera(object->camera);
-    if (auto refusal = SimState::RequireCamera(cam)) {
+    SimCamera* camera = nullptr;
+    SimPropertyConfig* found = nullptr;
+    if (auto refusal = FindCameraProperty(state, *object, id, camera, found)) {
         return call.Done(refusal);
     }
-    const auto* found = VisibleProperty(cam, id);
-    if (found == nullptr) {
-        return call.Done(EDS_ERR_PROPERTIES_UNAVAILABLE);
-    }
+    auto& cam = *camera;
     const auto& property = *found;
     if (property.dataError != 0) {
         return call.Done(property.dataError);
@@ -239,9 +245,9 @@ EdsError Simulator::SetPropertyData(EdsRef ref, std::uint32_t id, std::int32_t p
         cam.enabledHidden.insert(value);
         return call.Done(EDS_ERR_OK);
     }
-    auto* found = VisibleProperty(cam, id);
-    if (found == nullptr) {
-        return call.Done(EDS_ERR_PROPERTIES_UNAVAILABLE);
+    SimPropertyConfig* found = nullptr;
+    if (auto refusal = FindProperty(cam, id, found)) {
+        return call.Done(refusal);
     }
     auto& property = *found;
     if (property.setError != 0) {
@@ -331,9 +337,9 @@ EdsError Simulator::GetPropertyDesc(EdsRef ref, std::uint32_t id, EdsPropertyDes
         return call.Done(*answer);
     }
     auto& cam = *target;
-    const auto* found = VisibleProperty(cam, id);
-    if (found == nullptr) {
-        return call.Done(EDS_ERR_PROPERTIES_UNAVAILABLE);
+    SimPropertyConfig* found = nullptr;
+    if (auto refusal = FindProperty(cam, id, found)) {
+        return call.Done(refusal);
     }
     const auto& property = *found;
     if (property.descError != 0) {

@@ -68,7 +68,9 @@ class Channel {
         // for a running callback, which itself takes the lock.
         CancellationTokenRegistration wake = token.Register([this] { WakeAll(); });
         std::unique_lock lock(mutex_);
+        ++waiters_;
         roomChanged_.wait(lock, [&] { return closed_ || !IsFull() || token.IsCancellationRequested(); });
+        --waiters_;
         ThrowIfClosed();
         if (token.IsCancellationRequested()) {
             throw OperationCanceledException(token);
@@ -88,8 +90,10 @@ class Channel {
         }
         CancellationTokenRegistration wake = token.Register([this] { WakeAll(); });
         std::unique_lock lock(mutex_);
+        ++waiters_;
         itemsChanged_.wait(lock,
                            [&] { return !items_.empty() || closed_ || token.IsCancellationRequested(); });
+        --waiters_;
         if (token.IsCancellationRequested()) {
             throw OperationCanceledException(token);
         }
@@ -122,8 +126,10 @@ class Channel {
         }
         CancellationTokenRegistration wake = token.Register([this] { WakeAll(); });
         std::unique_lock lock(mutex_);
+        ++waiters_;
         const bool ready = itemsChanged_.wait_until(
             lock, deadline, [&] { return !items_.empty() || closed_ || token.IsCancellationRequested(); });
+        --waiters_;
         if (token.IsCancellationRequested()) {
             throw OperationCanceledException(token);
         }
@@ -164,6 +170,13 @@ class Channel {
         return items_.size();
     }
 
+    // How many readers and writers are blocked in a wait right now (a reader of an empty channel, a
+    // writer of a full one).
+    std::size_t WaiterCount() const {
+        std::lock_guard lock(mutex_);
+        return waiters_;
+    }
+
   private:
     bool IsFull() const { return capacity_ != 0 && items_.size() >= capacity_; }
 
@@ -200,6 +213,7 @@ class Channel {
     std::size_t capacity_ = 0;
     ChannelFullMode fullMode_ = ChannelFullMode::Wait;
     bool closed_ = false;
+    std::size_t waiters_ = 0;  // guarded by mutex_
 };
 
 }  // namespace Lumiq::Coord

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -53,6 +54,12 @@ class Completion {
         return state_->outcome.index() != 0;
     }
 
+    // How many threads are blocked in Wait right now (all copies share the count).
+    std::size_t WaiterCount() const {
+        std::lock_guard lock(state_->mutex);
+        return state_->waiters;
+    }
+
     // Blocks until completed, then returns the value or throws the exception or the cancellation.
     // The token is tested first: once it is cancelled this throws OperationCanceledException with
     // it, even when the outcome is already there.
@@ -70,8 +77,10 @@ class Completion {
             state->changed.notify_all();
         });
         std::unique_lock lock(state_->mutex);
+        ++state_->waiters;
         state_->changed.wait(lock,
                              [&] { return state_->outcome.index() != 0 || token.IsCancellationRequested(); });
+        --state_->waiters;
         if (token.IsCancellationRequested()) {
             throw OperationCanceledException(token);
         }
@@ -85,6 +94,7 @@ class Completion {
         std::mutex mutex;
         std::condition_variable changed;
         Outcome outcome;
+        std::size_t waiters = 0;  // guarded by mutex
     };
 
     bool Set(Outcome outcome) {

@@ -58,6 +58,11 @@ bool FifoLock::IsHeld() const {
     return held_;
 }
 
+bool FifoLock::IsHeldByCurrentThread() const {
+    std::lock_guard lock(mutex_);
+    return held_ && holder_ == std::this_thread::get_id();
+}
+
 std::size_t FifoLock::WaiterCount() const {
     std::lock_guard lock(mutex_);
     return waiters_.size();

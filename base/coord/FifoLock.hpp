@@ -65,6 +65,8 @@ class FifoLock {
     [[nodiscard]] Releaser TryAcquire();
 
     bool IsHeld() const;
+    // Whether the calling thread is the holder (see above), for code that must run under the lock.
+    bool IsHeldByCurrentThread() const;
     // How many threads wait for the lock right now.
     std::size_t WaiterCount() const;
 

@@ -7,28 +7,40 @@
 #include <vector>
 
 #include "base/coord/CancellationState.hpp"
+#include "base/coord/ScopeExit.hpp"
 #include "base/coord/ThreadRegistry.hpp"
 
 namespace Lumiq::Coord {
 
 TimerService& TimerService::Instance() {
     // Never destroyed (see the header): no exit-time destructor may pull it from under a thread.
-    static TimerService* const instance = new TimerService();
+    static TimerService* const instance = new TimerService(nullptr);
     return *instance;
+}
+
+TimerService::TimerService(ThreadStarter starter) : starter_(std::move(starter)) {}
+
+void TimerService::StartThread() {
+    // The timer thread takes no signals: the process's signal thread waits for them. The thread is
+    // born with every signal blocked; the caller's mask comes back whatever the start did.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const ScopeExit restore([&previous] { pthread_sigmask(SIG_SETMASK, &previous, nullptr); });
+    if (starter_) {
+        starter_([this] { Run(); });
+    } else {
+        std::thread([this] { Run(); }).detach();
+    }
 }
 
 std::uint64_t TimerService::Arm(std::chrono::steady_clock::time_point due,
                                 std::weak_ptr<Detail::CancellationState> state) {
     std::lock_guard lock(mutex_);
     if (!running_) {
+        StartThread();  // throws when the thread cannot be started: still not running, retried next time
         running_ = true;
-        // The timer thread takes no signals: the process's signal thread waits for them.
-        sigset_t all;
-        sigset_t previous;
-        sigfillset(&all);
-        pthread_sigmask(SIG_SETMASK, &all, &previous);
-        std::thread([this] { Run(); }).detach();
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     }
     const std::uint64_t id = nextId_++;
     const bool earliest = order_.empty() || due < order_.begin()->first;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -19,9 +20,20 @@ class CancellationState;
 // (CancellationTokenSource::CancelAfter). Started on first use and never stopped: it lives until the
 // process ends, so threads still running during the process's exit can use it. It blocks every
 // signal. Deadlines hold the state weakly: a source that is gone is not kept alive by its deadline.
+//
+// If the thread cannot be started, Arm throws what the start threw (std::system_error from
+// std::thread), the service stays not running, the caller's signal mask is as it was, and the next Arm
+// tries again.
 class TimerService {
   public:
+    // Starts a thread that runs `body` and detaches it; throws when it cannot.
+    using ThreadStarter = std::function<void(std::function<void()> body)>;
+
     static TimerService& Instance();
+
+    // A service of its own (tests inject the starter); an empty starter means std::thread. Once its
+    // thread has started, the service must never be destroyed (the thread runs until the process ends).
+    explicit TimerService(ThreadStarter starter);
 
     // Returns an id for Disarm (never 0).
     std::uint64_t Arm(std::chrono::steady_clock::time_point due,
@@ -33,7 +45,7 @@ class TimerService {
     TimerService& operator=(const TimerService&) = delete;
 
   private:
-    TimerService() = default;
+    void StartThread();
     void Run();
 
     struct Entry {
@@ -41,6 +53,7 @@ class TimerService {
         std::weak_ptr<Detail::CancellationState> state;
     };
 
+    const ThreadStarter starter_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::set<std::pair<std::chrono::steady_clock::time_point, std::uint64_t>> order_;

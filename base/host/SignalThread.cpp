@@ -2,9 +2,12 @@
 
 #include <pthread.h>
 
+#include <cerrno>
 #include <csignal>
 #include <string_view>
+#include <system_error>
 
+#include "base/coord/ScopeExit.hpp"
 #include "base/coord/ThreadRegistry.hpp"
 
 namespace Lumiq::Host {
@@ -30,29 +33,39 @@ std::string_view SignalName(int signal) {
     }
 }
 
-}  // namespace
-
-void SignalThread::PrepareProcess() {
+void IgnoreBrokenPipes() {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    sigaction(SIGPIPE, &ignore, nullptr);
+    if (sigaction(SIGPIPE, &ignore, nullptr) != 0) {
+        throw std::system_error(errno, std::generic_category(), "sigaction(SIGPIPE)");
+    }
+}
+
+// pthread_sigmask returns its error instead of setting errno.
+void SetSignalMask(int how, const sigset_t* set, sigset_t* previous) {
+    if (const int result = pthread_sigmask(how, set, previous); result != 0) {
+        throw std::system_error(result, std::generic_category(), "pthread_sigmask");
+    }
+}
+
+}  // namespace
+
+void SignalThread::PrepareProcess() {
+    IgnoreBrokenPipes();
     const sigset_t stopSignals = StopSignals();
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    SetSignalMask(SIG_BLOCK, &stopSignals, nullptr);
 }
 
 SignalThread::SignalThread(std::shared_ptr<IHostApplicationLifetime> lifetime, Lumiq::Log::Logger logger)
     : lifetime_(std::move(lifetime)), logger_(std::move(logger)) {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGPIPE, &ignore, nullptr);
+    IgnoreBrokenPipes();
     // The thread is born with the signals blocked, so none can reach it before it waits for them.
     const sigset_t stopSignals = StopSignals();
     sigset_t previous;
-    pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
+    SetSignalMask(SIG_BLOCK, &stopSignals, &previous);
+    const Lumiq::Coord::ScopeExit restore([&previous] { pthread_sigmask(SIG_SETMASK, &previous, nullptr); });
     thread_ = std::thread([this] { Run(); });
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 SignalThread::~SignalThread() {

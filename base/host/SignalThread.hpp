@@ -16,6 +16,10 @@ namespace Lumiq::Host {
 // in the calling thread, so every thread made afterwards inherits the block and only this thread
 // receives them, and it ignores SIGPIPE process-wide (a write to a closed socket then fails with
 // EPIPE instead of killing the process). Destroying the SignalThread ends and joins its thread.
+//
+// PrepareProcess and the constructor throw std::system_error with the system's error text when
+// sigaction or pthread_sigmask fails (and the constructor when its thread cannot be started); the
+// caller's signal mask is left as it was.
 class SignalThread {
   public:
     static void PrepareProcess();

@@ -1,11 +1,36 @@
 #include "base/util/ThreadTimer.hpp"
 
+#include <algorithm>
+
 #include "base/coord/ThreadRegistry.hpp"
 
 namespace Lumiqhost::Utils {
 
-ThreadTimer::ThreadTimer(std::function<void()> callback) : state_(std::make_shared<State>()) {
+namespace {
+
+// How often the thread looks at an injected clock, which cannot wake it when it moves.
+constexpr std::chrono::milliseconds kInjectedClockCheck{1};
+
+}  // namespace
+
+ThreadTimer::ThreadTimer(std::function<void()> callback, const Lumiq::Coord::IMonotonicClock* clock)
+    : state_(std::make_shared<State>()) {
     state_->callback = std::move(callback);
+    state_->clock = clock;
+}
+
+std::int64_t ThreadTimer::Now(const State& state) {
+    if (state.clock != nullptr) {
+        return state.clock->GetTimestamp();
+    }
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::uint64_t ThreadTimer::ScheduleChecks() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->checks;
 }
 
 ThreadTimer::~ThreadTimer() {
@@ -20,7 +45,7 @@ bool ThreadTimer::Change(std::chrono::milliseconds dueTime, std::chrono::millise
     if (dueTime < std::chrono::milliseconds::zero()) {
         state_->due.reset();
     } else {
-        state_->due = std::chrono::steady_clock::now() + dueTime;
+        state_->due = Now(*state_) + std::chrono::nanoseconds(dueTime).count();
         if (!thread_.joinable()) {
             thread_ = std::thread([state = state_] { Run(state); });
         }
@@ -53,17 +78,24 @@ void ThreadTimer::Run(const std::shared_ptr<State>& state) {
     Lumiq::Coord::ThreadRegistry::SetCurrentThreadName("Timer");
     std::unique_lock lock(state->mutex);
     while (!state->disposed) {
+        ++state->checks;
         if (!state->due.has_value()) {
-            state->changed.wait(lock);
+            if (state->clock != nullptr) {
+                state->changed.wait_for(lock, kInjectedClockCheck);
+            } else {
+                state->changed.wait(lock);
+            }
             continue;
         }
-        const auto due = *state->due;
-        if (std::chrono::steady_clock::now() < due) {
-            state->changed.wait_until(lock, due);
+        const std::int64_t due = *state->due;
+        if (const std::chrono::nanoseconds remaining(due - Now(*state)); remaining > remaining.zero()) {
+            state->changed.wait_for(lock, state->clock != nullptr ? std::min<std::chrono::nanoseconds>(
+                                                                        remaining, kInjectedClockCheck)
+                                                                  : remaining);
             continue;  // look again: the setting may have changed
         }
         if (state->period > std::chrono::milliseconds::zero()) {
-            state->due = due + state->period;
+            state->due = due + std::chrono::nanoseconds(state->period).count();
         } else {
             state->due.reset();
         }

@@ -5,7 +5,7 @@
 namespace Lumiqhost::Utils {
 
 std::unique_ptr<ITimer> TimerFactory::CreatePending(std::function<void()> callback) {
-    return std::make_unique<ThreadTimer>(std::move(callback));
+    return std::make_unique<ThreadTimer>(std::move(callback), clock_);
 }
 
 }  // namespace Lumiqhost::Utils

@@ -13,7 +13,13 @@
 #include <fmt/format.h>
 
 #include "base/coord/CancellationTokenSource.hpp"
+#include "base/coord/Forever.hpp"
+#include "base/coord/OperationCanceledException.hpp"
+#include "base/host/ApplicationLifetime.hpp"
+#include "camera/Canon/Events/CanonEventProcessingWorker.hpp"
 #include "camera/Canon/Events/CanonEventProcessor.hpp"
+#include "camera/Canon/Events/CanonNotificationPublisher.hpp"
+#include "camera/Canon/Events/CanonNotificationPublisherExtensions.hpp"
 #include "camera/Canon/Events/Download/CanonDownloadMonitor.hpp"
 #include "camera/Canon/Events/Download/CanonDownloadQueue.hpp"
 #include "camera/Canon/Events/Pending/CanonPendingEventQueue.hpp"
@@ -439,6 +445,99 @@ TEST(CanonEventProcessorProgressTest, AnUnwritableProgressFileIsLoggedOnly) {
         Pending::CanonDownloadProgressPendingEvent(folder.Path().string(), 10), CancellationToken::None()));
     EXPECT_TRUE(rig.Logged(LogLevel::Error,
                            "Failed to write download progress to file. FilePath=" + folder.Path().string()));
+}
+
+// A sink that answers as set, or throws.
+class ScriptedSink final : public SocketServer::ISocketNotificationSink {
+  public:
+    bool SendAsync(const LumiqServerApi::Abstraction::Notification::NotificationBase&,
+                   const CancellationToken&) override {
+        return answer();
+    }
+    std::function<bool()> answer;
+};
+
+TEST(CanonNotificationPublisherTest, AnswersTheSinksVerdictAndLogsOnlyWhatHappened) {
+    struct Row {
+        const char* name;
+        std::function<bool()> answer;
+        bool published;
+        std::optional<CapturedLine> line;
+    };
+    const Row rows[] = {
+        {"Sent", [] { return true; }, true,
+         CapturedLine{LogLevel::Debug, "Sent CameraRemoved notification.", false}},
+        {"NobodyListens", [] { return false; }, false, std::nullopt},
+        {"SinkFails", []() -> bool { throw std::runtime_error("socket closed"); }, false,
+         CapturedLine{LogLevel::Warning, "Failed to publish CameraRemoved notification.", true}},
+    };
+    for (const Row& row : rows) {
+        Tests::CapturedLog log;
+        auto sink = std::make_shared<ScriptedSink>();
+        sink->answer = row.answer;
+        CanonNotificationPublisher publisher(sink, log.Factory());
+        ProcessorRig rig;
+        EXPECT_EQ(CanonNotificationPublisherExtensions::CameraRemovedAsync(
+                      publisher, *rig.camera, "kEdsStateEvent_Shutdown", CancellationToken::None()),
+                  row.published)
+            << row.name;
+        EXPECT_EQ(log.Lines(), row.line ? std::vector<CapturedLine>{*row.line} : std::vector<CapturedLine>{})
+            << row.name;
+    }
+}
+
+TEST(CanonNotificationPublisherTest, ACancellationPropagates) {
+    Tests::CapturedLog log;
+    auto sink = std::make_shared<ScriptedSink>();
+    sink->answer = []() -> bool {
+        throw Lumiq::Coord::OperationCanceledException(CancellationToken::None());
+    };
+    CanonNotificationPublisher publisher(sink, log.Factory());
+    ProcessorRig rig;
+    EXPECT_THROW(CanonNotificationPublisherExtensions::CameraRemovedAsync(publisher, *rig.camera, "r",
+                                                                          CancellationToken::None()),
+                 Lumiq::Coord::OperationCanceledException);
+}
+
+class EndingEventProcessor final : public ICanonEventProcessor {
+  public:
+    explicit EndingEventProcessor(bool fails) : fails_(fails) {}
+    void ProcessPendingEventsAsync(const CancellationToken& token) override {
+        if (fails_) {
+            throw std::runtime_error("queue broke");
+        }
+        token.WaitFor(Lumiq::Coord::kForever);
+        token.ThrowIfCancellationRequested();
+    }
+
+  private:
+    bool fails_;
+};
+
+TEST(CanonEventProcessingWorkerTest, AnyEndOfTheLoopAsksTheApplicationToStop) {
+    for (const bool fails : {false, true}) {
+        Tests::CapturedLog log;
+        auto lifetime = std::make_shared<Lumiq::Host::ApplicationLifetime>();
+        auto worker = std::make_shared<CanonEventProcessingWorker>(
+            lifetime, std::make_shared<EndingEventProcessor>(fails), log.Factory());
+        worker->StartAsync(CancellationToken::None());
+        if (!fails) {
+            worker->StopAsync(
+                Lumiq::Coord::CancellationTokenSource::CreateBounded(std::chrono::seconds(10)).Token());
+        }
+        EXPECT_TRUE(lifetime->StopRequested().WaitFor(std::chrono::seconds(10)));
+        worker->StopAsync(
+            Lumiq::Coord::CancellationTokenSource::CreateBounded(std::chrono::seconds(10)).Token());
+        const auto lines = log.Lines();
+        const CapturedLine ended =
+            fails ? CapturedLine{LogLevel::Error, "Error reading from channel in CanonEventProcessingWorker.",
+                                 true}
+                  : CapturedLine{LogLevel::Information, "CanonEventProcessingWorker is canceled.", false};
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), ended), 1) << fails;
+        EXPECT_EQ(lines.back(),
+                  (CapturedLine{LogLevel::Debug,
+                                "CanonEventProcessingWorker is stopping. Stopping the application.", false}));
+    }
 }
 
 }  // namespace

@@ -34,8 +34,10 @@ EdsdkBinding::~EdsdkBinding() {
 }
 
 EdsdkBinding& EdsdkBinding::Process() {
-    static EdsdkBinding binding;
-    return binding;
+    // Never destroyed: a worker left behind at the stop deadline (a hung SDK call) may still be inside
+    // the library while the process exits, so no exit-time destructor may close it.
+    static EdsdkBinding* const binding = new EdsdkBinding();
+    return *binding;
 }
 
 void* EdsdkBinding::Resolve(EntryPoint entryPoint, const char* name) {

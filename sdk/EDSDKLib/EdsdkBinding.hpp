@@ -58,7 +58,10 @@ namespace EDSDKLib {
 // are returned untouched (EdsRetain and EdsRelease return reference counts).
 //
 // Reload closes the binding's handle, opens the library again and makes every entry point look its
-// function up again before its next call (the image may come back elsewhere).
+// function up again before its next call (the image may come back elsewhere). Entry points that already
+// looked their function up call it without any lock of the binding's, so closing the image under them
+// would be a call into unmapped code: Reload must be called with the SDK lock held by the calling
+// thread (the post-terminate clean-up of an SDK operation), when no other SDK call can be running.
 class EdsdkBinding {
   public:
     static constexpr std::string_view kDefaultLibraryPath =
@@ -69,7 +72,8 @@ class EdsdkBinding {
     EdsdkBinding(const EdsdkBinding&) = delete;
     EdsdkBinding& operator=(const EdsdkBinding&) = delete;
 
-    // The binding of the SDK inside the application bundle.
+    // The binding of the SDK inside the application bundle; never destroyed, so the library stays open
+    // until the process has ended (threads may still be inside it while the process exits).
     static EdsdkBinding& Process();
 
     const std::string& LibraryPath() const noexcept { return libraryPath_; }

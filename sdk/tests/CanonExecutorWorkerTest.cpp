@@ -75,10 +75,16 @@ TEST(CanonExecutorWorkerTest, RunsItemsOnItsOwnNamedExecutorThread) {
 
 TEST(CanonExecutorWorkerTest, IdleLoopLogsNothingAndStopLogsTheStopLineAndRequestsStop) {
     QueueHarness h;
-    h.StartExecutor();
+    // Off macOS, while the SDK runs, every pass pumps the SDK's events: the pump counts idle passes.
+    h.runState->MarkSdkRunning();
+    auto passes = std::make_shared<std::atomic<int>>(0);
+    h.StartExecutor(h.MakeWorker(std::make_shared<Canon::EdsdkPlatformInfo>(EDSDKLib::OsPlatform::Linux,
+                                                                            EDSDKLib::Architecture::Arm64),
+                                 [passes]() -> std::uint32_t { return passes->fetch_add(1), 0; }));
     ASSERT_TRUE(Ping(h));
     h.sink->Clear();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // several 10 ms passes
+    const int before = passes->load();
+    EXPECT_TRUE(WaitUntil([&] { return passes->load() >= before + 3; })) << "the idle loop does not cycle";
     EXPECT_EQ(h.sink->Count(), 0u);
 
     h.StopExecutor();
@@ -124,7 +130,8 @@ TEST(CanonExecutorWorkerTest, StopWhileAnItemWaitsForTheLockCancelsThatItemsCall
 
 TEST(CanonExecutorWorkerTest, StopWhileAnItemRunsLetsItFinish) {
     QueueHarness h;
-    h.StartExecutor();
+    const std::shared_ptr<Canon::CanonExecutorWorker> worker = h.MakeWorker();
+    h.StartExecutor(worker);
     auto entered = std::make_shared<Gate>();
     auto release = std::make_shared<Gate>();
     std::optional<bool> verdict;
@@ -141,7 +148,8 @@ TEST(CanonExecutorWorkerTest, StopWhileAnItemRunsLetsItFinish) {
     });
     ASSERT_TRUE(entered->Wait());
     std::thread stopper([&] { h.StopExecutor(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The stop is under way: its token is cancelled and it waits for the loop, inside the running item.
+    EXPECT_TRUE(WaitUntil([&] { return worker->ExecuteTask().WaiterCount() == 1; }));
     release->Open();
     stopper.join();
     caller.join();
@@ -232,7 +240,10 @@ TEST_P(ExecutorEventPumpTest, PumpsOnlyOffMacOsWhileTheSdkRuns) {
     if (c.expectPumps) {
         EXPECT_TRUE(WaitUntil([&] { return calls->count.load() >= 3; })) << "the idle loop does not cycle";
     } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        // Three more passes, each of which would have pumped twice: still no call.
+        for (int pass = 0; pass < 3; ++pass) {
+            ASSERT_TRUE(Ping(h));
+        }
         EXPECT_EQ(calls->count.load(), 0);
     }
     h.StopExecutor();

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <ostream>
+#include <string>
 
 #include "simulator/tests/SimHarness.hpp"
 #include "testing/TempDirectory.hpp"
@@ -306,6 +308,44 @@ TEST_F(CameraTest, MovieNeedsMovieModeAndTheSwitchIsBusyWhileFinalising) {
     EXPECT_EQ(info.size, 3000000u) << "5 s at 1 MB/s, capped";
     sdk.EdsRelease(refs[0]);
 }
+
+struct TextWriteCase {
+    const char* name;
+    std::string bytes;  // exactly what is written, its size the write's size
+    EdsError result;
+    std::string stored;  // the text read back afterwards
+};
+
+void PrintTo(const TextWriteCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TextWriteTest : public SimTest, public ::testing::WithParamInterface<TextWriteCase> {};
+
+TEST_P(TextWriteTest, TextIsTakenWithOrWithoutANulAndStoredUpToTheFirstNul) {
+    const auto& c = GetParam();
+    StartWith(R"({"models":{"A":{"properties":{"0x2000":{"type":"String","text":"old","access":2}}}}})");
+    EdsRef cam = OpenCamera();
+    EXPECT_EQ(sdk.EdsSetPropertyData(cam, 0x2000, 0, static_cast<int32_t>(c.bytes.size()), c.bytes.data()),
+              c.result);
+    char text[256];
+    std::memset(text, 'x', sizeof(text));
+    ASSERT_EQ(sdk.EdsGetPropertyData(cam, 0x2000, 0, sizeof(text), text), EDS_ERR_OK);
+    EXPECT_EQ(std::string(text, strnlen(text, sizeof(text))), c.stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, TextWriteTest,
+    ::testing::Values(TextWriteCase{"WithItsNul", std::string("Studio 1\0", 9), EDS_ERR_OK, "Studio 1"},
+                      TextWriteCase{"WithoutANul", "Studio 1", EDS_ERR_OK, "Studio 1"},
+                      TextWriteCase{"EmbeddedNul", std::string("ab\0cd", 5), EDS_ERR_OK, "ab"},
+                      TextWriteCase{"Empty", "", EDS_ERR_OK, ""},
+                      TextWriteCase{"FullLengthWithoutANul", std::string(255, 'n'), EDS_ERR_OK,
+                                    std::string(255, 'n')},
+                      TextWriteCase{"FullLengthAndANul", std::string(255, 'n') + std::string(1, '\0'),
+                                    EDS_ERR_INVALID_LENGTH, "old"},
+                      TextWriteCase{"OverFullLength", std::string(256, 'n'), EDS_ERR_INVALID_LENGTH, "old"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace Lumiq::Sim::Testing

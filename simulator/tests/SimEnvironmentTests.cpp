@@ -131,5 +131,27 @@ TEST_F(EnvironmentTest, StrictModeAbortsOnAViolation) {
     EXPECT_TRUE(WIFEXITED(lenient) && WEXITSTATUS(lenient) == 0) << lenient;
 }
 
+TEST_F(EnvironmentTest, ChildReleasesTwice) {
+    if (!InChild()) {
+        GTEST_SKIP() << "runs in a child process";
+    }
+    ASSERT_EQ(sdk.EdsInitializeSDK(), EDS_ERR_OK);
+    EdsRef list = nullptr;
+    ASSERT_EQ(sdk.EdsGetCameraList(&list), EDS_ERR_OK);
+    ASSERT_EQ(sdk.EdsRelease(list), 0u);
+    sdk.EdsRelease(list);
+    ASSERT_EQ(sdk.EdsTerminateSDK(), EDS_ERR_OK);
+}
+
+TEST_F(EnvironmentTest, StrictModeAbortsOnADoubleRelease) {
+    if (InChild()) {
+        GTEST_SKIP();
+    }
+    const int strict = RunChild("EnvironmentTest.ChildReleasesTwice", {"EDSDK_SIM_STRICT=1"});
+    EXPECT_TRUE(WIFSIGNALED(strict) && WTERMSIG(strict) == SIGABRT) << strict;
+    const int lenient = RunChild("EnvironmentTest.ChildReleasesTwice", {});
+    EXPECT_TRUE(WIFEXITED(lenient) && WEXITSTATUS(lenient) == 0) << lenient;
+}
+
 }  // namespace
 }  // namespace Lumiq::Sim::Testing

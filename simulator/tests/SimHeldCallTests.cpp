@@ -2,7 +2,10 @@
 // answers as for a stale handle and never touches the freed object.
 #include <chrono>
 #include <functional>
+#include <ostream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "simulator/tests/SimHarness.hpp"
 #include "testing/TempDirectory.hpp"
@@ -12,21 +15,19 @@ namespace {
 
 constexpr uint32_t kFailed = 0xFFFFFFFFu;
 
-// What one case holds: the object another thread releases, the call held on it, and what
-// else the case made (released afterwards).
-struct HeldCall {
-    EdsRef target = nullptr;
-    std::function<uint32_t()> call;
-    std::vector<EdsRef> others;
-};
-
 class HeldCallTest;
+
+using Refs = std::vector<EdsRef>;
 
 struct HeldCallCase {
     const char* name;
-    const char* fn;
+    const char* fn;  // the entry point a delay rule holds
     uint32_t expected;
-    std::function<HeldCall(HeldCallTest&)> prepare;
+    // Makes the object another thread releases; what else it makes goes into `others`
+    // (released afterwards).
+    EdsRef (HeldCallTest::*make)(Refs& others);
+    // The held call on it.
+    std::function<uint32_t(HeldCallTest&, EdsRef target, const Refs& others)> call;
 };
 
 void PrintTo(const HeldCallCase& c, std::ostream* out) {
@@ -35,28 +36,39 @@ void PrintTo(const HeldCallCase& c, std::ostream* out) {
 
 class HeldCallTest : public SimTest, public ::testing::WithParamInterface<HeldCallCase> {
   public:
-    // The second camera, of a new list, without handlers or a session (the list comes back in
-    // `others`).
-    EdsRef BareCamera(std::vector<EdsRef>& others) {
+    EdsRef CameraList(Refs&) {
         EdsRef list = nullptr;
         EXPECT_EQ(sdk.EdsGetCameraList(&list), EDS_ERR_OK);
-        others.push_back(list);
-        return Child(list, 1);
+        return list;
     }
-    EdsRef Stream(const char* name) {
-        const std::string path = (dir_.Path() / name).string();
+    // The second camera, of a new list (which comes back in `others`), without handlers or a
+    // session.
+    EdsRef BareCamera(Refs& others) {
+        others.push_back(CameraList(others));
+        return Child(others.back(), 1);
+    }
+    EdsRef Volume(Refs&) { return Child(camera_, 0); }
+    EdsRef Picture(Refs&) { return FindFile(camera_, "IMG_0001.JPG"); }
+    EdsRef Stream(Refs&) {
+        const std::string path = (dir_.Path() / ("stream" + std::to_string(++streams_))).string();
         EdsRef stream = nullptr;
         EXPECT_EQ(sdk.EdsCreateFileStream(path.c_str(), 1, 2, &stream), EDS_ERR_OK);
         return stream;
     }
-    EdsRef LiveViewImage(EdsRef stream) {
+    // A stream to download the card's picture into (the picture comes back in `others`).
+    EdsRef StreamForPicture(Refs& others) {
+        others.push_back(Picture(others));
+        return Stream(others);
+    }
+    // A live-view image (its stream comes back in `others`).
+    EdsRef LiveViewImage(Refs& others) {
+        EdsRef stream = Stream(others);
+        others.push_back(stream);
         EdsRef image = nullptr;
         EXPECT_EQ(sdk.EdsCreateEvfImageRef(stream, &image), EDS_ERR_OK);
         return image;
     }
-    EdsRef OpenedCamera() { return camera_; }
-    EdsRef Volume() { return Child(camera_, 0); }
-    EdsRef Picture() { return FindFile(camera_, "IMG_0001.JPG"); }
+    EdsRef OpenedCamera() const { return camera_; }
 
     void SetUp() override {
         StartWith(R"({"cameras":[{"cards":[{"files":{"DCIM/100SIMCM":["IMG_0001.JPG"]}}]},
@@ -67,24 +79,26 @@ class HeldCallTest : public SimTest, public ::testing::WithParamInterface<HeldCa
   private:
     Lumiq::Testing::TempDirectory dir_;
     EdsRef camera_ = nullptr;
+    int streams_ = 0;
 };
 
 TEST_P(HeldCallTest, ReleaseDuringTheDelayAnswersAsAStaleHandle) {
     const auto& c = GetParam();
     const int32_t baseline = sdk.EdsSimLiveObjectCount();
-    HeldCall held = c.prepare(*this);
-    ASSERT_NE(held.target, nullptr);
+    Refs others;
+    EdsRef target = (this->*c.make)(others);
+    ASSERT_NE(target, nullptr);
     Control(std::string(R"({"action":"add_fault","fault":{"fn":")") + c.fn + R"(","delay_ms":400}})");
 
     uint32_t result = 0;
-    std::thread caller([&] { result = held.call(); });
+    std::thread caller([&] { result = c.call(*this, target, others); });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (sdk.EdsSimHeldCallCount() == 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::yield();
     }
     const bool heldWhenReleased = sdk.EdsSimHeldCallCount() == 1;
-    for (uint32_t count = sdk.EdsRelease(held.target); count != 0 && count != kFailed;
-         count = sdk.EdsRelease(held.target)) {
+    for (uint32_t count = sdk.EdsRelease(target); count != 0 && count != kFailed;
+         count = sdk.EdsRelease(target)) {
     }
     const bool stillHeld = sdk.EdsSimHeldCallCount() == 1;
     caller.join();
@@ -93,161 +107,79 @@ TEST_P(HeldCallTest, ReleaseDuringTheDelayAnswersAsAStaleHandle) {
     EXPECT_EQ(result, c.expected);
 
     Control(R"({"action":"clear_faults"})");
-    for (auto it = held.others.rbegin(); it != held.others.rend(); ++it) {
+    for (auto it = others.rbegin(); it != others.rend(); ++it) {
         EXPECT_EQ(sdk.EdsRelease(*it), 0u);
     }
     EXPECT_EQ(sdk.EdsSimLiveObjectCount(), baseline) << "every reference given back";
 }
 
 const HeldCallCase kHeldCallCases[] = {
-    {"ChildCountOfAVolume", "EdsGetChildCount", EDS_ERR_INVALID_HANDLE,
-     [](HeldCallTest& t) {
-         EdsRef volume = t.Volume();
-         return HeldCall{volume,
-                         [&t, volume] {
-                             int32_t n = 0;
-                             return Lib().EdsGetChildCount(volume, &n);
-                         },
-                         {}};
+    {"ChildCountOfAVolume", "EdsGetChildCount", EDS_ERR_INVALID_HANDLE, &HeldCallTest::Volume,
+     [](HeldCallTest&, EdsRef volume, const Refs&) {
+         int32_t n = 0;
+         return Lib().EdsGetChildCount(volume, &n);
      }},
-    {"ChildOfACameraList", "EdsGetChildAtIndex", EDS_ERR_INVALID_HANDLE,
-     [](HeldCallTest& t) {
-         EdsRef list = nullptr;
-         EXPECT_EQ(Lib().EdsGetCameraList(&list), EDS_ERR_OK);
-         return HeldCall{list,
-                         [&t, list] {
-                             EdsRef child = nullptr;
-                             return Lib().EdsGetChildAtIndex(list, 0, &child);
-                         },
-                         {}};
+    {"ChildOfACameraList", "EdsGetChildAtIndex", EDS_ERR_INVALID_HANDLE, &HeldCallTest::CameraList,
+     [](HeldCallTest&, EdsRef list, const Refs&) {
+         EdsRef child = nullptr;
+         return Lib().EdsGetChildAtIndex(list, 0, &child);
      }},
-    {"DeviceInfoOfACamera", "EdsGetDeviceInfo", EDS_ERR_INVALID_HANDLE,
-     [](HeldCallTest& t) {
-         HeldCall held;
-         EdsRef camera = t.BareCamera(held.others);
-         held.target = camera;
-         held.call = [&t, camera] {
-             EdsDeviceInfo info{};
-             return Lib().EdsGetDeviceInfo(camera, &info);
-         };
-         return held;
+    {"DeviceInfoOfACamera", "EdsGetDeviceInfo", EDS_ERR_INVALID_HANDLE, &HeldCallTest::BareCamera,
+     [](HeldCallTest&, EdsRef camera, const Refs&) {
+         EdsDeviceInfo info{};
+         return Lib().EdsGetDeviceInfo(camera, &info);
      }},
-    {"RetainOfAVolume", "EdsRetain", kFailed,
-     [](HeldCallTest& t) {
-         EdsRef volume = t.Volume();
-         return HeldCall{volume, [&t, volume] { return Lib().EdsRetain(volume); }, {}};
+    {"RetainOfAVolume", "EdsRetain", kFailed, &HeldCallTest::Volume,
+     [](HeldCallTest&, EdsRef volume, const Refs&) { return Lib().EdsRetain(volume); }},
+    {"CommandToACamera", "EdsSendCommand", EDS_ERR_INVALID_HANDLE, &HeldCallTest::BareCamera,
+     [](HeldCallTest&, EdsRef camera, const Refs&) {
+         return Lib().EdsSendCommand(camera, kEdsCameraCommand_ExtendShutDownTimer, 0);
      }},
-    {"CommandToACamera", "EdsSendCommand", EDS_ERR_INVALID_HANDLE,
-     [](HeldCallTest& t) {
-         HeldCall held;
-         EdsRef camera = t.BareCamera(held.others);
-         held.target = camera;
-         held.call = [&t, camera] {
-             return Lib().EdsSendCommand(camera, kEdsCameraCommand_ExtendShutDownTimer, 0);
-         };
-         return held;
+    {"PropertyReadOfACamera", "EdsGetPropertyData", EDS_ERR_INVALID_HANDLE, &HeldCallTest::BareCamera,
+     [](HeldCallTest&, EdsRef camera, const Refs&) {
+         uint32_t iso = 0;
+         return Lib().EdsGetPropertyData(camera, kEdsPropID_ISOSpeed, 0, 4, &iso);
      }},
-    {"PropertyReadOfACamera", "EdsGetPropertyData", EDS_ERR_INVALID_HANDLE,
-     [](HeldCallTest& t) {
-         HeldCall held;
-         EdsRef camera = t.BareCamera(held.others);
-         held.target = camera;
-         held.call = [&t, camera] {
-             uint32_t iso = 0;
-             return Lib().EdsGetPropertyData(camera, kEdsPropID_ISOSpeed, 0, 4, &iso);
-         };
-         return held;
-     }},
-    {"PropertyWriteToACamera", "EdsSetPropertyData", EDS_ERR_INVALID_HANDLE,
-     [](HeldCallTest& t) {
-         HeldCall held;
-         EdsRef camera = t.BareCamera(held.others);
-         held.target = camera;
-         held.call = [&t, camera] {
-             const uint32_t iso = 0x48;
-             return Lib().EdsSetPropertyData(camera, kEdsPropID_ISOSpeed, 0, 4, &iso);
-         };
-         return held;
+    {"PropertyWriteToACamera", "EdsSetPropertyData", EDS_ERR_INVALID_HANDLE, &HeldCallTest::BareCamera,
+     [](HeldCallTest&, EdsRef camera, const Refs&) {
+         const uint32_t iso = 0x48;
+         return Lib().EdsSetPropertyData(camera, kEdsPropID_ISOSpeed, 0, 4, &iso);
      }},
     {"PropertySizeOfALiveViewImage", "EdsGetPropertySize", EDS_ERR_INVALID_HANDLE,
-     [](HeldCallTest& t) {
-         HeldCall held;
-         EdsRef stream = t.Stream("size.jpg");
-         held.others.push_back(stream);
-         EdsRef image = t.LiveViewImage(stream);
-         held.target = image;
-         held.call = [&t, image] {
-             EdsDataType type = 0;
-             int32_t size = 0;
-             return Lib().EdsGetPropertySize(image, kEdsPropID_Evf_ZoomRect, 0, &type, &size);
-         };
-         return held;
+     &HeldCallTest::LiveViewImage,
+     [](HeldCallTest&, EdsRef image, const Refs&) {
+         EdsDataType type = 0;
+         int32_t size = 0;
+         return Lib().EdsGetPropertySize(image, kEdsPropID_Evf_ZoomRect, 0, &type, &size);
      }},
-    {"VolumeInfo", "EdsGetVolumeInfo", EDS_ERR_INVALID_HANDLE,
-     [](HeldCallTest& t) {
-         EdsRef volume = t.Volume();
-         return HeldCall{volume,
-                         [&t, volume] {
-                             EdsVolumeInfo info{};
-                             return Lib().EdsGetVolumeInfo(volume, &info);
-                         },
-                         {}};
+    {"VolumeInfo", "EdsGetVolumeInfo", EDS_ERR_INVALID_HANDLE, &HeldCallTest::Volume,
+     [](HeldCallTest&, EdsRef volume, const Refs&) {
+         EdsVolumeInfo info{};
+         return Lib().EdsGetVolumeInfo(volume, &info);
      }},
-    {"ItemInfo", "EdsGetDirectoryItemInfo", EDS_ERR_INVALID_HANDLE,
-     [](HeldCallTest& t) {
-         EdsRef item = t.Picture();
-         return HeldCall{item,
-                         [&t, item] {
-                             EdsDirectoryItemInfo info{};
-                             return Lib().EdsGetDirectoryItemInfo(item, &info);
-                         },
-                         {}};
+    {"ItemInfo", "EdsGetDirectoryItemInfo", EDS_ERR_INVALID_HANDLE, &HeldCallTest::Picture,
+     [](HeldCallTest&, EdsRef item, const Refs&) {
+         EdsDirectoryItemInfo info{};
+         return Lib().EdsGetDirectoryItemInfo(item, &info);
      }},
-    {"DownloadIntoAStream", "EdsDownload", EDS_ERR_INVALID_HANDLE,
-     [](HeldCallTest& t) {
-         HeldCall held;
-         EdsRef item = t.Picture();
-         held.others.push_back(item);
-         EdsRef stream = t.Stream("picture.jpg");
-         held.target = stream;
-         held.call = [&t, item, stream] { return Lib().EdsDownload(item, 100, stream); };
-         return held;
+    {"DownloadIntoAStream", "EdsDownload", EDS_ERR_INVALID_HANDLE, &HeldCallTest::StreamForPicture,
+     [](HeldCallTest&, EdsRef stream, const Refs& others) {
+         return Lib().EdsDownload(others[0], 100, stream);
      }},
-    {"DownloadCancelOfAnItem", "EdsDownloadCancel", EDS_ERR_INVALID_HANDLE,
-     [](HeldCallTest& t) {
-         EdsRef item = t.Picture();
-         return HeldCall{item, [&t, item] { return Lib().EdsDownloadCancel(item); }, {}};
+    {"DownloadCancelOfAnItem", "EdsDownloadCancel", EDS_ERR_INVALID_HANDLE, &HeldCallTest::Picture,
+     [](HeldCallTest&, EdsRef item, const Refs&) { return Lib().EdsDownloadCancel(item); }},
+    {"HandlerOfACamera", "EdsSetObjectEventHandler", EDS_ERR_INVALID_HANDLE, &HeldCallTest::BareCamera,
+     [](HeldCallTest&, EdsRef camera, const Refs&) {
+         return Lib().EdsSetObjectEventHandler(camera, kEdsObjectEvent_All, nullptr, nullptr);
      }},
-    {"HandlerOfACamera", "EdsSetObjectEventHandler", EDS_ERR_INVALID_HANDLE,
-     [](HeldCallTest& t) {
-         HeldCall held;
-         EdsRef camera = t.BareCamera(held.others);
-         held.target = camera;
-         held.call = [&t, camera] {
-             return Lib().EdsSetObjectEventHandler(camera, kEdsObjectEvent_All, nullptr, nullptr);
-         };
-         return held;
+    {"LiveViewImageOfAStream", "EdsCreateEvfImageRef", EDS_ERR_INVALID_HANDLE, &HeldCallTest::Stream,
+     [](HeldCallTest&, EdsRef stream, const Refs&) {
+         EdsRef image = nullptr;
+         return Lib().EdsCreateEvfImageRef(stream, &image);
      }},
-    {"LiveViewImageOfAStream", "EdsCreateEvfImageRef", EDS_ERR_INVALID_HANDLE,
-     [](HeldCallTest& t) {
-         EdsRef stream = t.Stream("image.jpg");
-         return HeldCall{stream,
-                         [&t, stream] {
-                             EdsRef image = nullptr;
-                             return Lib().EdsCreateEvfImageRef(stream, &image);
-                         },
-                         {}};
-     }},
-    {"LiveViewFrameIntoAnImage", "EdsDownloadEvfImage", EDS_ERR_INVALID_HANDLE,
-     [](HeldCallTest& t) {
-         HeldCall held;
-         EdsRef stream = t.Stream("frame.jpg");
-         held.others.push_back(stream);
-         EdsRef image = t.LiveViewImage(stream);
-         held.target = image;
-         EdsRef camera = t.OpenedCamera();
-         held.call = [&t, camera, image] { return Lib().EdsDownloadEvfImage(camera, image); };
-         return held;
+    {"LiveViewFrameIntoAnImage", "EdsDownloadEvfImage", EDS_ERR_INVALID_HANDLE, &HeldCallTest::LiveViewImage,
+     [](HeldCallTest& t, EdsRef image, const Refs&) {
+         return Lib().EdsDownloadEvfImage(t.OpenedCamera(), image);
      }},
 };
 

@@ -1,5 +1,7 @@
 // Reference counts per object kind, stale handles, stable identities.
+#include <cstdint>
 #include <functional>
+#include <string>
 
 #include "simulator/tests/SimHarness.hpp"
 #include "testing/TempDirectory.hpp"
@@ -83,6 +85,45 @@ TEST_F(ReferenceTest, EveryKindCountsUpAndDownToZeroAndThenIsStale) {
         EXPECT_EQ(sdk.EdsSimLiveObjectCount(), baseline);
     }
     EXPECT_EQ(sdk.EdsRelease(nullptr), kFailed);
+}
+
+TEST_F(ReferenceTest, RetainOrReleaseOfAHandleThatIsNotLiveIsAViolation) {
+    StartWith("");
+    EdsRef stale = nullptr;
+    ASSERT_EQ(sdk.EdsGetCameraList(&stale), EDS_ERR_OK);
+    ASSERT_EQ(sdk.EdsRelease(stale), 0u);
+    struct Case {
+        const char* what;
+        EdsRef ref;
+    };
+    const Case cases[] = {{"released", stale},
+                          {"never issued", reinterpret_cast<EdsRef>(static_cast<std::uintptr_t>(0x7FFF0))},
+                          {"null", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool retain : {true, false}) {
+            const auto before = sdk.EdsSimViolationCount();
+            EXPECT_EQ(retain ? sdk.EdsRetain(c.ref) : sdk.EdsRelease(c.ref), kFailed);
+            EXPECT_EQ(sdk.EdsSimViolationCount(), before + 1);
+            char text[256];
+            sdk.EdsSimLastViolation(text, sizeof(text));
+            EXPECT_NE(std::string(text).find(retain ? "EdsRetain" : "EdsRelease"), std::string::npos) << text;
+            EXPECT_NE(std::string(text).find("not live"), std::string::npos) << text;
+        }
+    }
+    EXPECT_EQ(sdk.EdsSimLiveObjectCount(), 0);
+}
+
+TEST_F(ReferenceTest, FaultResultStandsForTheCountWithoutAViolation) {
+    StartWith(R"({"faults":[{"fn":"EdsRelease","calls":[2],"result":"0xFFFFFFFF"}]})");
+    EdsRef list = nullptr;
+    ASSERT_EQ(sdk.EdsGetCameraList(&list), EDS_ERR_OK);
+    ASSERT_EQ(sdk.EdsRetain(list), 2u);
+    const auto before = sdk.EdsSimViolationCount();
+    EXPECT_EQ(sdk.EdsRelease(list), 1u);
+    EXPECT_EQ(sdk.EdsRelease(list), kFailed) << "the rule's result; nothing released";
+    EXPECT_EQ(sdk.EdsSimViolationCount(), before);
+    EXPECT_EQ(sdk.EdsRelease(list), 0u);
 }
 
 TEST_F(ReferenceTest, SameVolumeKeepsItsValueWhileReferencedAndNeverReusesOne) {

@@ -129,22 +129,20 @@ TEST(CancellationTokenSource, DestroyedLinkedSourceNoLongerFollowsItsParent) {
     EXPECT_FALSE(orphan.IsCancellationRequested());
 }
 
-// The executor's pattern: a per-pass source linked to the stop token that cancels itself after a
-// deadline. The deadline fires on its own, and the parent still cancels it before the deadline.
-TEST(CancellationTokenSource, LinkedSourceWithADeadline) {
+// A bounded source (a clean-up's own deadline, also ended by the stop token): the deadline fires on
+// its own, and the given token still cancels it before the deadline.
+TEST(CancellationTokenSource, BoundedSourceEndsAtItsDeadlineOrWithAGivenToken) {
     CancellationTokenSource stop;
     {
-        auto pass = CancellationTokenSource::CreateLinkedTokenSource(stop.Token());
         const auto started = std::chrono::steady_clock::now();
-        pass.CancelAfter(20ms);
+        auto pass = CancellationTokenSource::CreateBounded(20ms, {stop.Token()});
         EXPECT_FALSE(pass.IsCancellationRequested());
         ExpectCancelledWithin(pass.Token(), 2s);
         EXPECT_GE(std::chrono::steady_clock::now() - started, 20ms);
         EXPECT_FALSE(stop.IsCancellationRequested());
     }
     {
-        auto pass = CancellationTokenSource::CreateLinkedTokenSource(stop.Token());
-        pass.CancelAfter(10s);
+        auto pass = CancellationTokenSource::CreateBounded(10s, {CancellationToken::None(), stop.Token()});
         std::thread stopper([&] { stop.Cancel(); });
         ExpectCancelledWithin(pass.Token(), 2s);
         stopper.join();

@@ -11,6 +11,7 @@
 #include "base/coord/Channel.hpp"
 #include "base/coord/ChannelClosedException.hpp"
 #include "base/coord/OperationCanceledException.hpp"
+#include "testing/WaitUntil.hpp"
 
 using namespace std::chrono_literals;
 using Lumiq::Coord::CancellationToken;
@@ -131,7 +132,7 @@ TEST(Channel, CloseReturnsStrandedItemsAndRefusesLaterWrites) {
 
     Channel<int> other;
     std::thread reader([&] { EXPECT_THROW(other.Read(bound.Token()), ChannelClosedException); });
-    std::this_thread::sleep_for(2ms);
+    EXPECT_TRUE(Lumiq::Testing::WaitUntil([&] { return other.WaiterCount() == 1; }));
     other.Close();
     reader.join();
 }
@@ -146,7 +147,7 @@ TEST(Channel, BoundedWriterWaitsForRoom) {
         channel.Write(3, bound.Token());
         written = true;
     });
-    std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(Lumiq::Testing::WaitUntil([&] { return channel.WaiterCount() == 1; }));
     EXPECT_FALSE(written) << "a full channel took a write";
     EXPECT_EQ(channel.Read(bound.Token()), 1);
     writer.join();
@@ -163,7 +164,7 @@ TEST(Channel, BoundedWritersWaitIsEndedByItsTokenOrByClose) {
     EXPECT_EQ(channel.Count(), 1u);
     auto bound = Bound();
     std::thread writer([&] { EXPECT_THROW(channel.Write(3, bound.Token()), ChannelClosedException); });
-    std::this_thread::sleep_for(2ms);
+    EXPECT_TRUE(Lumiq::Testing::WaitUntil([&] { return channel.WaiterCount() == 1; }));
     EXPECT_EQ(channel.Close(), std::vector<int>{1});
     writer.join();
 }

@@ -10,6 +10,7 @@
 #include "base/coord/CancellationTokenSource.hpp"
 #include "base/coord/Completion.hpp"
 #include "base/coord/OperationCanceledException.hpp"
+#include "testing/WaitUntil.hpp"
 
 using namespace std::chrono_literals;
 using Lumiq::Coord::CancellationToken;
@@ -148,7 +149,7 @@ TEST(Completion, CopiesShareTheOutcomeAndWakeABlockedWaiter) {
     bound.CancelAfter(10s);
     std::string seen;
     std::thread waiter([&] { seen = completion.Wait(bound.Token()); });
-    std::this_thread::sleep_for(2ms);
+    EXPECT_TRUE(Lumiq::Testing::WaitUntil([&] { return copy.WaiterCount() == 1; }));
     EXPECT_TRUE(copy.TrySetResult("done"));
     waiter.join();
     EXPECT_EQ(seen, "done");

@@ -162,10 +162,8 @@ TEST(FifoLock, WaiterGrantedAsItsTokenFiresStillOwnsTheLock) {
     ASSERT_TRUE(WaitForWaiters(lock, 2));
     holder.Release();
     firstToken.Cancel();
-    while (!firstOwns) {
-        std::this_thread::yield();
-    }
-    std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(Lumiq::Testing::WaitUntil([&] { return firstOwns.load(); }));
+    EXPECT_TRUE(WaitForWaiters(lock, 1));  // the second is still waiting behind the first
     EXPECT_FALSE(secondOwns);
     releaseFirst = true;
     first.join();
@@ -185,4 +183,17 @@ TEST(FifoLock, HandleMovesAndReleasesOnce) {
     std::thread other([released = std::move(outer)]() mutable { released.Release(); });
     other.join();
     EXPECT_FALSE(lock.IsHeld());
+}
+
+TEST(FifoLock, OnlyTheHolderCountsAsHoldingIt) {
+    FifoLock lock;
+    EXPECT_FALSE(lock.IsHeldByCurrentThread());
+    auto held = lock.Acquire(CancellationToken::None());
+    EXPECT_TRUE(lock.IsHeldByCurrentThread());
+    bool elsewhere = true;
+    std::thread other([&] { elsewhere = lock.IsHeldByCurrentThread(); });
+    other.join();
+    EXPECT_FALSE(elsewhere);
+    held.Release();
+    EXPECT_FALSE(lock.IsHeldByCurrentThread());
 }

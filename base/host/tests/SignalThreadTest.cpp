@@ -5,9 +5,13 @@
 
 #include <chrono>
 #include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "base/host/ApplicationLifetime.hpp"
 #include "base/host/SignalThread.hpp"
+#include "testing/CapturedProcessLog.hpp"
 
 using namespace std::chrono_literals;
 using Lumiq::Host::ApplicationLifetime;
@@ -35,6 +39,23 @@ TEST(SignalThread, InterruptAndTerminateBecomeAStopRequest) {
         EXPECT_TRUE(lifetime->StopRequested().WaitFor(5s)) << "signal " << signal;
         EXPECT_FALSE(lifetime->ApplicationStopping().IsCancellationRequested());
     }
+}
+
+// A failing callback on the stop request runs on the signal thread: it is logged, the stop request
+// stands, and neither the thread nor the process goes down with it.
+TEST(SignalThread, AFailingStopCallbackIsLoggedAndTheProcessLives) {
+    Lumiq::Testing::CapturedProcessLog log;
+    auto lifetime = std::make_shared<ApplicationLifetime>();
+    auto broken =
+        lifetime->StopRequested().Register([] { throw std::runtime_error("stop callback failed"); });
+    {
+        SignalThread signals(lifetime, {});
+        ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+        EXPECT_TRUE(lifetime->StopRequested().WaitFor(5s));
+        const std::vector<std::string> failures = log.WaitForCallbackFailures(1);
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_NE(failures[0].find("stop callback failed"), std::string::npos) << failures[0];
+    }  // the signal thread still ends and joins
 }
 
 TEST(SignalThread, WritingToAClosedPipeFailsInsteadOfKillingTheProcess) {

@@ -11,12 +11,14 @@
 #include <thread>
 #include <vector>
 
+#include "base/coord/CancellationTokenSource.hpp"
 #include "base/log/CapturingSink.hpp"
 #include "base/log/LogPipeline.hpp"
 #include "base/log/Logger.hpp"
 #include "base/log/LoggerFactory.hpp"
 #include "base/log/MessageTemplateCache.hpp"
 #include "base/log/ProcessLog.hpp"
+#include "testing/CapturedProcessLog.hpp"
 
 namespace Sample {
 
@@ -299,6 +301,22 @@ TEST(ProcessLogTest, SilentUntilInstalledThenWritesStraightThroughItsMinimum) {
     EXPECT_EQ(events[0].SourceContext(), "Lumiqhost.LumiqServerApplication");
     EXPECT_EQ(events[0].RenderMessage(), "Application terminated unexpectedly");
     EXPECT_EQ(events[1].FindProperty("SourceContext"), nullptr);
+}
+
+// Once installed, the process log is where cancellation callbacks' failures go: each one at Error,
+// with its exception, while the canceller carries on.
+TEST(ProcessLogTest, LogsTheFailureOfACancellationCallbackAtError) {
+    Lumiq::Testing::CapturedProcessLog log;
+    Lumiq::Coord::CancellationTokenSource source;
+    auto broken = source.Token().Register([] { throw std::runtime_error("close session failed"); });
+    EXPECT_NO_THROW(source.Cancel());
+
+    const std::vector<std::string> failures = log.WaitForCallbackFailures(1);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("close session failed"), std::string::npos) << failures[0];
+    const std::vector<LogEvent> events = log.Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].RenderMessage(), "A cancellation callback failed.");
 }
 
 }  // namespace

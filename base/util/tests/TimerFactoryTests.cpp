@@ -5,10 +5,15 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 
+#include "base/util/ThreadTimer.hpp"
 #include "base/util/TimerFactory.hpp"
+#include "testing/FakeMonotonicClock.hpp"
+#include "testing/WaitUntil.hpp"
 
 namespace Lumiqhost::Utils {
 namespace {
@@ -37,42 +42,63 @@ class TickCounter {
     int count_ = 0;
 };
 
-TEST(TimerFactory, APendingTimerNeverTicksUntilItsDueTimeIsSet) {
-    TickCounter ticks;
-    TimerFactory factory;
-    auto timer = factory.CreatePending([&] { ticks.Tick(); });
-    std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(ticks.Count(), 0);
+// Timers over a fake clock: time moves only when the test moves it, and a "no tick" check holds once
+// the timer's thread has looked at its schedule after the move.
+class FakeClockTimers : public ::testing::Test {
+  protected:
+    std::unique_ptr<ITimer> Create() {
+        return factory_.CreatePending([this] { ticks_.Tick(); });
+    }
+
+    // Moves the clock and waits until the timer's thread has seen the new time (two fresh looks, so
+    // one began after the move).
+    bool AdvanceAndSettle(const std::unique_ptr<ITimer>& timer, std::chrono::nanoseconds delta) {
+        clock_.Advance(delta);
+        const auto& threadTimer = static_cast<const ThreadTimer&>(*timer);
+        const std::uint64_t seen = threadTimer.ScheduleChecks();
+        return Lumiq::Testing::WaitUntil([&] { return threadTimer.ScheduleChecks() >= seen + 2; });
+    }
+
+    Lumiq::Testing::FakeMonotonicClock clock_;
+    TimerFactory factory_{&clock_};
+    TickCounter ticks_;
+};
+
+TEST_F(FakeClockTimers, APendingTimerNeverTicksUntilItsDueTimeIsSet) {
+    auto timer = Create();
+    clock_.Advance(1h);
+    EXPECT_EQ(ticks_.Count(), 0);
     ASSERT_TRUE(timer->Change(0ms, ITimer::kInfinite));
-    ASSERT_TRUE(ticks.WaitFor(1));
-    std::this_thread::sleep_for(30ms);
-    EXPECT_EQ(ticks.Count(), 1);  // once, no period
+    ASSERT_TRUE(ticks_.WaitFor(1));
+    ASSERT_TRUE(AdvanceAndSettle(timer, 1h));
+    EXPECT_EQ(ticks_.Count(), 1);  // once, no period
 }
 
-TEST(TimerFactory, ReArmingReplacesTheEarlierDueTime) {
-    TickCounter ticks;
-    TimerFactory factory;
-    auto timer = factory.CreatePending([&] { ticks.Tick(); });
+TEST_F(FakeClockTimers, ReArmingReplacesTheEarlierDueTime) {
+    auto timer = Create();
     ASSERT_TRUE(timer->Change(60ms, ITimer::kInfinite));
     ASSERT_TRUE(timer->Change(ITimer::kInfinite, ITimer::kInfinite));
-    std::this_thread::sleep_for(120ms);
-    EXPECT_EQ(ticks.Count(), 0);
-    auto armedAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(AdvanceAndSettle(timer, 120ms));
+    EXPECT_EQ(ticks_.Count(), 0);
     ASSERT_TRUE(timer->Change(40ms, ITimer::kInfinite));
-    ASSERT_TRUE(ticks.WaitFor(1));
-    EXPECT_GE(std::chrono::steady_clock::now() - armedAt, 40ms);
+    ASSERT_TRUE(AdvanceAndSettle(timer, 39ms));
+    EXPECT_EQ(ticks_.Count(), 0) << "ticked before its due time";
+    clock_.Advance(1ms);
+    ASSERT_TRUE(ticks_.WaitFor(1));
 }
 
-TEST(TimerFactory, PeriodicTicksStopWhenDisposed) {
-    TickCounter ticks;
-    TimerFactory factory;
-    auto timer = factory.CreatePending([&] { ticks.Tick(); });
+TEST_F(FakeClockTimers, PeriodicTicksStopWhenDisposed) {
+    auto timer = Create();
     ASSERT_TRUE(timer->Change(0ms, 5ms));
-    ASSERT_TRUE(ticks.WaitFor(3));
-    timer->Dispose();
-    int afterDispose = ticks.Count();
-    std::this_thread::sleep_for(30ms);
-    EXPECT_EQ(ticks.Count(), afterDispose);
+    ASSERT_TRUE(ticks_.WaitFor(1));
+    for (int tick = 2; tick <= 3; ++tick) {
+        clock_.Advance(5ms);
+        ASSERT_TRUE(ticks_.WaitFor(tick));
+    }
+    timer->Dispose();  // joins the timer's thread: no tick can come after it
+    const int afterDispose = ticks_.Count();
+    clock_.Advance(30ms);
+    EXPECT_EQ(ticks_.Count(), afterDispose);
     EXPECT_FALSE(timer->Change(0ms, ITimer::kInfinite));
 }
 
@@ -113,7 +139,8 @@ TEST(TimerFactory, DisposeWaitsForARunningTickAndATickMayDisposeItsTimer) {
         shared->timer->Change(0ms, 5ms);
     }
     ASSERT_TRUE(shared->ticks.WaitFor(1));
-    std::this_thread::sleep_for(20ms);
+    // The ended thread drops the timer's state and with it the tick's copy: then no tick can follow.
+    EXPECT_TRUE(Lumiq::Testing::WaitUntil([&] { return shared.use_count() == 1; }));
     EXPECT_EQ(shared->ticks.Count(), 1);
 }
 

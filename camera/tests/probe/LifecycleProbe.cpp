@@ -106,7 +106,8 @@ int Run(const std::string& mode, int graceSeconds) {
     const std::chrono::milliseconds pause(5);
     auto lifecycle = std::make_shared<Canon::Operations::CanonSdkLifecycleOperation>(
         queue, platformCleanup, runState, monitor, *platform, loggers,
-        Canon::Operations::CanonSdkLifecyclePauses{pause, pause, pause});
+        Canon::Operations::CanonSdkLifecyclePauses{pause, pause, pause},
+        [](const Lumiq::Log::Logger&) {});  // the machine's own camera daemon is left alone
     auto session = std::make_shared<Tests::Sim::TestSessionOperation>(queue, runState);
     auto services = Canon::State::CameraModelServices::Create(lifecycle, session, loggers);
     auto store = std::make_shared<Canon::State::CanonStateStore>(loggers, runState);

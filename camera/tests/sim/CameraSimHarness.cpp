@@ -56,7 +56,11 @@ CameraSimHarness::CameraSimHarness(Canon::Operations::CanonSdkLifecyclePauses pa
         EDSDKLib::EdsdkBinding::Process(), libUsb);
     downloadMonitor = std::make_shared<Canon::Events::Download::CanonDownloadMonitor>(log.Factory());
     lifecycle = std::make_shared<Canon::Operations::CanonSdkLifecycleOperation>(
-        queue, platformCleanup, runState, downloadMonitor, *platform, log.Factory(), pauses);
+        queue, platformCleanup, runState, downloadMonitor, *platform, log.Factory(), pauses,
+        [this](const Lumiq::Log::Logger&) {
+            std::lock_guard lock(daemonStopsMutex_);
+            daemonStops_.push_back(ThreadRegistry::CurrentManagedThreadId());
+        });
     session = std::make_shared<TestSessionOperation>(queue, runState);
     services = Canon::State::CameraModelServices::Create(lifecycle, session, log.Factory());
     store = std::make_shared<Canon::State::CanonStateStore>(log.Factory(), runState);
@@ -67,6 +71,11 @@ CameraSimHarness::CameraSimHarness(Canon::Operations::CanonSdkLifecyclePauses pa
 
 CameraSimHarness::~CameraSimHarness() {
     StopEverything();
+}
+
+std::vector<std::int32_t> CameraSimHarness::DaemonStops() const {
+    std::lock_guard lock(daemonStopsMutex_);
+    return daemonStops_;
 }
 
 Lumiq::Coord::CancellationToken CameraSimHarness::Bound() {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/coord/CancellationTokenSource.hpp"
 #include "base/host/ApplicationLifetime.hpp"
@@ -77,6 +78,9 @@ class CameraSimHarness {
     bool RunQueued(std::function<bool()> action);
 
     std::int32_t MainThreadId() const noexcept { return mainThreadId_; }
+    // The managed id of the thread each SDK start stopped the camera daemon on (the real stop is left
+    // out: it would end every such process of the machine, other tests' stand-ins included).
+    std::vector<std::int32_t> DaemonStops() const;
 
     CapturedLog log;
     Lumiq::Testing::SimulatorControl simulator;
@@ -111,6 +115,8 @@ class CameraSimHarness {
 
     std::int32_t mainThreadId_ = -1;
     std::uint32_t violationsAtStart_ = 0;
+    mutable std::mutex daemonStopsMutex_;
+    std::vector<std::int32_t> daemonStops_;  // guarded by daemonStopsMutex_
     std::thread mainThread_;
     std::mutex boundsMutex_;
     std::deque<Lumiq::Coord::CancellationTokenSource> bounds_;  // guarded by boundsMutex_

@@ -25,9 +25,9 @@ namespace Lumiqhost::Tests::Sim {
 // The whole road of a camera file over the simulator: the camera harness (main loop pumping the SDK's
 // events, executor, queue, lifecycle, store, callbacks) plus the event processing worker and the
 // download worker with the real processor, monitor, queue, directory and download operations. A
-// journal records, in order, each notification sent ("notify <reason>"), each observed state or object
-// event ("observe 0x<code>") and each downloaded item's content read back from the simulator while its
-// reference was still alive ("content <camera file name>").
+// journal records, in order, each notification sent ("notify <reason>") and each observed state or
+// object event ("observe 0x<code>"); each downloaded item's content is read back from the simulator
+// while its reference is still alive (Content).
 //
 // Start loads the scenario, starts the SDK, rescans, opens every camera with the three event handlers
 // registered (a small stand-in for the session open) and starts both workers; the destructor stops the

@@ -315,5 +315,36 @@ TEST(DownloadEndToEndSimTest, ShotsSavedToCameraAndToHostArriveUnderTheTakesName
         << rig.harness.simulator.LastViolation();
 }
 
+// File names come from the device: one with a parent part lands inside the unhandled folder under its
+// last component; one that leaves no usable name fails, writes nothing and is given back cleanly.
+TEST(DownloadNamingSimTest, ACameraFileNameNeverLeavesTheChosenFolder) {
+    DownloadSimRig rig;
+    const std::uint32_t violationsBefore = rig.harness.simulator.ViolationCount();
+    rig.Start();
+    const fs::path unhandled = rig.folder.Path() / "inbox" / "unhandled";
+    rig.Camera()->UpdateNextImage([&](CameraListItem::NextImageSettings& next) {
+        next.NextImageState = NextImageStateType::Empty;
+        next.UnhandledDirPath = unhandled.string();
+    });
+    auto first = rig.monitor->PrepareWaitForDownload(*rig.Camera(), std::nullopt);
+    rig.Control(FileEvent(1000, "../evil.JPG"));
+    EXPECT_TRUE(Await(first).Success);
+    EXPECT_TRUE(fs::exists(unhandled / "evil.JPG"));
+    EXPECT_FALSE(fs::exists(unhandled.parent_path() / "evil.JPG"));
+
+    auto second = rig.monitor->PrepareWaitForDownload(*rig.Camera(), std::nullopt);
+    rig.Control(FileEvent(1000, "DCIM/.."));
+    const DownloadCompletionResult refused = Await(second);
+    EXPECT_FALSE(refused.Success);
+    EXPECT_EQ(refused.Bytes, 0);
+    EXPECT_EQ(rig.CallCount("EdsDownloadCancel"), 1U);
+    EXPECT_EQ(rig.CallCount("EdsCreateFileStream"), 1U);
+    EXPECT_EQ(std::distance(fs::directory_iterator(unhandled), fs::directory_iterator()), 1);
+    rig.Stop();
+    EXPECT_EQ(rig.harness.simulator.LiveObjectCount(), 0);
+    EXPECT_EQ(rig.harness.simulator.ViolationCount(), violationsBefore)
+        << rig.harness.simulator.LastViolation();
+}
+
 }  // namespace
 }  // namespace Lumiqhost::Tests::Sim

@@ -68,6 +68,8 @@ TEST(CanonSdkLifecycleOperationSimTest, StartStopStartRunsOnTheMainThreadWithout
     const auto again = harness.StartSdk();
     EXPECT_TRUE(again.IsSuccess()) << again.Message();
     EXPECT_TRUE(harness.runState->IsSdkRunning());
+    EXPECT_EQ(harness.DaemonStops(),
+              (std::vector<std::int32_t>{harness.MainThreadId(), harness.MainThreadId()}));
     const auto rescanned = harness.Rescan();
     EXPECT_TRUE(rescanned.IsSuccess()) << rescanned.Message();
     harness.store->SetCameraList(rescanned.ResultData());

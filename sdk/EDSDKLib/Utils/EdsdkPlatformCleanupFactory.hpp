@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "base/coord/FifoLock.hpp"
 #include "base/log/LoggerFactory.hpp"
 #include "sdk/EDSDKLib/Utils/IEdsdkPlatformCleanup.hpp"
 
@@ -12,7 +13,9 @@ namespace EDSDKLib::Utils {
 class EdsdkPlatformCleanupFactory {
   public:
     // Throws std::logic_error "Failed to resolve logger for MacEdsdkPlatformCleanup" without a factory.
-    static std::shared_ptr<IEdsdkPlatformCleanup> Create(const Lumiq::Log::LoggerFactory* loggerFactory);
+    // `sdkLock`, when given, is the EDSDK lock the clean-up checks before it reloads the library.
+    static std::shared_ptr<IEdsdkPlatformCleanup> Create(const Lumiq::Log::LoggerFactory* loggerFactory,
+                                                         const Lumiq::Coord::FifoLock* sdkLock = nullptr);
 };
 
 }  // namespace EDSDKLib::Utils

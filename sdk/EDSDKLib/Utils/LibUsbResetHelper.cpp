@@ -27,8 +27,9 @@ constexpr int kLibUsbErrorNotFound = -5;
 LibUsbResetHelper::LibUsbResetHelper(std::string libraryName) : library_(std::move(libraryName)) {}
 
 LibUsbResetHelper& LibUsbResetHelper::Default() {
-    static LibUsbResetHelper helper;
-    return helper;
+    // Never destroyed: a clean-up left behind at the stop deadline may still be inside libusb at exit.
+    static LibUsbResetHelper* const helper = new LibUsbResetHelper();
+    return *helper;
 }
 
 std::string LibUsbResetHelper::GetLibUsbError(int code) {

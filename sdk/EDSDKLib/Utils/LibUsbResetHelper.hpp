@@ -20,7 +20,7 @@ class LibUsbResetHelper {
 
     explicit LibUsbResetHelper(std::string libraryName = std::string(kDefaultLibraryName));
 
-    // The process-wide helper over the system's libusb-1.0.
+    // The process-wide helper over the system's libusb-1.0; never destroyed.
     static LibUsbResetHelper& Default();
 
     const std::string& LibraryName() const noexcept { return library_.Path(); }

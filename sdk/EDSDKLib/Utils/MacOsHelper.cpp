@@ -15,9 +15,10 @@ using IsWaitingFn = unsigned char (*)(void* runLoop);
 using WakeUpFn = void (*)(void* runLoop);
 using StringCreateFn = const void* (*)(const void* allocator, const char* text, std::uint32_t encoding);
 
+// Never destroyed: the main loop may still pump the run loop while the process exits.
 LazyLibrary& CoreFoundation() {
-    static LazyLibrary library{std::string(MacOsHelper::kCoreFoundationPath)};
-    return library;
+    static LazyLibrary* const library = new LazyLibrary{std::string(MacOsHelper::kCoreFoundationPath)};
+    return *library;
 }
 
 // Created once per process, never released.

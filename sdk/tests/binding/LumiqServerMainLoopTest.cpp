@@ -23,6 +23,7 @@
 #include "sdk/Canon/Threading/LockingStrategyFactory.hpp"
 #include "sdk/Infrastructure/MainLoop/LumiqServerMainLoop.hpp"
 #include "sdk/tests/binding/BindingTestSupport.hpp"
+#include "testing/CapturedProcessLog.hpp"
 #include "testing/FakeMonotonicClock.hpp"
 #include "testing/WaitUntil.hpp"
 
@@ -279,6 +280,26 @@ TEST(LumiqServerMainLoopTest, ItemsLeftWhenTheLoopEndsAreAbandonedAndTheQueueRef
     } catch (const Lumiqhost::Canon::CanonOperationQueueClosedException& closed) {
         EXPECT_TRUE(closed.Token().IsCancellationRequested());  // the loop's own stopping token
     }
+}
+
+// The loop's end asks the application to stop from a destructor: a failing callback on the stop
+// request is logged there and the loop still ends normally.
+TEST(LumiqServerMainLoopTest, AFailingStopCallbackAtTheLoopsEndIsLoggedAndTheProcessLives) {
+    Lumiq::Testing::CapturedProcessLog processLog;
+    MainLoopHarness harness;
+    auto broken =
+        harness.lifetime->StopRequested().Register([] { throw std::runtime_error("stop callback failed"); });
+    harness.onPump = [&](int) {
+        harness.loop->RequestStop();
+        return PumpResult{MacOsHelper::CFRunLoopExitReason::Finished, 0, false};
+    };
+    harness.RunBounded();
+
+    EXPECT_TRUE(harness.StopRequested());
+    EXPECT_EQ(harness.log.CountOf("Main loop stopped."), 1U);
+    const std::vector<std::string> failures = processLog.WaitForCallbackFailures(1);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("stop callback failed"), std::string::npos) << failures[0];
 }
 
 TEST(LumiqServerMainLoopTest, AnEnqueueWithACancelledTokenWritesNothing) {

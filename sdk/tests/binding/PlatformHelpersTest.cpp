@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "FakeLibUsbControl.h"
+#include "base/coord/FifoLock.hpp"
 #include "sdk/EDSDKLib/EdsdkBinding.hpp"
 #include "sdk/EDSDKLib/NativeLibrary.hpp"
 #include "sdk/EDSDKLib/Utils/EdsdkPlatformCleanupFactory.hpp"
@@ -220,6 +221,23 @@ TEST(MacEdsdkPlatformCleanupTest, ReloadFailuresAreLoggedNotRaised) {
     EXPECT_EQ(log.Lines(),
               (std::vector<CapturedLine>{
                   {LogLevel::Warning, "EDSDK reload: failed to load '/nonexistent/EDSDK'", false}}));
+}
+
+// Given the SDK lock, the reload happens only under it: from a thread that does not hold it, the open
+// image stays as it is and the refusal is an Error.
+TEST(MacEdsdkPlatformCleanupTest, AReloadOutsideTheSdkLockIsRefusedAndLogged) {
+    EdsdkBinding binding(kTestEdsdk);
+    EXPECT_EQ(binding.EdsInitializeSDK(), 1U);
+    Lumiq::Coord::FifoLock sdkLock;
+    CapturedLog log;
+
+    MacEdsdkPlatformCleanup::ReloadEdsdkNativeLibrary(log.Logger(), binding, &sdkLock);
+    ASSERT_EQ(log.Lines(), (std::vector<CapturedLine>{{LogLevel::Error, "EDSDK reload failed", true}}));
+    EXPECT_EQ(binding.EdsInitializeSDK(), 2U);  // still the same image
+
+    const auto held = sdkLock.Acquire(Lumiq::Coord::CancellationToken::None());
+    MacEdsdkPlatformCleanup::ReloadEdsdkNativeLibrary(log.Logger(), binding, &sdkLock);
+    EXPECT_EQ(binding.EdsInitializeSDK(), 1U);  // reloaded
 }
 
 TEST(EdsdkPlatformCleanupFactoryTest, MakesTheMacCleanupOrRefusesWithoutALogger) {

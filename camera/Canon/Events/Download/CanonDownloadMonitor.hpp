@@ -24,7 +24,7 @@ namespace Lumiqhost::Canon::Events::Download {
 // A source is replaced only once it is cancelled (a destroyed source stops cancelling its tokens): the
 // global one when the in-flight count is zero, a camera's one when GetDownloadCancellationToken finds it
 // cancelled while the global one is not. Neither is replaced while the shutdown's latch
-// (RequestCancellationUntilSdkStart) stands.
+// (RequestCancellationUntilSdkStart) stands. Wait handles must not outlive the monitor (one per process).
 class CanonDownloadMonitor final : public ICanonDownloadMonitor {
   public:
     static constexpr const char* kSourceContext = "Lumiqhost.Canon.Events.Download.CanonDownloadMonitor";

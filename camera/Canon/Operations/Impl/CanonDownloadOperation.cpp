@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <functional>
 
 #include "base/coord/CancellationTokenSource.hpp"
 #include "base/coord/OperationCanceledException.hpp"
@@ -210,12 +211,15 @@ CanonOperationResult<std::int64_t> CanonDownloadOperation::DownloadFileAsync(
     const auto total = static_cast<std::int64_t>(info.Size());
 
     // On every way out, exceptions included, a stream or handle still held is given back; the caller's
-    // token may be cancelled by then, so the release is bounded by the application's stopping only.
+    // token may be cancelled by then, so the release is bounded by the application's stopping only. When
+    // an exception leaves, a step the caller gave up on may still be running (and may yet create the
+    // stream): the release is then queued behind it in any case, and looks for the stream when it runs.
     struct LastResortRelease {
         const CanonDownloadOperation& self;
         const std::shared_ptr<Transfer>& transfer;
+        const int exceptionsAtEntry = std::uncaught_exceptions();
         ~LastResortRelease() {
-            if (!transfer->HoldsSomething()) {
+            if (!transfer->HoldsSomething() && std::uncaught_exceptions() == exceptionsAtEntry) {
                 return;
             }
             try {

@@ -12,7 +12,6 @@
 #include "camera/Canon/Values/Event/EdsObjectEventHelper.hpp"
 #include "sdk/EDSDKLib/EDSDK.hpp"
 #include "sdk/EDSDKLib/Utils/ErrorMapping.hpp"
-#include "sdk/EDSDKLib/Utils/PtpCameraDaemonHelper.hpp"
 
 namespace Lumiqhost::Canon::Operations {
 
@@ -48,21 +47,22 @@ CanonSdkLifecycleOperation::CanonSdkLifecycleOperation(
     std::shared_ptr<IEdsdkRunState> runState,
     std::shared_ptr<Events::Download::ICanonDownloadMonitor> downloadMonitor,
     const IEdsdkPlatformInfo& platformInfo, const Lumiq::Log::LoggerFactory& loggers,
-    CanonSdkLifecyclePauses pauses)
+    CanonSdkLifecyclePauses pauses, StopCameraDaemon stopCameraDaemon)
     : queue_(std::move(queue)),
       platformCleanup_(std::move(platformCleanup)),
       runState_(std::move(runState)),
       downloadMonitor_(std::move(downloadMonitor)),
       logger_(loggers.CreateLogger(kSourceContext)),
       options_(OptionsFor(platformInfo)),
-      pauses_(pauses) {}
+      pauses_(pauses),
+      stopCameraDaemon_(std::move(stopCameraDaemon)) {}
 
 CanonOperationResult<> CanonSdkLifecycleOperation::EdsInitializeSdkAsync(
     const Lumiq::Coord::CancellationToken& token) {
     const Lumiq::Log::Logger logger = logger_;
     CanonOperationResult<> result = queue_->ExecuteOperationAsync(
-        [logger](CanonOperationContext<>& context) {
-            EDSDKLib::Utils::PtpCameraDaemonHelper::KillDaemon(logger);
+        [logger, stopCameraDaemon = stopCameraDaemon_](CanonOperationContext<>& context) {
+            stopCameraDaemon(logger);
             context.Message = "EdsInitializeSDK";
             return Conclude(context, EDSDK::EdsInitializeSDK(), logger);
         },

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -14,6 +15,7 @@
 #include "sdk/Canon/IEdsdkPlatformInfo.hpp"
 #include "sdk/Canon/IEdsdkRunState.hpp"
 #include "sdk/EDSDKLib/Utils/IEdsdkPlatformCleanup.hpp"
+#include "sdk/EDSDKLib/Utils/PtpCameraDaemonHelper.hpp"
 
 namespace Lumiqhost::Canon::Operations {
 
@@ -37,14 +39,17 @@ class CanonSdkLifecycleOperation final : public ICanonSdkLifecycleOperation {
   public:
     static constexpr std::string_view kSourceContext =
         "Lumiqhost.Canon.Operations.CanonSdkLifecycleOperation";
+    // Stops the system's camera daemon before the SDK starts (inside the start's queued function).
+    using StopCameraDaemon = std::function<void(const Lumiq::Log::Logger&)>;
 
-    CanonSdkLifecycleOperation(std::shared_ptr<ICanonOperationQueue> queue,
-                               std::shared_ptr<EDSDKLib::Utils::IEdsdkPlatformCleanup> platformCleanup,
-                               std::shared_ptr<IEdsdkRunState> runState,
-                               std::shared_ptr<Events::Download::ICanonDownloadMonitor> downloadMonitor,
-                               const IEdsdkPlatformInfo& platformInfo,
-                               const Lumiq::Log::LoggerFactory& loggers,
-                               CanonSdkLifecyclePauses pauses = CanonSdkLifecyclePauses());
+    CanonSdkLifecycleOperation(
+        std::shared_ptr<ICanonOperationQueue> queue,
+        std::shared_ptr<EDSDKLib::Utils::IEdsdkPlatformCleanup> platformCleanup,
+        std::shared_ptr<IEdsdkRunState> runState,
+        std::shared_ptr<Events::Download::ICanonDownloadMonitor> downloadMonitor,
+        const IEdsdkPlatformInfo& platformInfo, const Lumiq::Log::LoggerFactory& loggers,
+        CanonSdkLifecyclePauses pauses = CanonSdkLifecyclePauses(),
+        StopCameraDaemon stopCameraDaemon = &EDSDKLib::Utils::PtpCameraDaemonHelper::KillDaemon);
 
     CanonOperationResult<> EdsInitializeSdkAsync(const Lumiq::Coord::CancellationToken& token) override;
     CanonOperationResult<> EdsTerminateSdkAsync(const Lumiq::Coord::CancellationToken& token) override;
@@ -66,6 +71,7 @@ class CanonSdkLifecycleOperation final : public ICanonSdkLifecycleOperation {
     const Lumiq::Log::Logger logger_;
     const ExecutionOptions options_;
     const CanonSdkLifecyclePauses pauses_;
+    const StopCameraDaemon stopCameraDaemon_;
 };
 
 }  // namespace Lumiqhost::Canon::Operations

@@ -1,12 +1,14 @@
 #include "sdk/EDSDKLib/Utils/Mac/MacEdsdkPlatformCleanup.hpp"
 
 #include <exception>
+#include <stdexcept>
 
 namespace EDSDKLib::Utils::Mac {
 
 MacEdsdkPlatformCleanup::MacEdsdkPlatformCleanup(Lumiq::Log::Logger logger, EdsdkBinding& binding,
-                                                 LibUsbResetHelper& libUsb)
-    : logger_(std::move(logger)), binding_(binding), libUsb_(libUsb) {}
+                                                 LibUsbResetHelper& libUsb,
+                                                 const Lumiq::Coord::FifoLock* sdkLock)
+    : logger_(std::move(logger)), binding_(binding), libUsb_(libUsb), sdkLock_(sdkLock) {}
 
 void MacEdsdkPlatformCleanup::PostTerminateCleanup() noexcept {
     try {
@@ -15,12 +17,16 @@ void MacEdsdkPlatformCleanup::PostTerminateCleanup() noexcept {
     } catch (...) {
         logger_.Warning(std::current_exception(), "macOS cleanup: libusb reset failed");
     }
-    ReloadEdsdkNativeLibrary(logger_, binding_);
+    ReloadEdsdkNativeLibrary(logger_, binding_, sdkLock_);
 }
 
 void MacEdsdkPlatformCleanup::ReloadEdsdkNativeLibrary(const Lumiq::Log::Logger& logger,
-                                                       EdsdkBinding& binding) noexcept {
+                                                       EdsdkBinding& binding,
+                                                       const Lumiq::Coord::FifoLock* sdkLock) noexcept {
     try {
+        if (sdkLock != nullptr && !sdkLock->IsHeldByCurrentThread()) {
+            throw std::logic_error("EdsdkBinding::Reload needs the SDK lock held by the calling thread.");
+        }
         const EdsdkBinding::ReloadResult result = binding.Reload();
         switch (result.Outcome) {
             case EdsdkBinding::ReloadOutcome::LoadFailed:
