@@ -31,11 +31,12 @@
 #include "camera/Canon/Events/CanonEventWaiterFactory.hpp"
 #include "camera/Canon/Events/CanonEventWaiterNotifier.hpp"
 #include "camera/Canon/Events/Download/CanonDownloadMonitor.hpp"
+#include "camera/Canon/Operations/Impl/CanonInternalPropertyOperation.hpp"
 #include "camera/Canon/Operations/Impl/CanonRescanOperation.hpp"
 #include "camera/Canon/Operations/Impl/CanonSdkLifecycleOperation.hpp"
+#include "camera/Canon/Operations/Impl/CanonSessionOperation.hpp"
 #include "camera/Canon/State/CameraModelServices.hpp"
 #include "camera/Canon/State/CanonStateStore.hpp"
-#include "camera/tests/sim/TestSessionOperation.hpp"
 #include "sdk/Canon/CanonExecutorThreadValidator.hpp"
 #include "sdk/Canon/CanonExecutorWorker.hpp"
 #include "sdk/Canon/CanonInFlightOperationTracker.hpp"
@@ -108,13 +109,17 @@ int Run(const std::string& mode, int graceSeconds) {
         queue, platformCleanup, runState, monitor, *platform, loggers,
         Canon::Operations::CanonSdkLifecyclePauses{pause, pause, pause},
         [](const Lumiq::Log::Logger&) {});  // the machine's own camera daemon is left alone
-    auto session = std::make_shared<Tests::Sim::TestSessionOperation>(queue, runState);
-    auto services = Canon::State::CameraModelServices::Create(lifecycle, session, loggers);
-    auto store = std::make_shared<Canon::State::CanonStateStore>(loggers, runState);
-    auto rescan = std::make_shared<Canon::Operations::CanonRescanOperation>(queue, services, loggers);
     auto waiter = std::make_shared<Canon::Events::CanonEventWaiterNotifier>(
         std::make_shared<Canon::Events::CanonEventWaiterFactory>(std::make_shared<Utils::TimerFactory>(),
                                                                  loggers));
+    auto session = std::make_shared<Canon::Operations::Impl::CanonSessionOperation>(
+        queue, waiter,
+        std::make_shared<Canon::Operations::Impl::CanonInternalPropertyOperation>(queue, loggers), runState,
+        loggers, Canon::Operations::Impl::CanonSessionOperation::HiddenPropertyAccessCodes{},
+        Canon::Operations::Impl::CanonSessionPauses(), [](const Lumiq::Log::Logger&) {});
+    auto services = Canon::State::CameraModelServices::Create(lifecycle, session, loggers);
+    auto store = std::make_shared<Canon::State::CanonStateStore>(loggers, runState);
+    auto rescan = std::make_shared<Canon::Operations::CanonRescanOperation>(queue, services, loggers);
     auto sequence = std::make_shared<Canon::CanonSdkShutdownSequence>(
         lifecycle, store, runState, waiter, monitor, loggers,
         Canon::CanonSdkShutdownLimits{500ms, 200ms, 50ms});

@@ -35,7 +35,13 @@ using Lumiq::Testing::WaitUntil;
 // between the worker's look at the camera and the queued command.
 class InterposingSession final : public Canon::Operations::ICanonSessionOperation {
   public:
-    explicit InterposingSession(std::shared_ptr<TestSessionOperation> inner) : inner_(std::move(inner)) {}
+    explicit InterposingSession(std::shared_ptr<Canon::Operations::ICanonSessionOperation> inner)
+        : inner_(std::move(inner)) {}
+    Canon::CanonOperationResult<> OpenCameraAsync(const std::shared_ptr<Canon::ICanonEventHandlers>& handlers,
+                                                  const std::shared_ptr<CameraListItem>& camera,
+                                                  const CancellationToken& token) override {
+        return inner_->OpenCameraAsync(handlers, camera, token);
+    }
     Canon::CanonOperationResult<> CloseCameraAsync(const std::shared_ptr<CameraListItem>& camera,
                                                    const CancellationToken& token) override {
         return inner_->CloseCameraAsync(camera, token);
@@ -43,6 +49,19 @@ class InterposingSession final : public Canon::Operations::ICanonSessionOperatio
     void OpenAndImmediatelyCloseCameraAsync(const std::shared_ptr<CameraListItem>& camera,
                                             const CancellationToken& token) override {
         inner_->OpenAndImmediatelyCloseCameraAsync(camera, token);
+    }
+    Canon::CanonOperationResult<EDSDKLib::EdsSaveTo> GetSaveToAsync(
+        const std::shared_ptr<CameraListItem>& camera, const CancellationToken& token) override {
+        return inner_->GetSaveToAsync(camera, token);
+    }
+    Canon::CanonOperationResult<> SetSaveToAsync(const std::shared_ptr<CameraListItem>& camera,
+                                                 EDSDKLib::EdsSaveTo value,
+                                                 const CancellationToken& token) override {
+        return inner_->SetSaveToAsync(camera, value, token);
+    }
+    Canon::CanonOperationResult<> SetUnlimitedHostCapacityAsync(const std::shared_ptr<CameraListItem>& camera,
+                                                                const CancellationToken& token) override {
+        return inner_->SetUnlimitedHostCapacityAsync(camera, token);
     }
     Canon::CanonOperationResult<> ExtendCameraShutDownTimerAsync(
         const std::shared_ptr<CameraListItem>& camera, const CancellationToken& token) override {
@@ -54,7 +73,7 @@ class InterposingSession final : public Canon::Operations::ICanonSessionOperatio
     std::function<void(const std::shared_ptr<CameraListItem>&)> before;
 
   private:
-    const std::shared_ptr<TestSessionOperation> inner_;
+    const std::shared_ptr<Canon::Operations::ICanonSessionOperation> inner_;
 };
 
 // The harness's store, counting how often a walk asked for the camera list.
@@ -102,8 +121,9 @@ class KeepAliveSimTest : public ::testing::Test {
         harness.LoadScenario(CameraSimHarness::Scenario(3, faults));
         list = harness.StartWithCameras();
         ASSERT_NE(list, nullptr);
-        ASSERT_TRUE(harness.session->OpenCameraAsync(Camera(0), harness.Bound()).IsSuccess());
-        ASSERT_TRUE(harness.session->OpenCameraAsync(Camera(2), harness.Bound()).IsSuccess());
+        ASSERT_TRUE(harness.Open(Camera(0)).IsSuccess());
+        ASSERT_TRUE(harness.Open(Camera(2)).IsSuccess());
+        sendCommandsBefore_ = SendCommands();
     }
 
     void StartWorker(std::int32_t intervalSeconds = 1, std::chrono::milliseconds cameraTimeout = 5000ms) {
@@ -121,7 +141,8 @@ class KeepAliveSimTest : public ::testing::Test {
     std::string Id(std::size_t index) const { return CameraListItemExtensions::GetId(*Camera(index)); }
     std::size_t SendCommands() const {
         const auto calls = Lumiq::Testing::SimCallLogFile(logFolder_.Path() / "calls.jsonl").Calls();
-        return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), "EdsSendCommand"));
+        return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), "EdsSendCommand")) -
+               sendCommandsBefore_;
     }
     std::vector<std::string> WorkerMessages(LogLevel level) {
         std::vector<std::string> messages;
@@ -144,6 +165,7 @@ class KeepAliveSimTest : public ::testing::Test {
 
   private:
     std::shared_ptr<CanonKeepAliveWorker> worker_;
+    std::size_t sendCommandsBefore_ = 0;  // those of the opens
 };
 
 TEST_F(KeepAliveSimTest, EachWalkReachesTheOpenCamerasInOrderAndSkipsTheOthers) {
@@ -164,11 +186,13 @@ TEST_F(KeepAliveSimTest, EachWalkReachesTheOpenCamerasInOrderAndSkipsTheOthers) 
 
 TEST_F(KeepAliveSimTest, AnInvalidatedItemIsSkippedThoughItsStateSaysOpened) {
     StartCameras();
-    // Camera A's session and reference are given back by hand; the item is then only marked invalidated.
+    // Camera A's session is closed and its reference given back by hand; the item is then only marked
+    // invalidated, its state left at Opened.
     const auto a = Camera(0);
-    ASSERT_TRUE(harness.RunQueued([ref = a->CameraReference()] {
-        return EDSDKLib::EDSDK::EdsCloseSession(ref) == 0 && EDSDKLib::EDSDK::EdsRelease(ref) == 0;
-    }));
+    ASSERT_TRUE(harness.session->CloseCameraAsync(a, harness.Bound()).IsSuccess());
+    ASSERT_TRUE(
+        harness.RunQueued([ref = a->CameraReference()] { return EDSDKLib::EDSDK::EdsRelease(ref) == 0; }));
+    a->SetCameraState(CameraListItem::CameraStateType::Opened);
     a->DropReferences();
     ASSERT_EQ(a->CameraState(), CameraListItem::CameraStateType::Opened);
     StartWorker();
