@@ -189,6 +189,9 @@ void CameraSimHarness::StopEverything() noexcept {
     } catch (const std::exception& failure) {
         ADD_FAILURE() << "The harness could not stop the SDK: " << failure.what();
     }
+    // As the composition root does after the SDK shutdown: a context the session operation registered
+    // holds its camera (and through the camera model the operation itself) until it is disposed.
+    session->Dispose();
     try {
         executor->StopAsync(Bound());
     } catch (const std::exception& failure) {

@@ -285,70 +285,58 @@ CanonOperationResult<> CanonSessionOperation::SetCameraEventHandlerAsync(
         handle = AllocateCameraEventContext(handlers, camera);
         camera->ExchangeEventContextHandle(handle);
     }
-    const Lumiq::Log::Logger logger = logger_;
-    const EDSDKLib::EdsRef reference = camera->CameraReference();
-    const std::string id = IdOf(camera);
-    auto onError = [logger, id](const char* messageTemplate) {
-        return [logger, id, messageTemplate](std::uint32_t error) {
-            logger.Error(messageTemplate, id, ErrorMapping::ToErrorName(error));
-        };
-    };
-    const auto property = handlers->PropertyEventHandler();
-    const auto object = handlers->ObjectEventHandler();
-    const auto state = handlers->CameraStateEventHandler();
-    const CanonOperationResult<> first = QueueCall(
-        *queue_, "EdsSetPropertyEventHandler()",
-        [=] {
-            return EDSDK::EdsSetPropertyEventHandler(reference, kPropertyEvents, property, ContextOf(handle));
-        },
-        onError("Failed to set property event handler for camera {CameraId} Error: {Error}"), token,
-        "SetCameraEventHandlerAsync");
-    const CanonOperationResult<> second = QueueCall(
-        *queue_, "EdsSetObjectEventHandler()",
-        [=] { return EDSDK::EdsSetObjectEventHandler(reference, kObjectEvents, object, ContextOf(handle)); },
-        onError("Failed to set object event handler for camera {CameraId} Error: {Error}"), token,
-        "SetCameraEventHandlerAsync");
-    const CanonOperationResult<> third = QueueCall(
-        *queue_, "EdsSetCameraStateEventHandler()",
-        [=] {
-            return EDSDK::EdsSetCameraStateEventHandler(reference, kStateEvents, state, ContextOf(handle));
-        },
-        onError("Failed to set camera state event handler for camera {CameraId} Error: {Error}"), token,
-        "SetCameraEventHandlerAsync");
-    return first.Join(second).Join(third);
+    const HandlerTexts texts{
+        {"EdsSetPropertyEventHandler()", "EdsSetObjectEventHandler()", "EdsSetCameraStateEventHandler()"},
+        {"Failed to set property event handler for camera {CameraId} Error: {Error}",
+         "Failed to set object event handler for camera {CameraId} Error: {Error}",
+         "Failed to set camera state event handler for camera {CameraId} Error: {Error}"}};
+    return SetHandlersAsync(camera, handle, handlers->PropertyEventHandler(), handlers->ObjectEventHandler(),
+                            handlers->CameraStateEventHandler(), texts, token, "SetCameraEventHandlerAsync");
 }
 
 CanonOperationResult<> CanonSessionOperation::ClearCameraEventHandlersAsync(
     const std::shared_ptr<CameraListItem>& camera, const CancellationToken& token) {
     const std::uintptr_t handle = camera->EventContextHandle().value_or(0);
+    const std::string id = IdOf(camera);
+    const HandlerTexts texts{
+        {"EdsSetPropertyEventHandler Clear " + id, "EdsSetObjectEventHandler Clear " + id,
+         "EdsSetCameraStateEventHandler Clear " + id},
+        {"Failed to clear property event handler for camera {CameraId}. Error: {Error}",
+         "Failed to clear object event handler for camera {CameraId}. Error: {Error}",
+         "Failed to clear state event handler for camera {CameraId}. Error: {Error}"}};
+    const CanonOperationResult<> cleared = SetHandlersAsync(camera, handle, nullptr, nullptr, nullptr, texts,
+                                                            token, "ClearCameraEventHandlersAsync");
+    RetireCameraEventContext(camera);
+    return cleared;
+}
+
+CanonOperationResult<> CanonSessionOperation::SetHandlersAsync(
+    const std::shared_ptr<CameraListItem>& camera, std::uintptr_t handle,
+    EDSDKLib::EdsPropertyEventHandler property, EDSDKLib::EdsObjectEventHandler object,
+    EDSDKLib::EdsStateEventHandler state, const HandlerTexts& texts, const CancellationToken& token,
+    std::string_view operationName) {
     const Lumiq::Log::Logger logger = logger_;
     const EDSDKLib::EdsRef reference = camera->CameraReference();
     const std::string id = IdOf(camera);
-    auto onError = [logger, id](const char* messageTemplate) {
+    auto onError = [logger, id](const std::string& messageTemplate) {
         return [logger, id, messageTemplate](std::uint32_t error) {
             logger.Error(messageTemplate, id, ErrorMapping::ToErrorName(error));
         };
     };
+    void* const context = ContextOf(handle);
+    // Always all three, whatever the first ones answered.
     const CanonOperationResult<> first = QueueCall(
-        *queue_, "EdsSetPropertyEventHandler Clear " + id,
-        [=] {
-            return EDSDK::EdsSetPropertyEventHandler(reference, kPropertyEvents, nullptr, ContextOf(handle));
-        },
-        onError("Failed to clear property event handler for camera {CameraId}. Error: {Error}"), token,
-        "ClearCameraEventHandlersAsync");
+        *queue_, texts.Traces[0],
+        [=] { return EDSDK::EdsSetPropertyEventHandler(reference, kPropertyEvents, property, context); },
+        onError(texts.Errors[0]), token, operationName);
     const CanonOperationResult<> second = QueueCall(
-        *queue_, "EdsSetObjectEventHandler Clear " + id,
-        [=] { return EDSDK::EdsSetObjectEventHandler(reference, kObjectEvents, nullptr, ContextOf(handle)); },
-        onError("Failed to clear object event handler for camera {CameraId}. Error: {Error}"), token,
-        "ClearCameraEventHandlersAsync");
+        *queue_, texts.Traces[1],
+        [=] { return EDSDK::EdsSetObjectEventHandler(reference, kObjectEvents, object, context); },
+        onError(texts.Errors[1]), token, operationName);
     const CanonOperationResult<> third = QueueCall(
-        *queue_, "EdsSetCameraStateEventHandler Clear " + id,
-        [=] {
-            return EDSDK::EdsSetCameraStateEventHandler(reference, kStateEvents, nullptr, ContextOf(handle));
-        },
-        onError("Failed to clear state event handler for camera {CameraId}. Error: {Error}"), token,
-        "ClearCameraEventHandlersAsync");
-    RetireCameraEventContext(camera);
+        *queue_, texts.Traces[2],
+        [=] { return EDSDK::EdsSetCameraStateEventHandler(reference, kStateEvents, state, context); },
+        onError(texts.Errors[2]), token, operationName);
     return first.Join(second).Join(third);
 }
 

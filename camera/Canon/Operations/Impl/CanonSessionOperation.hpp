@@ -107,6 +107,18 @@ class CanonSessionOperation final : public ICanonSessionOperation {
                                                       const Lumiq::Coord::CancellationToken& token);
     CanonOperationResult<> ClearCameraEventHandlersAsync(const std::shared_ptr<State::CameraListItem>& camera,
                                                          const Lumiq::Coord::CancellationToken& token);
+    // The traces and Error templates of the property, object and state handler calls.
+    struct HandlerTexts {
+        std::array<std::string, 3> Traces;
+        std::array<std::string, 3> Errors;
+    };
+    // The three handler registrations with `handle` as context (none to withdraw them), joined in order.
+    CanonOperationResult<> SetHandlersAsync(const std::shared_ptr<State::CameraListItem>& camera,
+                                            std::uintptr_t handle, EDSDKLib::EdsPropertyEventHandler property,
+                                            EDSDKLib::EdsObjectEventHandler object,
+                                            EDSDKLib::EdsStateEventHandler state, const HandlerTexts& texts,
+                                            const Lumiq::Coord::CancellationToken& token,
+                                            std::string_view operationName);
     std::uintptr_t AllocateCameraEventContext(const std::shared_ptr<ICanonEventHandlers>& handlers,
                                               const std::shared_ptr<State::CameraListItem>& camera);
     CanonOperationResult<Results::PropertySizeInfo> GetPropertySizeAsync(
