@@ -318,7 +318,7 @@ TEST(CanonSdkShutdownSimTest, AnSdkNeverStartedIsSkippedAndCompletes) {
     EXPECT_EQ(s.mainLoop->stopRequests.load(), 1);
 }
 
-TEST(CanonSdkShutdownSimTest, ATerminateHangingPastTheLimitTimesOutAndTheSdkStaysStopped) {
+TEST(CanonSdkShutdownSimTest, ATerminateHangingPastTheLimitTimesOutAndALaterRunOnlyClearsTheStore) {
     ShutdownSimRig s({1000ms, 300ms, 100ms}, 1);
     s.StartWithCameras(R"([{"fn": "EdsTerminateSDK", "delay_ms": 1800}])");
 
@@ -329,8 +329,20 @@ TEST(CanonSdkShutdownSimTest, ATerminateHangingPastTheLimitTimesOutAndTheSdkStay
               1U);
     EXPECT_FALSE(s.rig.harness.runState->IsSdkRunning());
     EXPECT_EQ(s.mainLoop->stopRequests.load(), 1);
-    // The terminate still ends on the main thread before the harness goes.
-    EXPECT_TRUE(WaitUntil([&] { return s.Count("EdsTerminateSDK") == 1; }));
+    // The terminate still ends on the main thread; a later run finds the SDK stopped with the store still
+    // initialised: it clears the store without an SDK call and skips.
+    ASSERT_TRUE(WaitUntil([&] { return s.Count("EdsTerminateSDK") == 1; }));
+    ASSERT_TRUE(s.rig.harness.RunQueued([] { return true; }));
+    const std::size_t callsBefore = s.Calls().size();
+    const CanonOperationResult<> again =
+        s.sequence->TerminateAsync(CanonSdkShutdownTrigger::StopCommand, s.rig.harness.Bound());
+    EXPECT_TRUE(again.IsSuccess());
+    EXPECT_EQ(again.Message(), "EDSDK is not initialized.");
+    EXPECT_EQ(s.Messages(kSequence).back(),
+              "EDSDK shutdown sequence (StopCommand) skipped: SDK is not initialized.");
+    EXPECT_EQ(s.rig.harness.store->GetCameraList(), nullptr);
+    EXPECT_FALSE(s.rig.harness.store->IsSdkInitialized());
+    EXPECT_EQ(s.Calls().size(), callsBefore);
 }
 
 TEST(CanonSdkShutdownSimTest, AFailingTerminateIsReportedAndTheStoreStillCleared) {
