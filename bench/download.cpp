@@ -224,7 +224,9 @@ int main() {
         return Canon::Operations::Results::DirItemInfo(item, info);
     };
 
-    auto store = std::make_shared<Canon::State::CanonStateStore>(loggers);
+    auto sdkRunning = std::make_shared<Canon::EdsdkRunState>();
+    sdkRunning->MarkSdkRunning();  // the bench starts the SDK itself, outside the lifecycle operation
+    auto store = std::make_shared<Canon::State::CanonStateStore>(loggers, sdkRunning);
     auto lifecycle = std::make_shared<QueuedRelease>(queue);
     auto services =
         Canon::State::CameraModelServices::Create(lifecycle, std::make_shared<QueuedSession>(queue), loggers);

@@ -68,17 +68,19 @@ CameraSimHarness::CameraSimHarness(
         std::lock_guard lock(daemonStopsMutex_);
         daemonStops_.push_back(ThreadRegistry::CurrentManagedThreadId());
     };
+    downloadMonitor = std::make_shared<Canon::Events::Download::CanonDownloadMonitor>(log.Factory());
     lifecycle = std::make_shared<Canon::Operations::CanonSdkLifecycleOperation>(
-        queue, platformCleanup, runState, *platform, log.Factory(), pauses, recordDaemonStop);
+        queue, platformCleanup, runState, downloadMonitor, *platform, log.Factory(), pauses,
+        recordDaemonStop);
     eventWaiter = std::make_shared<Canon::Events::CanonEventWaiterNotifier>(
         std::make_shared<Canon::Events::CanonEventWaiterFactory>(std::make_shared<Utils::TimerFactory>(),
                                                                  log.Factory()));
     session = std::make_shared<Canon::Operations::Impl::CanonSessionOperation>(
         queue, eventWaiter,
         std::make_shared<Canon::Operations::Impl::CanonInternalPropertyOperation>(queue, log.Factory()),
-        log.Factory(), accessCodes, sessionPauses, recordDaemonStop);
+        runState, log.Factory(), accessCodes, sessionPauses, recordDaemonStop);
     services = Canon::State::CameraModelServices::Create(lifecycle, session, log.Factory());
-    store = std::make_shared<Canon::State::CanonStateStore>(log.Factory());
+    store = std::make_shared<Canon::State::CanonStateStore>(log.Factory(), runState);
     rescan = std::make_shared<Canon::Operations::CanonRescanOperation>(queue, services, log.Factory());
     eventHandlers = Canon::CanonEventHandlers::Create(store, pendingEvents, log.Factory());
     violationsAtStart_ = simulator.ViolationCount();

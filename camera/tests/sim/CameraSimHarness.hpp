@@ -14,6 +14,7 @@
 #include "base/host/ApplicationLifetime.hpp"
 #include "camera/Canon/CanonEventHandlers.hpp"
 #include "camera/Canon/Events/CanonEventWaiterNotifier.hpp"
+#include "camera/Canon/Events/Download/CanonDownloadMonitor.hpp"
 #include "camera/Canon/Events/Pending/CanonPendingEventQueue.hpp"
 #include "camera/Canon/Operations/Impl/CanonRescanOperation.hpp"
 #include "camera/Canon/Operations/Impl/CanonSdkLifecycleOperation.hpp"
@@ -39,9 +40,9 @@ namespace Lumiqhost::Tests::Sim {
 
 // The camera layer as the server runs it, over the simulator: the real main loop on a thread named
 // "main" (the SDK start and stop run there, and it pumps the SDK's events), the executor worker, the
-// operation queue, the lifecycle operation with short pauses, the platform clean-up over the fake
-// libusb, the process binding, the session operation with short pauses (its settling wait sees no event,
-// as nothing processes the pending events, so it lasts its short limit; the camera daemon stops are
+// operation queue, the download monitor, the lifecycle operation with short pauses, the platform clean-up
+// over the fake libusb, the process binding, the session operation with short pauses (its settling wait sees
+// no event, as nothing processes the pending events, so it lasts its short limit; the camera daemon stops are
 // recorded, not made), the state store, the rescan operation and the event handlers with their
 // pending-event queue; one capturing log at every level.
 //
@@ -117,6 +118,7 @@ class CameraSimHarness {
     std::shared_ptr<Canon::CanonExecutorWorker> executor;
     EDSDKLib::Utils::LibUsbResetHelper libUsb;
     std::shared_ptr<EDSDKLib::Utils::Mac::MacEdsdkPlatformCleanup> platformCleanup;
+    std::shared_ptr<Canon::Events::Download::CanonDownloadMonitor> downloadMonitor;
     std::shared_ptr<Canon::Operations::CanonSdkLifecycleOperation> lifecycle;
     std::shared_ptr<Canon::Events::CanonEventWaiterNotifier> eventWaiter;
     std::shared_ptr<Canon::Operations::Impl::CanonSessionOperation> session;

@@ -200,8 +200,8 @@ TEST(CanonSdkLifecycleOperationSimTest, ATerminateCallRunningAfterItsCallerGaveU
     ASSERT_TRUE(harness.StartSdk().IsSuccess());
     auto lateQueue = std::make_shared<LateTerminateQueue>(harness.queue);
     Canon::Operations::CanonSdkLifecycleOperation lifecycle(
-        lateQueue, harness.platformCleanup, harness.runState, *harness.platform, harness.log.Factory(),
-        CameraSimHarness::ShortPauses());
+        lateQueue, harness.platformCleanup, harness.runState, harness.downloadMonitor, *harness.platform,
+        harness.log.Factory(), CameraSimHarness::ShortPauses());
 
     EXPECT_THROW(lifecycle.EdsTerminateSdkAsync(harness.Bound()), OperationCanceledException);
     ASSERT_TRUE(lateQueue->late);

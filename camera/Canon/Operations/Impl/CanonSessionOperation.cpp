@@ -16,6 +16,7 @@
 #include "camera/Canon/Operations/EdsdkCapacityHelper.hpp"
 #include "camera/Canon/Operations/Impl/EdsDataTypeNames.hpp"
 #include "camera/Canon/Operations/Impl/OperationTrace.hpp"
+#include "camera/Canon/Operations/Impl/SdkCommandReadiness.hpp"
 #include "camera/Canon/State/CameraListItem.hpp"
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
 #include "protocol/common/PropertyValue.hpp"
@@ -84,11 +85,12 @@ CanonSessionOperation::CanonSessionOperation(
     std::shared_ptr<ICanonOperationQueue> queue,
     std::shared_ptr<Events::ICanonEventProcessingWaiter> eventWaiter,
     std::shared_ptr<ICanonInternalPropertyOperation> internalProperties,
-    const Lumiq::Log::LoggerFactory& loggers, HiddenPropertyAccessCodes accessCodes,
-    CanonSessionPauses pauses, StopCameraDaemon stopCameraDaemon)
+    std::shared_ptr<const IEdsdkRunState> runState, const Lumiq::Log::LoggerFactory& loggers,
+    HiddenPropertyAccessCodes accessCodes, CanonSessionPauses pauses, StopCameraDaemon stopCameraDaemon)
     : queue_(std::move(queue)),
       eventWaiter_(std::move(eventWaiter)),
       internalProperties_(std::move(internalProperties)),
+      runState_(std::move(runState)),
       daemonLogger_(loggers.CreateLogger("EDSDKLib.Utils.PtpCameraDaemonHelper")),
       logger_(loggers.CreateLogger(kSourceContext)),
       accessCodes_(accessCodes),
@@ -583,11 +585,21 @@ CanonOperationResult<> CanonSessionOperation::SetUnlimitedHostCapacityAsync(
 
 CanonOperationResult<> CanonSessionOperation::ExtendCameraShutDownTimerAsync(
     const std::shared_ptr<CameraListItem>& camera, const CancellationToken& token) {
-    const EDSDKLib::EdsRef reference = camera->CameraReference();
-    return QueueCall(
-        *queue_, "EdsSendCommand ExtendShutDownTimer for camera " + IdOf(camera),
-        [reference] { return EDSDK::EdsSendCommand(reference, kExtendShutDownTimer, 0); },
-        [](std::uint32_t) {}, token, "ExtendCameraShutDownTimerAsync");
+    // The caller looked at the camera earlier; a release or a terminate may run before this function does.
+    return queue_->ExecuteOperationAsync(
+        [camera, runState = runState_,
+         trace = "EdsSendCommand ExtendShutDownTimer for camera " +
+                 IdOf(camera)](CanonOperationContext<>& context) {
+            if (const auto refusal = SdkCommandReadiness::RefusalFor(*camera, *runState)) {
+                context.Message = trace + " refused: " + *refusal;
+                context.EdsError = 0;
+                return false;
+            }
+            context.Message = trace;
+            return OperationTrace::Conclude(
+                context, EDSDK::EdsSendCommand(camera->CameraReference(), kExtendShutDownTimer, 0));
+        },
+        token, "ExtendCameraShutDownTimerAsync");
 }
 
 }  // namespace Lumiqhost::Canon::Operations::Impl

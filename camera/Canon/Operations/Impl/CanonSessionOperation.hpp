@@ -17,6 +17,7 @@
 #include "camera/Canon/Operations/ICanonSessionOperation.hpp"
 #include "camera/Canon/Operations/Results/PropertySizeInfo.hpp"
 #include "sdk/Canon/ICanonOperationQueue.hpp"
+#include "sdk/Canon/IEdsdkRunState.hpp"
 #include "sdk/EDSDKLib/Utils/PtpCameraDaemonHelper.hpp"
 
 namespace Lumiqhost::Canon::Operations::Impl {
@@ -42,7 +43,9 @@ struct CanonSessionPauses {
 // The six hidden-property access codes are keys from the settings; they never appear in a trace or a
 // log line. A cancellation that reaches an open once its session open was queued closes what the open
 // achieved (after the queued open has run, with a fresh token bounded to 5 s) before it is rethrown.
-// SDK errors are results; a cancelled caller token raises OperationCanceledException.
+// SDK errors are results; a cancelled caller token raises OperationCanceledException. A keep-alive is
+// checked again when its queued function runs: a camera that is no longer open (invalidated, closed, its
+// reference given back) or an SDK that no longer runs gets a failed result without the SDK call.
 class CanonSessionOperation final : public ICanonSessionOperation {
   public:
     static constexpr std::string_view kSourceContext =
@@ -61,8 +64,8 @@ class CanonSessionOperation final : public ICanonSessionOperation {
         std::shared_ptr<ICanonOperationQueue> queue,
         std::shared_ptr<Events::ICanonEventProcessingWaiter> eventWaiter,
         std::shared_ptr<ICanonInternalPropertyOperation> internalProperties,
-        const Lumiq::Log::LoggerFactory& loggers, HiddenPropertyAccessCodes accessCodes = {},
-        CanonSessionPauses pauses = CanonSessionPauses(),
+        std::shared_ptr<const IEdsdkRunState> runState, const Lumiq::Log::LoggerFactory& loggers,
+        HiddenPropertyAccessCodes accessCodes = {}, CanonSessionPauses pauses = CanonSessionPauses(),
         StopCameraDaemon stopCameraDaemon = &EDSDKLib::Utils::PtpCameraDaemonHelper::KillDaemon);
     ~CanonSessionOperation() override;
     CanonSessionOperation(const CanonSessionOperation&) = delete;
@@ -146,6 +149,7 @@ class CanonSessionOperation final : public ICanonSessionOperation {
     const std::shared_ptr<ICanonOperationQueue> queue_;
     const std::shared_ptr<Events::ICanonEventProcessingWaiter> eventWaiter_;
     const std::shared_ptr<ICanonInternalPropertyOperation> internalProperties_;
+    const std::shared_ptr<const IEdsdkRunState> runState_;
     const Lumiq::Log::Logger daemonLogger_;
     const Lumiq::Log::Logger logger_;
     const HiddenPropertyAccessCodes accessCodes_;
