@@ -22,6 +22,9 @@ uint32_t EdsSimViolationCount(void);
 uint32_t EdsSimLastViolation(char* buffer, uint32_t size);
 /* SDK objects currently holding references. */
 int32_t EdsSimLiveObjectCount(void);
+/* Calls currently held by a fault rule's delay or hang (waiting with the simulator
+ * unlocked, so other threads' calls run meanwhile). */
+int32_t EdsSimHeldCallCount(void);
 /* The generated content of a file item, read without moving its transfer cursor. */
 EdsError EdsSimReadContent(EdsRef item, uint64_t offset, void* buffer, uint64_t size);
 

@@ -133,6 +133,9 @@ EDS_EXPORT uint32_t EdsSimLastViolation(char* buffer, uint32_t size) {
 EDS_EXPORT int32_t EdsSimLiveObjectCount(void) {
     return Sim().LiveObjectCount();
 }
+EDS_EXPORT int32_t EdsSimHeldCallCount(void) {
+    return Sim().HeldCallCount();
+}
 EDS_EXPORT EdsError EdsSimReadContent(EdsRef item, uint64_t offset, void* buffer, uint64_t size) {
     return Sim().ReadContent(item, offset, buffer, size);
 }

@@ -9,12 +9,19 @@
 // polled in GetEvent, and every time-based change is computed when a call arrives.
 // Every entry point takes one internal lock, released only around callbacks and
 // fault waits. Contract violations are logged, and abort in strict mode.
+//
+// Where things are: SimState (everything it holds) with SimWorld, SimHandleTable,
+// SimEventQueue and SimControlFile; SimCallFrame (the frame of every call); the entry
+// points by family in SimLifecycleCalls, SimSessionCalls, SimPropertyCalls,
+// SimItemCalls and SimHandlerCalls; the controls in Simulator.cpp.
 #include <cstdint>
 #include <memory>
 
 #include "edsdk/EDSDK.h"
 
 namespace Lumiq::Sim {
+
+struct SimState;
 
 class Simulator {
   public:
@@ -67,15 +74,14 @@ class Simulator {
     std::uint32_t ViolationCount();
     std::uint32_t LastViolation(char* buffer, std::uint32_t size);
     std::int32_t LiveObjectCount();
+    std::int32_t HeldCallCount();
     EdsError ReadContent(EdsRef item, std::uint64_t offset, void* buffer, std::uint64_t size);
-
-    struct State;
 
   private:
     Simulator();
     ~Simulator();
 
-    std::unique_ptr<State> state_;
+    std::unique_ptr<SimState> state_;
 };
 
 }  // namespace Lumiq::Sim

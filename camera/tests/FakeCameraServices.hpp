@@ -65,8 +65,8 @@ class FakeLifecycle final : public Canon::Operations::ICanonSdkLifecycleOperatio
     std::vector<EDSDKLib::EdsRef> released_;
 };
 
-// Records "close <CameraId>" and "open+close <CameraId>"; `onClose` may throw or wait; `closeResult` is
-// what a close answers.
+// Records "close <CameraId>", "open+close <CameraId>" and "extend <CameraId>"; `onClose` may throw or wait;
+// `closeResult` is what a close answers.
 class FakeSession final : public Canon::Operations::ICanonSessionOperation {
   public:
     explicit FakeSession(std::shared_ptr<Journal> journal) : journal_(std::move(journal)) {}
@@ -85,9 +85,16 @@ class FakeSession final : public Canon::Operations::ICanonSessionOperation {
         journal_->Add("open+close " + std::to_string(camera->CameraId()));
         camera->SetCameraState(Canon::State::CameraListItem::CameraStateType::Closed);
     }
+    Canon::CanonOperationResult<> ExtendCameraShutDownTimerAsync(
+        const std::shared_ptr<Canon::State::CameraListItem>& camera,
+        const Lumiq::Coord::CancellationToken&) override {
+        journal_->Add("extend " + std::to_string(camera->CameraId()));
+        return extendResult;
+    }
 
     std::function<void()> onClose;
     Canon::CanonOperationResult<> closeResult{true, "EdsCloseSession OK", 0};
+    Canon::CanonOperationResult<> extendResult{true, "EdsSendCommand(ExtendShutDownTimer) OK", 0};
 
   private:
     std::shared_ptr<Journal> journal_;

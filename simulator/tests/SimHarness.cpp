@@ -80,6 +80,7 @@ Sdk& Lib() {
         SIM_RESOLVE(EdsSimViolationCount)
         SIM_RESOLVE(EdsSimLastViolation)
         SIM_RESOLVE(EdsSimLiveObjectCount)
+        SIM_RESOLVE(EdsSimHeldCallCount)
         SIM_RESOLVE(EdsSimReadContent)
 #undef SIM_RESOLVE
         return s;

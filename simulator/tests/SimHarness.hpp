@@ -52,6 +52,7 @@ struct Sdk {
     SIM_FN(EdsSimViolationCount)
     SIM_FN(EdsSimLastViolation)
     SIM_FN(EdsSimLiveObjectCount)
+    SIM_FN(EdsSimHeldCallCount)
     SIM_FN(EdsSimReadContent)
 #undef SIM_FN
     void* handle = nullptr;

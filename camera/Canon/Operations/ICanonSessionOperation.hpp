@@ -26,6 +26,11 @@ class ICanonSessionOperation {
     // device is let go cleanly before its reference is released.
     virtual void OpenAndImmediatelyCloseCameraAsync(const std::shared_ptr<State::CameraListItem>& camera,
                                                     const Lumiq::Coord::CancellationToken& token) = 0;
+
+    // Asks a camera that announced it will soon sleep to stay awake (the extend-shut-down-timer command).
+    virtual CanonOperationResult<> ExtendCameraShutDownTimerAsync(
+        const std::shared_ptr<State::CameraListItem>& camera,
+        const Lumiq::Coord::CancellationToken& token) = 0;
 };
 
 }  // namespace Lumiqhost::Canon::Operations

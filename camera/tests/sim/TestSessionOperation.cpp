@@ -50,4 +50,15 @@ void TestSessionOperation::OpenAndImmediatelyCloseCameraAsync(const std::shared_
     }
 }
 
+Canon::CanonOperationResult<> TestSessionOperation::ExtendCameraShutDownTimerAsync(
+    const std::shared_ptr<CameraListItem>& camera, const Lumiq::Coord::CancellationToken& token) {
+    return queue_->ExecuteOperationAsync(
+        [camera](CanonOperationContext<>& context) {
+            context.Message = "EdsSendCommand(ExtendShutDownTimer)";
+            return OperationTrace::Conclude(context,
+                                            EDSDKLib::EDSDK::EdsSendCommand(camera->CameraReference(), 1, 0));
+        },
+        token, "ExtendCameraShutDownTimerAsync");
+}
+
 }  // namespace Lumiqhost::Tests::Sim

@@ -23,6 +23,10 @@ class TestSessionOperation final : public Canon::Operations::ICanonSessionOperat
         const Lumiq::Coord::CancellationToken& token) override;
     void OpenAndImmediatelyCloseCameraAsync(const std::shared_ptr<Canon::State::CameraListItem>& camera,
                                             const Lumiq::Coord::CancellationToken& token) override;
+    // EdsSendCommand(ExtendShutDownTimer).
+    Canon::CanonOperationResult<> ExtendCameraShutDownTimerAsync(
+        const std::shared_ptr<Canon::State::CameraListItem>& camera,
+        const Lumiq::Coord::CancellationToken& token) override;
 
   private:
     const std::shared_ptr<Canon::ICanonOperationQueue> queue_;

@@ -1,0 +1,295 @@
+// A 256 MiB camera card file through the whole download road (download queue, processor, executor
+// queue and thread, 5 MiB chunk steps, ".part" file, rename) against a baseline that calls the same
+// item's stream and 5,242,880-byte EdsDownload chunks straight on the binding in a bare loop into a
+// plain file. Runs alternate, files are deleted between runs; prints our throughput over the
+// baseline's (target: at least 0.85). Needs the simulator in the bundle path of the build tree.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "base/coord/CancellationTokenSource.hpp"
+#include "base/coord/SystemMonotonicClock.hpp"
+#include "base/host/ApplicationLifetime.hpp"
+#include "base/log/LogPipeline.hpp"
+#include "base/log/LoggerFactory.hpp"
+#include "camera/Canon/CanonEventHandlers.hpp"
+#include "camera/Canon/Events/Download/CanonDownloadMonitor.hpp"
+#include "camera/Canon/Events/Download/CanonDownloadProcessor.hpp"
+#include "camera/Canon/Events/Download/CanonDownloadQueue.hpp"
+#include "camera/Canon/Events/Download/CanonDownloadWorker.hpp"
+#include "camera/Canon/Events/Pending/CanonPendingEventQueue.hpp"
+#include "camera/Canon/Operations/Impl/CanonDownloadOperation.hpp"
+#include "camera/Canon/State/CameraList.hpp"
+#include "camera/Canon/State/CameraModelServices.hpp"
+#include "camera/Canon/State/CanonStateStore.hpp"
+#include "sdk/Canon/CanonExecutorThreadValidator.hpp"
+#include "sdk/Canon/CanonExecutorWorker.hpp"
+#include "sdk/Canon/CanonInFlightOperationTracker.hpp"
+#include "sdk/Canon/CanonOperationQueue.hpp"
+#include "sdk/Canon/EdsdkPlatformInfo.hpp"
+#include "sdk/Canon/EdsdkRunState.hpp"
+#include "sdk/Canon/Threading/EdSdkThreadSynchronization.hpp"
+#include "sdk/Canon/Threading/LockingStrategyFactory.hpp"
+#include "sdk/EDSDKLib/EDSDK.hpp"
+#include "sdk/EDSDKLib/EdsdkBinding.hpp"
+#include "sdk/EDSDKLib/NativeLibrary.hpp"
+#include "sdk/Infrastructure/MainLoop/IMainLoopOperationQueue.hpp"
+#include "sdk/Infrastructure/MainLoop/IMainLoopThreadValidator.hpp"
+
+namespace {
+
+using namespace Lumiqhost;
+using EDSDKLib::EDSDK;
+using EDSDKLib::EdsRef;
+using Lumiq::Coord::CancellationToken;
+namespace fs = std::filesystem;
+
+constexpr std::uint64_t kFileBytes = 256ULL * 1024 * 1024;
+constexpr std::uint64_t kChunk = 5242880;
+constexpr int kRounds = 4;
+constexpr double kTarget = 0.85;
+
+class NoMainLoop final : public Infrastructure::MainLoop::IMainLoopOperationQueue,
+                         public Infrastructure::MainLoop::IMainLoopThreadValidator {
+  public:
+    void EnqueueCanonOperationToRunOnMainLoopAsync(Item, const CancellationToken&) override {
+        throw std::logic_error("no main loop in this bench");
+    }
+    bool IsRunningOnMainThread() const noexcept override { return false; }
+    bool CheckRunningOnMainThread(bool) override { return false; }
+};
+
+// Releases through the queue; the rest is never used here.
+class QueuedRelease final : public Canon::Operations::ICanonSdkLifecycleOperation {
+  public:
+    explicit QueuedRelease(std::shared_ptr<Canon::ICanonOperationQueue> queue) : queue_(std::move(queue)) {}
+    Canon::CanonOperationResult<> EdsInitializeSdkAsync(const CancellationToken&) override {
+        throw std::logic_error("not used");
+    }
+    Canon::CanonOperationResult<> EdsTerminateSdkAsync(const CancellationToken&) override {
+        throw std::logic_error("not used");
+    }
+    Canon::CanonOperationResult<std::uint32_t> ReleaseResourceAsync(EdsRef reference, std::string_view,
+                                                                    const CancellationToken& token,
+                                                                    bool) override {
+        return queue_->ExecuteOperationAsync<std::uint32_t>(
+            [reference](Canon::CanonOperationContext<std::uint32_t>& c) {
+                c.Data = EDSDK::EdsRelease(reference);
+                return true;
+            },
+            token, "ReleaseResourceAsync");
+    }
+    Canon::CanonOperationResult<std::uint32_t> DiscardObjectEventRefAsync(
+        EdsRef reference, std::uint32_t, const CancellationToken& token) override {
+        return ReleaseResourceAsync(reference, "", token, false);
+    }
+
+  private:
+    std::shared_ptr<Canon::ICanonOperationQueue> queue_;
+};
+
+class QueuedSession final : public Canon::Operations::ICanonSessionOperation {
+  public:
+    explicit QueuedSession(std::shared_ptr<Canon::ICanonOperationQueue> queue) : queue_(std::move(queue)) {}
+    Canon::CanonOperationResult<> CloseCameraAsync(
+        const std::shared_ptr<Canon::State::CameraListItem>& camera,
+        const CancellationToken& token) override {
+        return queue_->ExecuteOperationAsync(
+            [camera](Canon::CanonOperationContext<>& c) {
+                return (c.EdsError = EDSDK::EdsCloseSession(camera->CameraReference())) == 0;
+            },
+            token, "CloseCameraAsync");
+    }
+    void OpenAndImmediatelyCloseCameraAsync(const std::shared_ptr<Canon::State::CameraListItem>&,
+                                            const CancellationToken&) override {}
+    Canon::CanonOperationResult<> ExtendCameraShutDownTimerAsync(
+        const std::shared_ptr<Canon::State::CameraListItem>&, const CancellationToken&) override {
+        return Canon::CanonOperationResult<>(true, "", 0);
+    }
+
+  private:
+    std::shared_ptr<Canon::ICanonOperationQueue> queue_;
+};
+
+void Check(std::uint32_t error, const char* what) {
+    if (error != 0) {
+        throw std::runtime_error(std::string(what) + " failed: " + std::to_string(error));
+    }
+}
+
+EdsRef ChildAt(EdsRef parent, std::int32_t index) {
+    EdsRef child = nullptr;
+    Check(EDSDK::EdsGetChildAtIndex(parent, index, child), "EdsGetChildAtIndex");
+    return child;
+}
+
+double Seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+}  // namespace
+
+int main() {
+    const fs::path work = fs::temp_directory_path() / ("lumiq-bench-download-" + std::to_string(::getpid()));
+    fs::create_directories(work);
+    const std::string scenario =
+        R"({"version": 1, "models": {"A": {"description": "SIM Camera A"}}, "cameras": [{"model": "A", "port": )"
+        R"("sim-usb:001:0", "body_id": "SIM0", "cards": [{"label": "SD1", "files": {"DCIM/100SIMCM": [{"name": )"
+        R"("BIG.CR3", "bytes": )" +
+        std::to_string(kFileBytes) + "}]}}]}]}";
+    void* sim = EDSDKLib::NativeLibrary::Open(EDSDKLib::EdsdkBinding::Process().LibraryPath());
+    auto loadScenario = reinterpret_cast<std::uint32_t (*)(const char*)>(
+        EDSDKLib::NativeLibrary::TrySymbol(sim, "EdsSimLoadScenario"));
+    if (loadScenario == nullptr || loadScenario(scenario.c_str()) != 0) {
+        std::fprintf(stderr, "the camera simulator could not be loaded from the bundle path\n");
+        return 1;
+    }
+
+    auto pipeline = Lumiq::Log::LogPipeline::Silent();
+    const Lumiq::Log::LoggerFactory loggers(pipeline, Lumiq::Log::LogLevel::Information);
+    auto synchronization = std::make_shared<Canon::Threading::EdSdkThreadSynchronization>();
+    auto lockingFactory = std::make_shared<Canon::Threading::LockingStrategyFactory>(synchronization);
+    auto tracker = std::make_shared<Canon::CanonInFlightOperationTracker>(
+        Lumiq::Coord::SystemMonotonicClock::Instance());
+    auto validator = std::make_shared<Canon::CanonExecutorThreadValidator>();
+    auto mainLoop = std::make_shared<NoMainLoop>();
+    auto lifetime = std::make_shared<Lumiq::Host::ApplicationLifetime>();
+    auto queue = std::make_shared<Canon::CanonOperationQueue>(validator, mainLoop, mainLoop, lockingFactory,
+                                                              tracker, loggers);
+    auto executor = std::make_shared<Canon::CanonExecutorWorker>(
+        queue, tracker, validator, lockingFactory, lifetime, std::make_shared<Canon::EdsdkPlatformInfo>(),
+        std::make_shared<Canon::EdsdkRunState>(), nullptr, loggers);
+    executor->StartAsync(CancellationToken::None());
+    const auto run = [&](std::function<void()> body) {
+        queue->ExecuteOperationAsync(
+            [body](Canon::CanonOperationContext<>&) {
+                body();
+                return true;
+            },
+            CancellationToken::None(), "Bench");
+    };
+
+    // The SDK, the camera with an open session and its card's folder 100SIMCM, all on the executor.
+    EdsRef listRef = nullptr;
+    EdsRef cameraRef = nullptr;
+    EdsRef folder = nullptr;
+    run([&] {
+        Check(EDSDK::EdsInitializeSDK(), "EdsInitializeSDK");
+        Check(EDSDK::EdsGetCameraList(listRef), "EdsGetCameraList");
+        cameraRef = ChildAt(listRef, 0);
+        Check(EDSDK::EdsOpenSession(cameraRef), "EdsOpenSession");
+        const EdsRef volume = ChildAt(cameraRef, 0);
+        const EdsRef dcim = ChildAt(volume, 0);
+        folder = ChildAt(dcim, 0);
+        EDSDK::EdsRelease(dcim);
+        EDSDK::EdsRelease(volume);
+    });
+    // A fresh reference to the big file (the processor gives each one back) and what the camera says of it.
+    const auto itemOfBigFile = [&] {
+        EdsRef item = nullptr;
+        EDSDKLib::EdsDirectoryItemInfo info;
+        run([&] {
+            item = ChildAt(folder, 0);
+            Check(EDSDK::EdsGetDirectoryItemInfo(item, info), "EdsGetDirectoryItemInfo");
+        });
+        return Canon::Operations::Results::DirItemInfo(item, info);
+    };
+
+    auto store = std::make_shared<Canon::State::CanonStateStore>(loggers);
+    auto lifecycle = std::make_shared<QueuedRelease>(queue);
+    auto services =
+        Canon::State::CameraModelServices::Create(lifecycle, std::make_shared<QueuedSession>(queue), loggers);
+    auto list = std::make_shared<Canon::State::CameraList>(listRef, services);
+    auto camera = list->AddCamera(cameraRef);
+    camera->SetCameraState(Canon::State::CameraListItem::CameraStateType::Opened);
+    store->SetCameraList(list);
+
+    auto monitor = std::make_shared<Canon::Events::Download::CanonDownloadMonitor>(loggers);
+    auto downloads = std::make_shared<Canon::Events::Download::CanonDownloadQueue>();
+    auto processor = std::make_shared<Canon::Events::Download::CanonDownloadProcessor>(
+        downloads,
+        std::make_shared<Canon::Operations::Impl::CanonDownloadOperation>(queue, lifetime, loggers),
+        lifecycle,
+        Canon::CanonEventHandlers::Create(
+            store, std::make_shared<Canon::Events::Pending::CanonPendingEventQueue>(), loggers),
+        monitor, loggers);
+    auto downloadWorker =
+        std::make_shared<Canon::Events::Download::CanonDownloadWorker>(lifetime, processor, loggers);
+    downloadWorker->StartAsync(CancellationToken::None());
+
+    const fs::path takeFolder = work / "take";
+    const fs::path target = takeFolder / "big.CR3";
+    const fs::path plain = work / "baseline.CR3";
+    double oursSeconds = 0;
+    double baselineSeconds = 0;
+    int failures = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        // Baseline: the same item's chunks straight on the binding, on this thread, into a plain file.
+        {
+            const auto item = itemOfBigFile();
+            const auto start = std::chrono::steady_clock::now();
+            EdsRef stream = nullptr;
+            Check(EDSDK::EdsCreateFileStream(plain.string(), 1, 2, stream), "EdsCreateFileStream");
+            for (std::uint64_t done = 0; done < item.Size(); done += kChunk) {
+                Check(EDSDK::EdsDownload(item.ItemReference(), std::min(kChunk, item.Size() - done), stream),
+                      "EdsDownload");
+            }
+            Check(EDSDK::EdsDownloadComplete(item.ItemReference()), "EdsDownloadComplete");
+            EDSDK::EdsRelease(stream);
+            baselineSeconds += Seconds(std::chrono::steady_clock::now() - start);
+            EDSDK::EdsRelease(item.ItemReference());
+            failures += fs::file_size(plain) == kFileBytes ? 0 : 1;
+            fs::remove(plain);
+        }
+        // Ours: one queued download item through the processor, timed from the queue to the waiter's end.
+        {
+            camera->UpdateNextImage([&](Canon::State::CameraListItem::NextImageSettings& next) {
+                next.NextImageState = LumiqServerApi::Abstraction::Enum::NextImageStateType::WaitForDownload;
+                next.NextImageFile = "big";
+                next.NextImagePath = takeFolder.string();
+                next.ExpectedFileCount = 2;
+                next.FileCount = 0;
+            });
+            const auto item = itemOfBigFile();
+            auto waiter = monitor->PrepareWaitForDownload(*camera, std::nullopt);
+            const auto start = std::chrono::steady_clock::now();
+            downloads->EnqueueAsync(
+                Canon::Events::Download::CanonDownloadItem(item.ItemReference(), item, camera,
+                                                           monitor->GetDownloadCancellationToken(*camera)),
+                CancellationToken::None());
+            const auto result = waiter.Completion().Wait(CancellationToken::None());
+            oursSeconds += Seconds(std::chrono::steady_clock::now() - start);
+            failures += result.Success && fs::file_size(target) == kFileBytes ? 0 : 1;
+            fs::remove_all(takeFolder);
+        }
+    }
+
+    Lumiq::Coord::CancellationTokenSource deadline;
+    deadline.CancelAfter(std::chrono::seconds(30));
+    downloadWorker->StopAsync(deadline.Token());
+    run([&] { EDSDK::EdsRelease(folder); });
+    list->ClearAsync(deadline.Token());
+    run([] { EDSDK::EdsTerminateSDK(); });
+    executor->StopAsync(deadline.Token());
+    fs::remove_all(work);
+
+    const double mib = static_cast<double>(kFileBytes) * kRounds / (1024.0 * 1024.0);
+    const double ours = mib / oursSeconds;
+    const double baseline = mib / baselineSeconds;
+    const double ratio = ours / baseline;
+    std::printf("baseline: %.1f MiB/s, download road: %.1f MiB/s over %d rounds of 256 MiB\n", baseline, ours,
+                kRounds);
+    std::printf("download road throughput / bare binding loop throughput: %.2f (target: at least %.2f) %s\n",
+                ratio, kTarget,
+                failures == 0 ? (ratio >= kTarget ? "OK" : "UNDER TARGET") : "FAILED DOWNLOADS");
+    return failures == 0 ? 0 : 1;
+}
