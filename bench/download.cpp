@@ -115,6 +115,25 @@ class QueuedSession final : public Canon::Operations::ICanonSessionOperation {
         const std::shared_ptr<Canon::State::CameraListItem>&, const CancellationToken&) override {
         return Canon::CanonOperationResult<>(true, "", 0);
     }
+    // The bench opens its cameras itself; the rest of the session services are not used.
+    Canon::CanonOperationResult<> OpenCameraAsync(const std::shared_ptr<Canon::ICanonEventHandlers>&,
+                                                  const std::shared_ptr<Canon::State::CameraListItem>&,
+                                                  const CancellationToken&) override {
+        return Canon::CanonOperationResult<>::CreateFailed("not used by the bench", 0);
+    }
+    Canon::CanonOperationResult<EDSDKLib::EdsSaveTo> GetSaveToAsync(
+        const std::shared_ptr<Canon::State::CameraListItem>&, const CancellationToken&) override {
+        return Canon::CanonOperationResult<EDSDKLib::EdsSaveTo>(false, "not used by the bench", 0,
+                                                                EDSDKLib::EdsSaveTo::Camera);
+    }
+    Canon::CanonOperationResult<> SetSaveToAsync(const std::shared_ptr<Canon::State::CameraListItem>&,
+                                                 EDSDKLib::EdsSaveTo, const CancellationToken&) override {
+        return Canon::CanonOperationResult<>::CreateFailed("not used by the bench", 0);
+    }
+    Canon::CanonOperationResult<> SetUnlimitedHostCapacityAsync(
+        const std::shared_ptr<Canon::State::CameraListItem>&, const CancellationToken&) override {
+        return Canon::CanonOperationResult<>::CreateFailed("not used by the bench", 0);
+    }
 
   private:
     std::shared_ptr<Canon::ICanonOperationQueue> queue_;

@@ -7,6 +7,11 @@
 #include "base/coord/Completion.hpp"
 #include "base/coord/SystemMonotonicClock.hpp"
 #include "base/coord/ThreadRegistry.hpp"
+#include "base/util/TimerFactory.hpp"
+#include "camera/Canon/Events/CanonEventWaiterFactory.hpp"
+#include "camera/Canon/Events/Pending/CanonObjectPendingEvent.hpp"
+#include "camera/Canon/Operations/Impl/CanonInternalPropertyOperation.hpp"
+#include "sdk/EDSDKLib/EDSDK.hpp"
 #include "sdk/EDSDKLib/EdsdkBinding.hpp"
 
 namespace Lumiqhost::Tests::Sim {
@@ -22,7 +27,10 @@ class SilentVersionLogger final : public Infrastructure::MainLoop::IVersionLogge
 
 }  // namespace
 
-CameraSimHarness::CameraSimHarness(Canon::Operations::CanonSdkLifecyclePauses pauses)
+CameraSimHarness::CameraSimHarness(
+    Canon::Operations::CanonSdkLifecyclePauses pauses,
+    Canon::Operations::Impl::CanonSessionPauses sessionPauses,
+    Canon::Operations::Impl::CanonSessionOperation::HiddenPropertyAccessCodes accessCodes)
     : tracker(std::make_shared<Canon::CanonInFlightOperationTracker>(
           Lumiq::Coord::SystemMonotonicClock::Instance())),
       libUsb(LUMIQ_FAKE_LIBUSB_NAME) {
@@ -54,9 +62,19 @@ CameraSimHarness::CameraSimHarness(Canon::Operations::CanonSdkLifecyclePauses pa
     platformCleanup = std::make_shared<EDSDKLib::Utils::Mac::MacEdsdkPlatformCleanup>(
         log.Logger(EDSDKLib::Utils::Mac::MacEdsdkPlatformCleanup::kSourceContext),
         EDSDKLib::EdsdkBinding::Process(), libUsb);
+    auto recordDaemonStop = [this](const Lumiq::Log::Logger&) {
+        std::lock_guard lock(daemonStopsMutex_);
+        daemonStops_.push_back(ThreadRegistry::CurrentManagedThreadId());
+    };
     lifecycle = std::make_shared<Canon::Operations::CanonSdkLifecycleOperation>(
-        queue, platformCleanup, runState, *platform, log.Factory(), pauses);
-    session = std::make_shared<TestSessionOperation>(queue);
+        queue, platformCleanup, runState, *platform, log.Factory(), pauses, recordDaemonStop);
+    eventWaiter = std::make_shared<Canon::Events::CanonEventWaiterNotifier>(
+        std::make_shared<Canon::Events::CanonEventWaiterFactory>(std::make_shared<Utils::TimerFactory>(),
+                                                                 log.Factory()));
+    session = std::make_shared<Canon::Operations::Impl::CanonSessionOperation>(
+        queue, eventWaiter,
+        std::make_shared<Canon::Operations::Impl::CanonInternalPropertyOperation>(queue, log.Factory()),
+        log.Factory(), accessCodes, sessionPauses, recordDaemonStop);
     services = Canon::State::CameraModelServices::Create(lifecycle, session, log.Factory());
     store = std::make_shared<Canon::State::CanonStateStore>(log.Factory());
     rescan = std::make_shared<Canon::Operations::CanonRescanOperation>(queue, services, log.Factory());
@@ -66,6 +84,11 @@ CameraSimHarness::CameraSimHarness(Canon::Operations::CanonSdkLifecyclePauses pa
 
 CameraSimHarness::~CameraSimHarness() {
     StopEverything();
+}
+
+std::vector<std::int32_t> CameraSimHarness::DaemonStops() const {
+    std::lock_guard lock(daemonStopsMutex_);
+    return daemonStops_;
 }
 
 Lumiq::Coord::CancellationToken CameraSimHarness::Bound() {
@@ -112,12 +135,30 @@ std::shared_ptr<Canon::State::CameraList> CameraSimHarness::StartWithCameras() {
     return rescanned.ResultData();
 }
 
+void CameraSimHarness::ReleasePendingObjectEvents() {
+    while (const auto posted = pendingEvents->TryReadFor(std::chrono::nanoseconds(0), Bound())) {
+        const auto* object =
+            dynamic_cast<const Canon::Events::Pending::CanonObjectPendingEvent*>(posted->get());
+        if (object != nullptr && object->ObjectRef() != nullptr) {
+            const EDSDKLib::EdsRef reference = object->ObjectRef();
+            RunQueued([reference] { return EDSDKLib::EDSDK::EdsRelease(reference) != 0xFFFFFFFF; });
+            store->UntrackEventObjectRef(reference);
+        }
+    }
+}
+
 void CameraSimHarness::ExpectEverythingGivenBackAndStop() {
     store->TerminateAsync(Bound());
+    ReleasePendingObjectEvents();
     EXPECT_EQ(simulator.LiveObjectCount(), 0);
     const auto stopped = StopSdk();
     EXPECT_TRUE(stopped.IsSuccess()) << stopped.Message();
     EXPECT_EQ(simulator.ViolationCount(), violationsAtStart_) << simulator.LastViolation();
+}
+
+Canon::CanonOperationResult<> CameraSimHarness::Open(
+    const std::shared_ptr<Canon::State::CameraListItem>& camera) {
+    return session->OpenCameraAsync(eventHandlers, camera, Bound());
 }
 
 bool CameraSimHarness::RunQueued(std::function<bool()> action) {
@@ -131,6 +172,7 @@ bool CameraSimHarness::RunQueued(std::function<bool()> action) {
 void CameraSimHarness::StopEverything() noexcept {
     try {
         store->TerminateAsync(Bound());
+        ReleasePendingObjectEvents();
         if (runState->IsSdkRunning()) {
             lifecycle->EdsTerminateSdkAsync(Bound());
         }

@@ -68,6 +68,8 @@ TEST(CanonSdkLifecycleOperationSimTest, StartStopStartRunsOnTheMainThreadWithout
     const auto again = harness.StartSdk();
     EXPECT_TRUE(again.IsSuccess()) << again.Message();
     EXPECT_TRUE(harness.runState->IsSdkRunning());
+    EXPECT_EQ(harness.DaemonStops(),
+              (std::vector<std::int32_t>{harness.MainThreadId(), harness.MainThreadId()}));
     const auto rescanned = harness.Rescan();
     EXPECT_TRUE(rescanned.IsSuccess()) << rescanned.Message();
     harness.store->SetCameraList(rescanned.ResultData());
@@ -289,7 +291,10 @@ TEST_P(DiscardObjectEventSimTest, CancelsATransferRequestBeforeTheRelease) {
         return EDSDK::EdsSetObjectEventHandler(camera->CameraReference(), 0x200, handler,
                                                CanonEventContextRegistry::ToContext(context)) == 0;
     }));
-    ASSERT_TRUE(harness.session->OpenCameraAsync(camera, harness.Bound()).IsSuccess());
+    // A bare session: the handler above stays the only one registered.
+    ASSERT_TRUE(
+        harness.RunQueued([camera] { return EDSDK::EdsOpenSession(camera->CameraReference()) == 0; }));
+    camera->SetCameraState(Canon::State::CameraListItem::CameraStateType::Opened);
 
     ASSERT_EQ(harness.simulator.Control(R"({"action": "object_event", "camera": 0, "event": ")" +
                                         std::to_string(c.eventCode) + R"(", "ref": "file"})"),

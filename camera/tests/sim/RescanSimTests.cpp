@@ -191,18 +191,33 @@ INSTANTIATE_TEST_SUITE_P(
                    true}),
     [](const ::testing::TestParamInfo<RescanCase>& info) { return info.param.name; });
 
-TEST(RescanCancelSimTest, ARescanAbandonedMidwayGivesItsHalfBuiltListBack) {
+struct AbandonCase {
+    std::string name;
+    std::string faults;
+    std::int32_t heldWhenAbandoned;  // SDK objects held while the delayed step runs
+};
+
+void PrintTo(const AbandonCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RescanAbandonSimTest : public ::testing::TestWithParam<AbandonCase> {};
+
+TEST_P(RescanAbandonSimTest, GivesBackEveryReferenceAlsoOneAStepStillRunningProduces) {
+    const AbandonCase& c = GetParam();
     CameraSimHarness harness;
-    harness.LoadScenario(CameraSimHarness::Scenario(2, R"([{"fn": "EdsGetDeviceInfo", "delay_ms": 300}])"));
+    harness.LoadScenario(CameraSimHarness::Scenario(2, c.faults));
     ASSERT_TRUE(harness.StartSdk().IsSuccess());
     Lumiq::Coord::CancellationTokenSource caller;
     std::thread canceller([&] {
-        // The list and both cameras are held, and a device information read is under way.
+        // The delayed step is well under way: the one executing for more than 100 ms of its 300.
         WaitUntil([&] {
             const auto current = harness.tracker->CurrentOperation();
-            return harness.simulator.LiveObjectCount() == 3 && current &&
-                   current->OperationName == "RescanAsync" &&
-                   current->Phase == Canon::CanonOperationPhase::Executing;
+            const auto running = harness.tracker->CurrentDuration();
+            return current && current->OperationName == "RescanAsync" &&
+                   current->Phase == Canon::CanonOperationPhase::Executing && running &&
+                   *running > std::chrono::milliseconds(100) &&
+                   harness.simulator.LiveObjectCount() == c.heldWhenAbandoned;
         });
         caller.Cancel();
     });
@@ -210,9 +225,20 @@ TEST(RescanCancelSimTest, ARescanAbandonedMidwayGivesItsHalfBuiltListBack) {
     EXPECT_THROW(harness.rescan->RescanAsync(caller.Token()), Lumiq::Coord::OperationCanceledException);
     canceller.join();
 
-    EXPECT_EQ(harness.simulator.LiveObjectCount(), 0);
+    EXPECT_TRUE(WaitUntil([&] {
+        return harness.tracker->CurrentOperation() == nullptr && harness.simulator.LiveObjectCount() == 0;
+    }));
     harness.ExpectEverythingGivenBackAndStop();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, RescanAbandonSimTest,
+    ::testing::Values(AbandonCase{"DuringCameraList", R"([{"fn": "EdsGetCameraList", "delay_ms": 300}])", 0},
+                      AbandonCase{"DuringSecondChild",
+                                  R"([{"fn": "EdsGetChildAtIndex", "args": {"param": 1}, "delay_ms": 300}])",
+                                  2},
+                      AbandonCase{"DuringDeviceInfo", R"([{"fn": "EdsGetDeviceInfo", "delay_ms": 300}])", 3}),
+    [](const ::testing::TestParamInfo<AbandonCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace Lumiqhost::Tests::Sim

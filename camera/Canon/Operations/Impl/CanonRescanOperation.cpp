@@ -7,6 +7,7 @@
 #include "base/coord/CancellationTokenSource.hpp"
 #include "base/json/JsonEnum.hpp"
 #include "camera/Canon/Operations/Impl/OperationTrace.hpp"
+#include "camera/Canon/Operations/Impl/ProducedReferences.hpp"
 #include "camera/Canon/State/CameraList.hpp"
 #include "protocol/abstraction/enum/CameraStateType.hpp"
 #include "sdk/EDSDKLib/EDSDK.hpp"
@@ -43,42 +44,57 @@ CanonRescanOperation::CanonRescanOperation(std::shared_ptr<ICanonOperationQueue>
       logger_(loggers.CreateLogger(kSourceContext)) {}
 
 Results::CameraListResult CanonRescanOperation::RescanAsync(const Lumiq::Coord::CancellationToken& token) {
-    const Lumiq::Log::Logger logger = logger_;
-    const CanonOperationResult<EdsRef> listStep = queue_->ExecuteOperationAsync<EdsRef>(
-        [logger](CanonOperationContext<EdsRef>& context) {
-            context.Message = "EdsGetCameraList";
-            EdsRef listReference = nullptr;
-            if (const std::uint32_t error = EDSDK::EdsGetCameraList(listReference); error != 0) {
-                logger.Error(" Failed Error: {Error}", ErrorMapping::ToErrorName(error));
-                return OperationTrace::Fail(context, error);
-            }
-            context.Data = listReference;
-            return OperationTrace::Succeed(context);
-        },
-        token, kOperationName);
-    if (listStep.IsFailure()) {
-        return Results::MakeCameraListResult(listStep, nullptr);
-    }
-
-    const auto list = std::make_shared<CameraList>(listStep.ResultData(), services_);
+    const auto produced = std::make_shared<ProducedReferences>();
+    std::shared_ptr<CameraList> list;
     try {
-        return BuildList(list, listStep, token);
-    } catch (...) {
-        // The caller gave up (or a step failed outright): give the half-built list's references back.
-        Lumiq::Coord::CancellationTokenSource bound;
-        bound.CancelAfter(services_->ReleaseTimeout);
-        try {
-            list->ClearAsync(bound.Token());
-        } catch (...) {
-            logger_.Error(std::current_exception(),
-                          "Clearing the camera list of an abandoned rescan failed.");
+        const Lumiq::Log::Logger logger = logger_;
+        const CanonOperationResult<EdsRef> listStep = queue_->ExecuteOperationAsync<EdsRef>(
+            [logger, produced](CanonOperationContext<EdsRef>& context) {
+                context.Message = "EdsGetCameraList";
+                EdsRef listReference = nullptr;
+                if (const std::uint32_t error = EDSDK::EdsGetCameraList(listReference); error != 0) {
+                    logger.Error(" Failed Error: {Error}", ErrorMapping::ToErrorName(error));
+                    return OperationTrace::Fail(context, error);
+                }
+                if (!produced->Keep(listReference)) {
+                    return false;  // the caller gave up: released already
+                }
+                context.Data = listReference;
+                return OperationTrace::Succeed(context);
+            },
+            token, kOperationName);
+        if (listStep.IsFailure()) {
+            return Results::MakeCameraListResult(listStep, nullptr);
         }
+        list = std::make_shared<CameraList>(listStep.ResultData(), services_);
+        produced->TakeOver(listStep.ResultData());
+        return BuildList(list, listStep, produced, token);
+    } catch (...) {
+        // The caller gave up (or a step failed outright): give back every reference gathered so far.
+        GiveBack(list, produced->Abandon());
         throw;
+    }
+}
+
+void CanonRescanOperation::GiveBack(const std::shared_ptr<CameraList>& list,
+                                    const std::vector<EdsRef>& orphans) noexcept {
+    Lumiq::Coord::CancellationTokenSource bound;
+    bound.CancelAfter(services_->ReleaseTimeout);
+    try {
+        for (const EdsRef orphan : orphans) {
+            services_->Lifecycle->ReleaseResourceAsync(orphan, "RescanAsync.Child", bound.Token(), true);
+        }
+        if (list) {
+            list->ClearAsync(bound.Token());
+        }
+    } catch (...) {
+        logger_.Error(std::current_exception(), "Giving back the references of an abandoned rescan failed.");
     }
 }
 
 Results::CameraListResult CanonRescanOperation::BuildList(const std::shared_ptr<CameraList>& list,
                                                           const CanonOperationResult<>& listStep,
+                                                          const std::shared_ptr<ProducedReferences>& produced,
                                                           const Lumiq::Coord::CancellationToken& token) {
     const Lumiq::Log::Logger logger = logger_;
     const EdsRef listReference = list->CameraListReference();
@@ -116,7 +132,7 @@ Results::CameraListResult CanonRescanOperation::BuildList(const std::shared_ptr<
     std::vector<CanonOperationResult<EdsRef>> children;
     for (std::int32_t index = 0; index < count; ++index) {
         children.push_back(queue_->ExecuteOperationAsync<EdsRef>(
-            [logger, listReference, index](CanonOperationContext<EdsRef>& context) {
+            [logger, listReference, index, produced](CanonOperationContext<EdsRef>& context) {
                 context.Message = "EdsGetChildAtIndex(" + std::to_string(index) + ")";
                 EdsRef camera = nullptr;
                 if (const std::uint32_t error = EDSDK::EdsGetChildAtIndex(listReference, index, camera);
@@ -124,6 +140,9 @@ Results::CameraListResult CanonRescanOperation::BuildList(const std::shared_ptr<
                     logger.Error("GetChildAtIndex {Index} failed with Error: {Error}", index,
                                  ErrorMapping::ToErrorName(error));
                     return OperationTrace::Fail(context, error);
+                }
+                if (!produced->Keep(camera)) {
+                    return false;  // the caller gave up: released already
                 }
                 context.Data = camera;
                 return OperationTrace::Succeed(context);
@@ -134,6 +153,7 @@ Results::CameraListResult CanonRescanOperation::BuildList(const std::shared_ptr<
     for (const CanonOperationResult<EdsRef>& child : children) {
         if (child.IsSuccess()) {
             list->AddCamera(child.ResultData());
+            produced->TakeOver(child.ResultData());
         } else {
             childFailed = true;
         }

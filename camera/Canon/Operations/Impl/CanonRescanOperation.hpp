@@ -2,10 +2,12 @@
 
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "base/log/Logger.hpp"
 #include "base/log/LoggerFactory.hpp"
 #include "camera/Canon/Operations/ICanonRescanOperation.hpp"
+#include "camera/Canon/Operations/Impl/ProducedReferences.hpp"
 #include "camera/Canon/State/CameraModelServices.hpp"
 #include "sdk/Canon/ICanonOperationQueue.hpp"
 
@@ -16,8 +18,8 @@ namespace Lumiqhost::Canon::Operations {
 // queue item of its own named "RescanAsync". The new list gets `services` (the lifecycle operation that
 // releases its references, the session operation that closes its cameras). One shared instance.
 //
-// When the caller's token ends a step, the half-built list is cleared (with a fresh bounded token)
-// before the cancellation propagates, so no reference is left behind.
+// When the caller's token ends a step, every reference gathered so far is given back (with a fresh
+// bounded token) before the cancellation propagates, also one that a step still running produces later.
 class CanonRescanOperation final : public ICanonRescanOperation {
   public:
     static constexpr std::string_view kSourceContext = "Lumiqhost.Canon.Operations.CanonRescanOperation";
@@ -32,7 +34,11 @@ class CanonRescanOperation final : public ICanonRescanOperation {
   private:
     Results::CameraListResult BuildList(const std::shared_ptr<State::CameraList>& list,
                                         const CanonOperationResult<>& listStep,
+                                        const std::shared_ptr<ProducedReferences>& produced,
                                         const Lumiq::Coord::CancellationToken& token);
+    // Releases `orphans` and clears `list` (if any) with a fresh bounded token; failures are logged.
+    void GiveBack(const std::shared_ptr<State::CameraList>& list,
+                  const std::vector<EDSDKLib::EdsRef>& orphans) noexcept;
 
     const std::shared_ptr<ICanonOperationQueue> queue_;
     const std::shared_ptr<const State::CameraModelServices> services_;

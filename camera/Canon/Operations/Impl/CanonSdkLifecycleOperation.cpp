@@ -12,7 +12,6 @@
 #include "camera/Canon/Values/Event/EdsObjectEventHelper.hpp"
 #include "sdk/EDSDKLib/EDSDK.hpp"
 #include "sdk/EDSDKLib/Utils/ErrorMapping.hpp"
-#include "sdk/EDSDKLib/Utils/PtpCameraDaemonHelper.hpp"
 
 namespace Lumiqhost::Canon::Operations {
 
@@ -46,20 +45,22 @@ CanonSdkLifecycleOperation::CanonSdkLifecycleOperation(
     std::shared_ptr<ICanonOperationQueue> queue,
     std::shared_ptr<EDSDKLib::Utils::IEdsdkPlatformCleanup> platformCleanup,
     std::shared_ptr<IEdsdkRunState> runState, const IEdsdkPlatformInfo& platformInfo,
-    const Lumiq::Log::LoggerFactory& loggers, CanonSdkLifecyclePauses pauses)
+    const Lumiq::Log::LoggerFactory& loggers, CanonSdkLifecyclePauses pauses,
+    StopCameraDaemon stopCameraDaemon)
     : queue_(std::move(queue)),
       platformCleanup_(std::move(platformCleanup)),
       runState_(std::move(runState)),
       logger_(loggers.CreateLogger(kSourceContext)),
       options_(OptionsFor(platformInfo)),
-      pauses_(pauses) {}
+      pauses_(pauses),
+      stopCameraDaemon_(std::move(stopCameraDaemon)) {}
 
 CanonOperationResult<> CanonSdkLifecycleOperation::EdsInitializeSdkAsync(
     const Lumiq::Coord::CancellationToken& token) {
     const Lumiq::Log::Logger logger = logger_;
     CanonOperationResult<> result = queue_->ExecuteOperationAsync(
-        [logger](CanonOperationContext<>& context) {
-            EDSDKLib::Utils::PtpCameraDaemonHelper::KillDaemon(logger);
+        [logger, stopCameraDaemon = stopCameraDaemon_](CanonOperationContext<>& context) {
+            stopCameraDaemon(logger);
             context.Message = "EdsInitializeSDK";
             return Conclude(context, EDSDK::EdsInitializeSDK(), logger);
         },

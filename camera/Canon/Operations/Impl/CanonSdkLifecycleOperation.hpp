@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -13,6 +14,7 @@
 #include "sdk/Canon/IEdsdkPlatformInfo.hpp"
 #include "sdk/Canon/IEdsdkRunState.hpp"
 #include "sdk/EDSDKLib/Utils/IEdsdkPlatformCleanup.hpp"
+#include "sdk/EDSDKLib/Utils/PtpCameraDaemonHelper.hpp"
 
 namespace Lumiqhost::Canon::Operations {
 
@@ -36,13 +38,15 @@ class CanonSdkLifecycleOperation final : public ICanonSdkLifecycleOperation {
   public:
     static constexpr std::string_view kSourceContext =
         "Lumiqhost.Canon.Operations.CanonSdkLifecycleOperation";
+    // Stops the system's camera daemon before the SDK starts (inside the start's queued function).
+    using StopCameraDaemon = std::function<void(const Lumiq::Log::Logger&)>;
 
-    CanonSdkLifecycleOperation(std::shared_ptr<ICanonOperationQueue> queue,
-                               std::shared_ptr<EDSDKLib::Utils::IEdsdkPlatformCleanup> platformCleanup,
-                               std::shared_ptr<IEdsdkRunState> runState,
-                               const IEdsdkPlatformInfo& platformInfo,
-                               const Lumiq::Log::LoggerFactory& loggers,
-                               CanonSdkLifecyclePauses pauses = CanonSdkLifecyclePauses());
+    CanonSdkLifecycleOperation(
+        std::shared_ptr<ICanonOperationQueue> queue,
+        std::shared_ptr<EDSDKLib::Utils::IEdsdkPlatformCleanup> platformCleanup,
+        std::shared_ptr<IEdsdkRunState> runState, const IEdsdkPlatformInfo& platformInfo,
+        const Lumiq::Log::LoggerFactory& loggers, CanonSdkLifecyclePauses pauses = CanonSdkLifecyclePauses(),
+        StopCameraDaemon stopCameraDaemon = &EDSDKLib::Utils::PtpCameraDaemonHelper::KillDaemon);
 
     CanonOperationResult<> EdsInitializeSdkAsync(const Lumiq::Coord::CancellationToken& token) override;
     CanonOperationResult<> EdsTerminateSdkAsync(const Lumiq::Coord::CancellationToken& token) override;
@@ -63,6 +67,7 @@ class CanonSdkLifecycleOperation final : public ICanonSdkLifecycleOperation {
     const Lumiq::Log::Logger logger_;
     const ExecutionOptions options_;
     const CanonSdkLifecyclePauses pauses_;
+    const StopCameraDaemon stopCameraDaemon_;
 };
 
 }  // namespace Lumiqhost::Canon::Operations
