@@ -328,7 +328,9 @@ TEST_F(InputSimTest, FallbackThatFailsAfterItsOpenStillClosesLiveView) {
 }
 
 TEST_F(InputSimTest, FallbackWhoseOpenFailsReturnsTheOpenAndDisposesItsWait) {
-    Start(LiveViewScenario("{}", R"([{"fn": "EdsGetPropertySize", "error": "EDS_ERR_DEVICE_BUSY"}])"));
+    Start(LiveViewScenario(
+        "{}",
+        R"([{"fn": "EdsGetPropertySize", "args": {"prop": "0x501"}, "error": "EDS_ERR_DEVICE_BUSY"}])"));
     const auto focus = input_.SetFocusUsingLvAsync(camera_, FocusVStr::Auto, rig_.Token());
     EXPECT_FALSE(focus.IsSuccess());
     EXPECT_EQ(focus.Message(),
