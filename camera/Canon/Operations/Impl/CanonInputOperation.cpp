@@ -376,7 +376,7 @@ std::optional<CanonOperationResult<>> CanonInputOperation::RefuseUnsupported(
     const std::string text = VStrText(vStr);
     logger_.Error(std::string(member) +
                       ": Unsupported VStr value {VStr} for camera {CameraId}. Only 'auto' is supported.",
-                  text, cameraId);
+                  Lumiq::Log::LogValue::Enumeration(text, vStr), cameraId);
     return CanonOperationResult<>::CreateFailed(std::string(member) + " for camera " + cameraId +
                                                     " Error: VStr='" + text +
                                                     "' not supported (must be 'auto')",

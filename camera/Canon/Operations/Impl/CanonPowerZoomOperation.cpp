@@ -31,11 +31,13 @@ CanonOperationResult<> CanonPowerZoomOperation::PowerZoomDriveAsync(
     const Lumiq::Coord::CancellationToken& token) {
     std::string wireValue;
     Lumiq::Json::JsonCodec<PowerZoomDriveType>::AppendText(wireValue, powerZoomDriveType);
-    logger_.Debug("Executing PowerZoomDriveAsync with PowerZoomDriveType: {PowerZoomDriveType}", wireValue);
+    logger_.Debug("Executing PowerZoomDriveAsync with PowerZoomDriveType: {PowerZoomDriveType}",
+                  Lumiq::Log::LogValue::Enumeration(wireValue, powerZoomDriveType));
     const EDSDKLib::EdsDrivePowerZoom drive =
         PowerZoomDriveTypeExtensions::ToEdsDrivePowerZoom(powerZoomDriveType);
     return queue_->ExecuteOperationAsync(
-        [camera, drive, wireValue, logger = logger_](CanonOperationContext<>& context) {
+        [camera, drive, wireValue = Lumiq::Log::LogValue::Enumeration(wireValue, powerZoomDriveType),
+         logger = logger_](CanonOperationContext<>& context) {
             context.Message = "EdsSendCommand(kEdsCameraCommand_DrivePowerZoom, " +
                               std::string(PowerZoomDriveTypeExtensions::Name(drive)) + ")";
             const std::uint32_t error = EDSDKLib::EDSDK::EdsSendCommand(
