@@ -116,6 +116,25 @@ class QueuedSession final : public Canon::Operations::ICanonSessionOperation {
         const std::shared_ptr<Canon::State::CameraListItem>&, const CancellationToken&) override {
         return Canon::CanonOperationResult<>(true, "", 0);
     }
+    // The bench opens its cameras itself; the rest of the session services are not used.
+    Canon::CanonOperationResult<> OpenCameraAsync(const std::shared_ptr<Canon::ICanonEventHandlers>&,
+                                                  const std::shared_ptr<Canon::State::CameraListItem>&,
+                                                  const CancellationToken&) override {
+        return Canon::CanonOperationResult<>::CreateFailed("not used by the bench", 0);
+    }
+    Canon::CanonOperationResult<EDSDKLib::EdsSaveTo> GetSaveToAsync(
+        const std::shared_ptr<Canon::State::CameraListItem>&, const CancellationToken&) override {
+        return Canon::CanonOperationResult<EDSDKLib::EdsSaveTo>(false, "not used by the bench", 0,
+                                                                EDSDKLib::EdsSaveTo::Camera);
+    }
+    Canon::CanonOperationResult<> SetSaveToAsync(const std::shared_ptr<Canon::State::CameraListItem>&,
+                                                 EDSDKLib::EdsSaveTo, const CancellationToken&) override {
+        return Canon::CanonOperationResult<>::CreateFailed("not used by the bench", 0);
+    }
+    Canon::CanonOperationResult<> SetUnlimitedHostCapacityAsync(
+        const std::shared_ptr<Canon::State::CameraListItem>&, const CancellationToken&) override {
+        return Canon::CanonOperationResult<>::CreateFailed("not used by the bench", 0);
+    }
 
   private:
     std::shared_ptr<Canon::ICanonOperationQueue> queue_;
@@ -205,7 +224,9 @@ int main() {
         return Canon::Operations::Results::DirItemInfo(item, info);
     };
 
-    auto store = std::make_shared<Canon::State::CanonStateStore>(loggers);
+    auto sdkRunning = std::make_shared<Canon::EdsdkRunState>();
+    sdkRunning->MarkSdkRunning();  // the bench starts the SDK itself, outside the lifecycle operation
+    auto store = std::make_shared<Canon::State::CanonStateStore>(loggers, sdkRunning);
     auto lifecycle = std::make_shared<QueuedRelease>(queue);
     auto services =
         Canon::State::CameraModelServices::Create(lifecycle, std::make_shared<QueuedSession>(queue), loggers);

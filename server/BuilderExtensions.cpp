@@ -4,7 +4,13 @@
 
 #include "base/coord/SystemMonotonicClock.hpp"
 #include "base/util/TimerFactory.hpp"
+#include "camera/Canon/CanonKeepAliveWorker.hpp"
+#include "camera/Canon/CanonSdkShutdownService.hpp"
+#include "camera/Canon/Events/CanonEventProcessingWorker.hpp"
+#include "camera/Canon/Events/Download/CanonDownloadWorker.hpp"
 #include "sdk/Canon/CanonExecutorWorker.hpp"
+#include "sdk/Canon/CanonWatchdogWorker.hpp"
+#include "sdk/Canon/ProcessTerminator.hpp"
 #include "sdk/EDSDKLib/EDSDK.hpp"
 #include "sdk/EDSDKLib/Utils/EdsdkPlatformCleanupFactory.hpp"
 #include "server/Configuration/ConfigurationExtensions.hpp"
@@ -92,26 +98,13 @@ BuilderExtensions::Builder& BuilderExtensions::AddDiagnosticsMode(Builder& build
     return builder;
 }
 
-void BuilderExtensions::AddCameraOperations(Builder&) {}
+namespace {
 
-void BuilderExtensions::AddCommandInfrastructure(Builder& builder) {
-    auto& services = builder.Services();
-    // The store the validators read is a camera-layer single instance made here, ahead of the rest of
-    // the camera layer, because the pipeline holds it.
-    services.StateStore = std::make_shared<Canon::State::CanonStateStore>(*services.LoggerFactory);
-    Command::CommandHandlerServices handlerServices;
-    handlerServices.ApplicationLifetime = services.Lifetime;
-    handlerServices.Loggers = services.LoggerFactory;
-    handlerServices.StateStore = services.StateStore;
-    services.CommandInfrastructure.emplace(
-        Infrastructure::Command::DependencyInjection::CommandInfrastructureExtensions::
-            AddCommandInfrastructure(handlerServices));
-}
-
-void BuilderExtensions::AddCameraLayer(Builder& builder) {
-    auto& services = builder.Services();
+// The SDK boundary's single instances that the camera operations are made over: the queue with its
+// executor-thread and main-loop services, the lock, the run state, the platform, the clock, the timers
+// and the version texts of the main loop.
+void AddSdkCore(Hosting::LumiqServerServices& services) {
     const Lumiq::Log::LoggerFactory& loggers = *services.LoggerFactory;
-
     services.Clock = &Lumiq::Coord::SystemMonotonicClock::Instance();
     services.ExecutorThreadValidator = std::make_shared<Canon::CanonExecutorThreadValidator>();
     services.InFlightOperationTracker =
@@ -137,12 +130,124 @@ void BuilderExtensions::AddCameraLayer(Builder& builder) {
     services.OperationQueue = std::make_shared<Canon::CanonOperationQueue>(
         services.ExecutorThreadValidator, services.MainLoop, services.MainLoop,
         services.LockingStrategyFactory, services.InFlightOperationTracker, loggers);
+}
 
-    // The camera workers in start order; the host stops them in reverse.
+}  // namespace
+
+void BuilderExtensions::AddCameraOperations(Builder& builder) {
+    auto& services = builder.Services();
+    AddSdkCore(services);
+    const Lumiq::Log::LoggerFactory& loggers = *services.LoggerFactory;
+    const auto& queue = services.OperationQueue;
+    auto& camera = services.Camera;
+
+    // One monitor for the lifecycle (which lifts its latch at an SDK start), the download processor
+    // and the shutdown sequence.
+    camera.DownloadMonitor = std::make_shared<Canon::Events::Download::CanonDownloadMonitor>(loggers);
+    camera.SdkLifecycleOperation = std::make_shared<Canon::Operations::CanonSdkLifecycleOperation>(
+        queue, services.PlatformCleanup, services.RunState, camera.DownloadMonitor, *services.PlatformInfo,
+        loggers);
+    camera.EventWaiterFactory =
+        std::make_shared<Canon::Events::CanonEventWaiterFactory>(services.TimerFactory, loggers);
+    camera.EventWaiterNotifier =
+        std::make_shared<Canon::Events::CanonEventWaiterNotifier>(camera.EventWaiterFactory);
+    camera.InternalPropertyOperation =
+        std::make_shared<Canon::Operations::Impl::CanonInternalPropertyOperation>(queue, loggers);
+    camera.SessionOperation = std::make_shared<Canon::Operations::Impl::CanonSessionOperation>(
+        queue, camera.EventWaiterNotifier, camera.InternalPropertyOperation, services.RunState, loggers,
+        services.Settings->HiddenPropertyAccessCodes());
+    camera.CameraModel = Canon::State::CameraModelServices::Create(camera.SdkLifecycleOperation,
+                                                                   camera.SessionOperation, loggers);
+    camera.StateStore = std::make_shared<Canon::State::CanonStateStore>(loggers, services.RunState);
+    camera.DirectoryOperation =
+        std::make_shared<Canon::Operations::Impl::CanonDirectoryOperation>(queue, loggers);
+    camera.DownloadOperation =
+        std::make_shared<Canon::Operations::Impl::CanonDownloadOperation>(queue, services.Lifetime, loggers);
+    camera.PropertyOperation = std::make_shared<Canon::Operations::Impl::CanonPropertyOperation>(
+        camera.InternalPropertyOperation, loggers);
+    // The clock is the process's own instance, which is never destroyed.
+    camera.LiveViewActivityReporter = std::make_shared<Canon::Diagnostics::LiveViewActivityReporter>(
+        std::shared_ptr<const Lumiq::Coord::IMonotonicClock>(std::shared_ptr<void>(), services.Clock));
+    camera.LiveViewOperation = std::make_shared<Canon::Operations::Impl::CanonLiveViewOperation>(
+        queue, camera.LiveViewActivityReporter, loggers);
+    camera.InputOperation = std::make_shared<Canon::Operations::Impl::CanonInputOperation>(
+        queue, camera.LiveViewOperation, camera.PropertyOperation, camera.EventWaiterNotifier, loggers);
+    camera.MovieOperation = std::make_shared<Canon::Operations::Impl::CanonMovieOperation>(
+        queue, camera.SessionOperation, loggers);
+    camera.PowerZoomOperation =
+        std::make_shared<Canon::Operations::Impl::CanonPowerZoomOperation>(queue, loggers);
+    camera.RescanOperation =
+        std::make_shared<Canon::Operations::CanonRescanOperation>(queue, camera.CameraModel, loggers);
+    camera.ShutterOperation =
+        std::make_shared<Canon::Operations::Impl::CanonShutterOperation>(queue, loggers);
+    camera.VolumeOperation =
+        std::make_shared<Canon::Operations::Impl::CanonVolumeOperation>(queue, camera.CameraModel, loggers);
+}
+
+void BuilderExtensions::AddCommandInfrastructure(Builder& builder) {
+    auto& services = builder.Services();
+    Command::CommandHandlerServices handlerServices;
+    handlerServices.ApplicationLifetime = services.Lifetime;
+    handlerServices.Loggers = services.LoggerFactory;
+    handlerServices.StateStore = services.Camera.StateStore;
+    services.CommandInfrastructure.emplace(
+        Infrastructure::Command::DependencyInjection::CommandInfrastructureExtensions::
+            AddCommandInfrastructure(handlerServices));
+}
+
+void BuilderExtensions::AddCameraLayer(Builder& builder) {
+    auto& services = builder.Services();
+    const Lumiq::Log::LoggerFactory& loggers = *services.LoggerFactory;
+    auto& camera = services.Camera;
+
+    // The camera workers in start order: executor, keep-alive, watchdog, event processing, download,
+    // SDK shutdown service. The host stops them in reverse, so the SDK shutdown runs first, while the
+    // executor, the main loop and the event and download workers still run.
     builder.AddHostedService(std::make_shared<Canon::CanonExecutorWorker>(
         services.OperationQueue, services.InFlightOperationTracker, services.ExecutorThreadValidator,
         services.LockingStrategyFactory, services.Lifetime, services.PlatformInfo, services.RunState,
         [] { return EDSDKLib::EDSDK::EdsGetEvent(); }, loggers));
+    builder.AddHostedService(std::make_shared<Canon::CanonKeepAliveWorker>(
+        camera.StateStore, camera.SessionOperation, services.Settings, loggers));
+    camera.ProcessAbort = std::make_shared<Canon::CanonProcessAbort>(
+        std::make_shared<Canon::ProcessTerminator>(), services.Lifetime, services.Settings, loggers);
+    builder.AddHostedService(std::make_shared<Canon::CanonWatchdogWorker>(
+        services.InFlightOperationTracker, camera.ProcessAbort, services.Settings, loggers, *services.Clock));
+
+    camera.PendingEvents = std::make_shared<Canon::Events::Pending::CanonPendingEventQueue>();
+    camera.EventHandlers =
+        Canon::CanonEventHandlers::Create(camera.StateStore, camera.PendingEvents, loggers);
+    camera.NotificationPublisher =
+        std::make_shared<Canon::Events::CanonNotificationPublisher>(services.Notifications, loggers);
+    camera.DownloadQueue = std::make_shared<Canon::Events::Download::CanonDownloadQueue>();
+    Canon::Events::CanonEventProcessor::Dependencies processing;
+    processing.PendingEvents = camera.PendingEvents;
+    processing.DirectoryOperation = camera.DirectoryOperation;
+    processing.LifecycleOperation = camera.SdkLifecycleOperation;
+    // Resolved on first use, so the session operation is taken no earlier than the first event needs it.
+    processing.SessionOperation = [session = std::weak_ptr(camera.SessionOperation)]()
+        -> std::shared_ptr<Canon::Operations::ICanonSessionOperation> { return session.lock(); };
+    processing.DownloadQueue = camera.DownloadQueue;
+    processing.DownloadMonitor = camera.DownloadMonitor;
+    processing.StateStore = camera.StateStore;
+    processing.Publisher = camera.NotificationPublisher;
+    processing.WaiterNotifier = camera.EventWaiterNotifier;
+    camera.EventProcessor =
+        std::make_shared<Canon::Events::CanonEventProcessor>(std::move(processing), loggers);
+    builder.AddHostedService(std::make_shared<Canon::Events::CanonEventProcessingWorker>(
+        services.Lifetime, camera.EventProcessor, loggers));
+
+    camera.DownloadProcessor = std::make_shared<Canon::Events::Download::CanonDownloadProcessor>(
+        camera.DownloadQueue, camera.DownloadOperation, camera.SdkLifecycleOperation, camera.EventHandlers,
+        camera.DownloadMonitor, loggers);
+    builder.AddHostedService(std::make_shared<Canon::Events::Download::CanonDownloadWorker>(
+        services.Lifetime, camera.DownloadProcessor, loggers));
+
+    camera.SdkShutdownSequence = std::make_shared<Canon::CanonSdkShutdownSequence>(
+        camera.SdkLifecycleOperation, camera.StateStore, services.RunState, camera.EventWaiterNotifier,
+        camera.DownloadMonitor, loggers);
+    builder.AddHostedService(std::make_shared<Canon::CanonSdkShutdownService>(
+        camera.SdkShutdownSequence, services.MainLoop, services.Settings, loggers));
 }
 
 }  // namespace Lumiqhost

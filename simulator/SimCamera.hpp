@@ -43,6 +43,8 @@ struct SimCard {
     std::uint32_t nextNumber = 1;
 };
 
+enum class SimShutterButton { Released, Half, Full };
+
 // The handlers registered for one camera (SDK-side state).
 struct SimEventHandlers {
     EdsPropertyEventHandler property = nullptr;
@@ -69,6 +71,9 @@ struct SimCamera {
     SimEventHandlers handlers;
     // Behaviour.
     std::int64_t busyUntilMs = 0;
+    // The shutter button: released, half or fully pressed (by the last accepted press command).
+    SimShutterButton shutterButton = SimShutterButton::Released;
+    std::int64_t nextContinuousShotMs = 0;  // while fully pressed with continuous shooting
     bool recording = false;
     std::int64_t recordStartMs = 0;
     std::int64_t selectOffBusyUntilMs = 0;

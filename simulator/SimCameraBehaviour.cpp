@@ -69,6 +69,7 @@ void SimState::Unplug(int index) {
     }
     camera.plugged = false;
     camera.recording = false;
+    camera.shutterButton = SimShutterButton::Released;
     events.Drop(index, kSimPropertyEvent | kSimObjectEvent | kSimStateEvent);
     QueueState(index, kEdsStateEvent_Shutdown, 0);
     log.Note(clock.NowMs(), fmt::format("camera {} unplugged", index));
@@ -218,6 +219,29 @@ bool SimState::RemoveFromFolder(SimFolder& folder, const SimFile* file) {
         }
     }
     return false;
+}
+
+void SimState::ContinueShooting() {
+    const auto now = clock.NowMs();
+    for (auto& camera : world.Cameras()) {
+        const std::int64_t interval = camera.model.shutter.continuousMs;
+        if (camera.shutterButton != SimShutterButton::Full || interval == 0 || !camera.plugged ||
+            !camera.sessionOpen) {
+            continue;
+        }
+        for (; camera.nextContinuousShotMs <= now; camera.nextContinuousShotMs += interval) {
+            if (CanShoot(camera) == EDS_ERR_OK) {
+                Shoot(camera, camera.model.shutter.captureMs);
+            }
+        }
+    }
+}
+
+void SimState::CheckShutterReleased(SimCamera& camera, std::string_view when) {
+    if (camera.shutterButton != SimShutterButton::Released) {
+        camera.shutterButton = SimShutterButton::Released;
+        Violation(fmt::format("camera {} shutter button still pressed at {}", camera.index, when));
+    }
 }
 
 void SimState::CheckAutoPowerOff() {

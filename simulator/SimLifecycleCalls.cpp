@@ -104,6 +104,7 @@ EdsError Simulator::TerminateSDK() {
     }
     const auto fault = call.FaultStep({});
     for (auto& cam : state.world.Cameras()) {
+        state.CheckShutterReleased(cam, "EdsTerminateSDK");
         if (cam.sessionOpen) {
             state.Violation(
                 fmt::format("camera {} still has its session open at EdsTerminateSDK", cam.index));
@@ -132,6 +133,7 @@ EdsError Simulator::GetEvent() {
     state.PollControlFile();
     state.RunTimeline();
     state.CheckAutoPowerOff();
+    state.ContinueShooting();
     const auto deliveries = state.TakeDueDeliveries();
     if (!deliveries.empty()) {
         std::vector<EdsError> results;

@@ -227,6 +227,8 @@ void ParseModel(SimModelConfig& model, const JsonValue& value) {
                     model.shutter.maxPendingTransfers = ParseU32(sv, "max_pending_transfers");
                 } else if (s.Name() == "af_ms") {
                     model.shutter.afMs = ParseU32(sv, "af_ms");
+                } else if (s.Name() == "continuous_ms") {
+                    model.shutter.continuousMs = ParseU32(sv, "continuous_ms");
                 } else {
                     Fail("shutter member \"" + s.Name() + "\"", sv, "unknown member");
                 }

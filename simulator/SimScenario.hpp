@@ -45,6 +45,7 @@ struct SimShutterConfig {
     std::uint32_t busyAfterShotMs = 250;
     std::uint32_t maxPendingTransfers = 8;
     std::uint32_t afMs = 100;
+    std::uint32_t continuousMs = 0;  // while fully pressed, another shot this often (0: one shot a press)
 };
 
 struct SimOutputConfig {

@@ -46,6 +46,7 @@ EdsError Simulator::CloseSession(EdsRef camera) {
         return call.Done(*answer);
     }
     auto& cam = *target;
+    call.State().CheckShutterReleased(cam, "EdsCloseSession");
     if (!cam.plugged) {
         cam.sessionOpen = false;
         return call.Done(EDS_ERR_OK);
@@ -68,6 +69,7 @@ EdsError Simulator::SendCommand(EdsRef camera, std::uint32_t command, std::int32
         return call.Done(*answer);
     }
     auto& cam = *target;
+    state.ContinueShooting();
     const auto now = state.clock.NowMs();
     const auto& shutter = cam.model.shutter;
     cam.lastCommandMs = now;
@@ -85,12 +87,16 @@ EdsError Simulator::SendCommand(EdsRef camera, std::uint32_t command, std::int32
         case kEdsCameraCommand_PressShutterButton:
             switch (param) {
                 case CameraCommand_ShutterButton_OFF:
+                    cam.shutterButton = SimShutterButton::Released;
+                    return call.Done(EDS_ERR_OK);
                 case CameraCommand_ShutterButton_Halfway_NonAF:
+                    cam.shutterButton = SimShutterButton::Half;
                     return call.Done(EDS_ERR_OK);
                 case CameraCommand_ShutterButton_Halfway:
                     if (shutter.afFails) {
                         return call.Done(EDS_ERR_TAKE_PICTURE_AF_NG);
                     }
+                    cam.shutterButton = SimShutterButton::Half;
                     state.QueueProperty(cam.index, kEdsPropertyEvent_PropertyChanged, kEdsPropID_LensStatus,
                                         shutter.afMs);
                     state.QueueState(cam.index, kEdsStateEvent_AfResult, 1, shutter.afMs);
@@ -108,6 +114,8 @@ EdsError Simulator::SendCommand(EdsRef camera, std::uint32_t command, std::int32
                         return call.Done(r);
                     }
                     state.Shoot(cam, shutter.captureMs);
+                    cam.shutterButton = SimShutterButton::Full;
+                    cam.nextContinuousShotMs = now + shutter.continuousMs;
                     return call.Done(EDS_ERR_OK);
                 }
                 default:

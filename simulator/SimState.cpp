@@ -105,6 +105,7 @@ void SimState::FreeObject(SimObject object) {
     switch (object.kind) {
         case SimObjectKind::Camera: {
             auto& camera = Camera(object.camera);
+            CheckShutterReleased(camera, "its release");
             if (camera.sessionOpen) {
                 Violation(fmt::format("camera {} released with its session open", object.camera));
                 CloseCameraSession(camera);

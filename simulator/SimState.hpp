@@ -116,6 +116,11 @@ struct SimState {
     static bool LiveViewOn(const SimCamera& camera);
     static bool RemoveFromFolder(SimFolder& folder, const SimFile* file);
     void CheckAutoPowerOff();
+    // The shots of fully pressed buttons with continuous shooting that have become due.
+    void ContinueShooting();
+    // A contract violation when the camera's shutter button is still pressed at `when` (a session
+    // close, a camera release, the SDK terminate); the button is released.
+    void CheckShutterReleased(SimCamera& camera, std::string_view when);
 
     // ---- control (SimControlActions.cpp) ----
     // Runs one action. Throws ScenarioError (and JSON errors) for an action it cannot use.

@@ -15,6 +15,7 @@
 #include "camera/Canon/State/CanonStateStoreExtensions.hpp"
 #include "camera/tests/FakeCameraServices.hpp"
 #include "protocol/common/Camera.hpp"
+#include "sdk/Canon/EdsdkRunState.hpp"
 #include "sdk/tests/SdkTestSupport.hpp"
 
 namespace Lumiqhost::Canon::State {
@@ -53,6 +54,11 @@ class CameraModelTest : public ::testing::Test {
     }
 
     FakeCameraModel model;
+    std::shared_ptr<EdsdkRunState> sdkRunning = [] {
+        auto runState = std::make_shared<EdsdkRunState>();
+        runState->MarkSdkRunning();
+        return runState;
+    }();
 };
 
 TEST_F(CameraModelTest, AListIsStampedWithItsCreationTimeAndNumbersItsCamerasInOrder) {
@@ -101,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Clocks, ServiceIdTest,
                          [](const ::testing::TestParamInfo<ClockCase>& info) { return info.param.name; });
 
 TEST_F(CameraModelTest, LookupsMatchCameraIdAndServiceIdAndFindInvalidatedCameras) {
-    CanonStateStore store(model.log.Factory());
+    CanonStateStore store(model.log.Factory(), sdkRunning);
     std::shared_ptr<CameraListItem> found;
     const LumiqServerApi::Common::Camera first({.CameraId = 1, .Invalidated = false, .ServiceId = 1});
     EXPECT_FALSE(CanonStateStoreExtensions::TryFindCamera(store, first, found));
@@ -325,7 +331,7 @@ TEST_F(CameraModelTest, TwoThreadsClearingOneListReleaseEachReferenceOnce) {
 }
 
 TEST_F(CameraModelTest, EventCountsNeverDropBelowZeroAndAddToTheModelsOwnHolds) {
-    CanonStateStore store(model.log.Factory());
+    CanonStateStore store(model.log.Factory(), sdkRunning);
     const auto list = MakeList(1);
     AddVolume((*list)[0], 0x500, "SD1");
     store.SetCameraList(list);
@@ -342,7 +348,7 @@ TEST_F(CameraModelTest, EventCountsNeverDropBelowZeroAndAddToTheModelsOwnHolds) 
 }
 
 TEST_F(CameraModelTest, TerminateWithoutListOnlyLogsAndClearsTheFlag) {
-    CanonStateStore store(model.log.Factory());
+    CanonStateStore store(model.log.Factory(), sdkRunning);
     store.SetSdkInitialized(true);
     store.TerminateAsync(Lumiq::Coord::CancellationToken::None());
     EXPECT_FALSE(store.IsSdkInitialized());
@@ -350,7 +356,7 @@ TEST_F(CameraModelTest, TerminateWithoutListOnlyLogsAndClearsTheFlag) {
 }
 
 TEST_F(CameraModelTest, TerminateClearsTheFlagAlsoWhenTheReleaseFails) {
-    CanonStateStore store(model.log.Factory());
+    CanonStateStore store(model.log.Factory(), sdkRunning);
     const auto list = MakeList(1);
     (*list)[0]->SetCameraState(State::Opened);
     store.SetCameraList(list);
@@ -364,8 +370,34 @@ TEST_F(CameraModelTest, TerminateClearsTheFlagAlsoWhenTheReleaseFails) {
     EXPECT_EQ(model.log.CountOf("Terminating CanonStateStore"), 1U);
 }
 
+TEST_F(CameraModelTest, WithTheSdkStoppedTheStoreDropsEveryReferenceWithoutAnSdkCall) {
+    CanonStateStore store(model.log.Factory(), sdkRunning);
+    const auto list = MakeList(2);
+    AddVolume((*list)[0], 0x500, "SD1");
+    (*list)[0]->SetCameraState(State::Opened);
+    store.SetCameraList(list);
+    store.SetSdkInitialized(true);
+    std::atomic<int> sessionCalls{0};
+    model.session->onClose = [&] { ++sessionCalls; };
+    sdkRunning->MarkSdkStopped();
+
+    store.TerminateAsync(Lumiq::Coord::CancellationToken::None());
+
+    EXPECT_TRUE(model.lifecycle->Released().empty());
+    EXPECT_EQ(sessionCalls.load(), 0);
+    EXPECT_EQ(store.GetCameraList(), nullptr);
+    EXPECT_FALSE(store.IsSdkInitialized());
+    EXPECT_TRUE(list->Invalidated());
+    ReferenceCounts held;
+    list->CollectHeldReferences(held);
+    EXPECT_TRUE(held.empty());
+    for (const auto& camera : *list->Items()) {
+        EXPECT_TRUE(camera->Invalidated());
+    }
+}
+
 TEST_F(CameraModelTest, ReleaseResourcesKeepsAListStoredWhileItCleared) {
-    CanonStateStore store(model.log.Factory());
+    CanonStateStore store(model.log.Factory(), sdkRunning);
     const auto old = MakeList(1, 0x10);
     const auto replacement = MakeList(1, 0x20);
     (*old)[0]->SetCameraState(State::Opened);

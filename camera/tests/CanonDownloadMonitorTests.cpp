@@ -171,6 +171,18 @@ const MonitorCase kMonitorCases[] = {
          EXPECT_FALSE(f.monitor.GetDownloadCancellationToken(*f.second).IsCancellationRequested());
          EXPECT_TRUE(before.IsCancellationRequested());
      }},
+    {"CancellationUntilSdkStartHoldsOnceNothingIsInFlightUntilTheStart",
+     [](MonitorFixture& f) {
+         f.monitor.NotifyDownloadStarted(*f.first, "A.JPG");
+         f.monitor.RequestCancellationUntilSdkStart();
+         f.monitor.NotifyDownloadFailed(*f.first, "A.JPG", true, 0);
+         f.monitor.WaitForAllDownloadsCompletionAsync(kShort, CancellationToken::None());
+         EXPECT_TRUE(f.monitor.GetDownloadCancellationToken(*f.first).IsCancellationRequested());
+         EXPECT_TRUE(f.monitor.GetDownloadCancellationToken(*f.second).IsCancellationRequested());
+         f.monitor.NotifySdkStarted();
+         EXPECT_FALSE(f.monitor.GetDownloadCancellationToken(*f.first).IsCancellationRequested());
+         EXPECT_FALSE(f.monitor.GetDownloadCancellationToken(*f.second).IsCancellationRequested());
+     }},
     {"AWaitForAllWithNothingInFlightRenewsCancelledTokens",
      [](MonitorFixture& f) {
          f.monitor.RequestCancellationAll();

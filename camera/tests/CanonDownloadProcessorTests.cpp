@@ -21,6 +21,7 @@
 #include "camera/Canon/State/CameraList.hpp"
 #include "camera/Canon/State/CanonStateStore.hpp"
 #include "camera/tests/FakeCameraServices.hpp"
+#include "sdk/Canon/EdsdkRunState.hpp"
 #include "testing/WaitUntil.hpp"
 
 namespace Lumiqhost::Canon::Events::Download {
@@ -105,7 +106,8 @@ struct ProcessorRig {
         release->onRelease = [this] { loop.Cancel(); };
         processor = std::make_shared<CanonDownloadProcessor>(
             queue, download, release,
-            CanonEventHandlers::Create(std::make_shared<State::CanonStateStore>(model.log.Factory()),
+            CanonEventHandlers::Create(std::make_shared<State::CanonStateStore>(
+                                           model.log.Factory(), std::make_shared<EdsdkRunState>()),
                                        std::make_shared<Pending::CanonPendingEventQueue>(),
                                        model.log.Factory()),
             monitor, model.log.Factory());

@@ -27,6 +27,7 @@
 #include "camera/Canon/State/CanonStateStore.hpp"
 #include "camera/tests/FakeCameraServices.hpp"
 #include "protocol/notification/CameraRemovedNotification.hpp"
+#include "sdk/Canon/EdsdkRunState.hpp"
 #include "sdk/Canon/Values/Prop/EdsPropertyIdHelper.hpp"
 #include "testing/TempDirectory.hpp"
 #include "testing/TextFiles.hpp"
@@ -198,8 +199,13 @@ struct ProcessorRig {
     FakeCameraModel model;
     std::shared_ptr<State::CameraList> list;
     std::shared_ptr<State::CameraListItem> camera;
+    std::shared_ptr<EdsdkRunState> sdkRunning = [] {
+        auto runState = std::make_shared<EdsdkRunState>();
+        runState->MarkSdkRunning();
+        return runState;
+    }();
     std::shared_ptr<State::CanonStateStore> store =
-        std::make_shared<State::CanonStateStore>(model.log.Factory());
+        std::make_shared<State::CanonStateStore>(model.log.Factory(), sdkRunning);
     std::shared_ptr<Pending::CanonPendingEventQueue> pending =
         std::make_shared<Pending::CanonPendingEventQueue>();
     std::shared_ptr<FakeDirectory> directory = std::make_shared<FakeDirectory>();

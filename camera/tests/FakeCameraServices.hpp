@@ -92,11 +92,41 @@ class FakeSession final : public Canon::Operations::ICanonSessionOperation {
         return extendResult;
     }
 
+    // The open and the session services are not used by the camera model; each call is journaled and
+    // fails.
+    Canon::CanonOperationResult<> OpenCameraAsync(const std::shared_ptr<Canon::ICanonEventHandlers>&,
+                                                  const std::shared_ptr<Canon::State::CameraListItem>& camera,
+                                                  const Lumiq::Coord::CancellationToken&) override {
+        return Unused("open", camera);
+    }
+    Canon::CanonOperationResult<EDSDKLib::EdsSaveTo> GetSaveToAsync(
+        const std::shared_ptr<Canon::State::CameraListItem>& camera,
+        const Lumiq::Coord::CancellationToken&) override {
+        Unused("get-save-to", camera);
+        return Canon::CanonOperationResult<EDSDKLib::EdsSaveTo>(false, "", 0, EDSDKLib::EdsSaveTo::Camera);
+    }
+    Canon::CanonOperationResult<> SetSaveToAsync(const std::shared_ptr<Canon::State::CameraListItem>& camera,
+                                                 EDSDKLib::EdsSaveTo,
+                                                 const Lumiq::Coord::CancellationToken&) override {
+        return Unused("set-save-to", camera);
+    }
+    Canon::CanonOperationResult<> SetUnlimitedHostCapacityAsync(
+        const std::shared_ptr<Canon::State::CameraListItem>& camera,
+        const Lumiq::Coord::CancellationToken&) override {
+        return Unused("set-capacity", camera);
+    }
+
     std::function<void()> onClose;
     Canon::CanonOperationResult<> closeResult{true, "EdsCloseSession OK", 0};
     Canon::CanonOperationResult<> extendResult{true, "EdsSendCommand(ExtendShutDownTimer) OK", 0};
 
   private:
+    Canon::CanonOperationResult<> Unused(const std::string& call,
+                                         const std::shared_ptr<Canon::State::CameraListItem>& camera) {
+        journal_->Add(call + " " + std::to_string(camera->CameraId()));
+        return Canon::CanonOperationResult<>::CreateFailed("not faked", 0);
+    }
+
     std::shared_ptr<Journal> journal_;
 };
 

@@ -100,6 +100,12 @@ constexpr std::string_view kRunModeType = "Lumiqhost::Configuration::RunMode";
 constexpr std::string_view kLogLevelType = "Lumiqhost::Configuration::LumiqServerLogLevel";
 constexpr std::string_view kUInt16Type = "std::uint16_t";
 constexpr std::string_view kInt32Type = "std::int32_t";
+constexpr std::string_view kUInt32Type = "std::uint32_t";
+
+// The settings of the six hidden-property access codes, in the record's order.
+constexpr std::string_view kAccessCodeKeys[] = {"FixedMovieAccessCode",          "ContinuousAfModeAccessCode",
+                                                "EvfViewTypeAccessCode",         "MovieServoAfAccessCode",
+                                                "AutoPowerOffSettingAccessCode", "TempStatusAccessCode"};
 
 constexpr RunMode kRunModes[] = {RunMode::InterActiveOnly, RunMode::ServerOnly, RunMode::ServerInterActive,
                                  RunMode::Diagnostics, RunMode::DiagnosticsRepl};
@@ -127,6 +133,16 @@ void BindValue(const HostConfiguration& configuration, std::string_view key, std
 std::int32_t ParseInt32(std::string_view text) {
     return static_cast<std::int32_t>(ParseInteger(text, std::numeric_limits<std::int32_t>::min(),
                                                   std::numeric_limits<std::int32_t>::max(), kInt32Type));
+}
+
+// An access code is a key: a value that does not convert is refused without repeating it.
+std::uint32_t ParseAccessCode(std::string_view text) {
+    try {
+        return static_cast<std::uint32_t>(
+            ParseInteger(text, 0, std::numeric_limits<std::uint32_t>::max(), kUInt32Type));
+    } catch (const std::exception&) {
+        throw std::invalid_argument("The value is not a decimal number from 0 to 4294967295.");
+    }
 }
 
 }  // namespace
@@ -159,6 +175,11 @@ LumiqServerConfiguration ConfigurationExtensions::GetLumiqServerConfiguration(
               [&](const std::string& text) { settings.SetEdsdkWatchdogAbortGraceSeconds(ParseInt32(text)); });
     BindValue(configuration, "SdkShutdownTimeoutSeconds", kInt32Type,
               [&](const std::string& text) { settings.SetSdkShutdownTimeoutSeconds(ParseInt32(text)); });
+    for (std::size_t i = 0; i < std::size(kAccessCodeKeys); ++i) {
+        BindValue(configuration, kAccessCodeKeys[i], kUInt32Type, [&](const std::string& text) {
+            settings.SetHiddenPropertyAccessCode(i, ParseAccessCode(text));
+        });
+    }
     return settings;
 }
 

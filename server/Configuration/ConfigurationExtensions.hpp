@@ -8,7 +8,8 @@ namespace Lumiqhost::Configuration {
 
 class ConfigurationExtensions {
   public:
-    // A fresh record from the nine root keys, in the record's order; keys compared without regard to case.
+    // A fresh record from the fifteen root keys (the last six the hidden-property access codes, decimal
+    // unsigned 32-bit numbers), in the record's order; keys compared without regard to case.
     // An absent key keeps its default, and so does an empty value (ScriptPath excepted: any value present,
     // an empty one included, is taken as it stands). Throws ConfigurationException:
     //   "Failed to load LumiqServerConfiguration from configuration." when the configuration holds no key;

@@ -30,6 +30,11 @@ LumiqServerHost::LumiqServerHost(std::unique_ptr<LumiqServerServices> services,
 LumiqServerHost::~LumiqServerHost() {
     signalThread_.reset();
     host_.reset();
+    // After the SDK shutdown: the session operation frees its callback contexts, so a late callback finds
+    // nothing.
+    if (services_->Camera.SessionOperation) {
+        services_->Camera.SessionOperation->Dispose();
+    }
     services_.reset();
 }
 

@@ -10,7 +10,6 @@
 #include "base/log/LogPipeline.hpp"
 #include "base/log/LoggerFactory.hpp"
 #include "base/util/ITimerFactory.hpp"
-#include "camera/Canon/State/CanonStateStore.hpp"
 #include "camera/SocketServer/ISocketNotificationSink.hpp"
 #include "sdk/Canon/CanonExecutorThreadValidator.hpp"
 #include "sdk/Canon/CanonInFlightOperationTracker.hpp"
@@ -21,6 +20,7 @@
 #include "sdk/Canon/Threading/LockingStrategyFactory.hpp"
 #include "sdk/EDSDKLib/Utils/IEdsdkPlatformCleanup.hpp"
 #include "sdk/Infrastructure/MainLoop/LumiqServerMainLoop.hpp"
+#include "server/Hosting/CameraLayerServices.hpp"
 #include "server/Infrastructure/Command/DependencyInjection/CommandInfrastructureExtensions.hpp"
 #include "server/SocketServer/INotificationSubscriptions.hpp"
 #include "server/SocketServer/SocketNotificationSink.hpp"
@@ -67,9 +67,11 @@ struct LumiqServerServices {
     std::shared_ptr<EDSDKLib::Utils::IEdsdkPlatformCleanup> PlatformCleanup;
     std::shared_ptr<Utils::ITimerFactory> TimerFactory;
     const Lumiq::Coord::IMonotonicClock* Clock = nullptr;
-    std::shared_ptr<Canon::State::CanonStateStore> StateStore;
     std::shared_ptr<const Utils::Git::GitVersion> GitVersion;
     std::shared_ptr<Utils::VersionLogger> VersionLogger;
+
+    // The camera layer above the SDK boundary.
+    CameraLayerServices Camera;
 
     // The hosted workers in start order.
     std::vector<std::shared_ptr<Lumiq::Host::IHostedService>> HostedServices;

@@ -13,6 +13,7 @@
 #include "camera/Canon/State/CanonStateStore.hpp"
 #include "protocol/notification/CameraRemovedNotification.hpp"
 #include "protocol/request/EchoCmdRequest.hpp"
+#include "sdk/Canon/EdsdkRunState.hpp"
 #include "sdk/tests/binding/BindingTestSupport.hpp"
 #include "server/Infrastructure/Command/DependencyInjection/CommandInfrastructureExtensions.hpp"
 
@@ -52,7 +53,8 @@ class CommandPipelineTest : public testing::Test {
     CommandInfrastructure pipeline_ = CommandInfrastructureExtensions::AddCommandInfrastructure(
         {lifetime_,
          std::make_shared<const Lumiq::Log::LoggerFactory>(log_.Factory().Pipeline()),
-         std::make_shared<Canon::State::CanonStateStore>(log_.Factory()),
+         std::make_shared<Canon::State::CanonStateStore>(log_.Factory(),
+                                                         std::make_shared<Canon::EdsdkRunState>()),
          {}});
 };
 

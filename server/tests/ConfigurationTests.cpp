@@ -2,6 +2,7 @@
 // error texts.
 
 #include <gtest/gtest.h>
+#include <array>
 
 #include <exception>
 #include <fstream>
@@ -67,6 +68,37 @@ TEST(LumiqServerConfigurationBinding, KeepsEveryDefaultWhenNoKeyIsSet) {
     EXPECT_EQ(settings.EdsdkWatchdogTimeoutSeconds(), 60);
     EXPECT_EQ(settings.EdsdkWatchdogAbortGraceSeconds(), 5);
     EXPECT_EQ(settings.SdkShutdownTimeoutSeconds(), 15);
+    EXPECT_EQ(settings.HiddenPropertyAccessCodes(), (std::array<std::uint32_t, 6>{}));
+}
+
+TEST(LumiqServerConfigurationBinding, TakesTheSixAccessCodesInTheirOrder) {
+    const LumiqServerConfiguration settings = Bind({{"TempStatusAccessCode", "4294967295"},
+                                                    {"fixedmovieaccesscode", "1"},
+                                                    {"ContinuousAfModeAccessCode", "2"},
+                                                    {"EvfViewTypeAccessCode", " 3 "},
+                                                    {"MovieServoAfAccessCode", "4"},
+                                                    {"AutoPowerOffSettingAccessCode", ""}});
+    EXPECT_EQ(settings.HiddenPropertyAccessCodes(),
+              (std::array<std::uint32_t, 6>{1, 2, 3, 4, 0, 4294967295U}));
+}
+
+TEST(LumiqServerConfigurationBinding, RefusedAccessCodeIsNotRepeatedInTheError) {
+    for (const char* text : {"0x5A17C0D1", "-1", "4294967296", "secret"}) {
+        try {
+            Bind({{"MovieServoAfAccessCode", text}});
+            ADD_FAILURE() << text << " was taken";
+        } catch (const ConfigurationException& failure) {
+            EXPECT_STREQ(failure.what(),
+                         "Failed to convert configuration value at 'MovieServoAfAccessCode' to type "
+                         "'std::uint32_t'.");
+            try {
+                std::rethrow_if_nested(failure);
+                ADD_FAILURE() << "no cause";
+            } catch (const std::exception& cause) {
+                EXPECT_EQ(std::string(cause.what()).find(text), std::string::npos) << cause.what();
+            }
+        }
+    }
 }
 
 TEST(LumiqServerConfigurationBinding, FailsOnAConfigurationWithoutAnyKey) {

@@ -14,6 +14,7 @@
 #include "protocol/request/CloseCmdRequest.hpp"
 #include "protocol/request/InfoCmdRequest.hpp"
 #include "protocol/response/CloseCmdResponse.hpp"
+#include "sdk/Canon/EdsdkRunState.hpp"
 #include "server/Infrastructure/Command/Validation/ValidatedCommandHandler.hpp"
 
 namespace Lumiqhost::Infrastructure::Command::Validation {
@@ -58,8 +59,8 @@ class HandlerValidationTest : public testing::Test {
     std::shared_ptr<CameraListItem> Item(std::size_t index) const { return (*list_)[index]; }
 
     Tests::FakeCameraModel model_;
-    std::shared_ptr<Canon::State::CanonStateStore> store_ =
-        std::make_shared<Canon::State::CanonStateStore>(model_.log.Factory());
+    std::shared_ptr<Canon::State::CanonStateStore> store_ = std::make_shared<Canon::State::CanonStateStore>(
+        model_.log.Factory(), std::make_shared<Canon::EdsdkRunState>());
     std::shared_ptr<Canon::State::CameraList> list_;
     HandlerValidation validation_ = HandlerValidation::AddHandlerValidation(store_);
 };

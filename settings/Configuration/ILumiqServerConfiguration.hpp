@@ -1,6 +1,7 @@
 #pragma once
 // The settings record as every part reads it after start-up: one shared, read-only instance.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +26,10 @@ class ILumiqServerConfiguration {
     virtual std::int32_t EdsdkWatchdogTimeoutSeconds() const noexcept = 0;
     virtual std::int32_t EdsdkWatchdogAbortGraceSeconds() const noexcept = 0;
     virtual std::int32_t SdkShutdownTimeoutSeconds() const noexcept = 0;
+    // The access codes of the camera vendor that enable the six hidden camera properties at every open,
+    // in the order FixedMovie, ContinuousAfMode, Evf_ViewType, MovieServoAf, AutoPowerOffSetting,
+    // TempStatus. Keys: never written to a log or a trace.
+    virtual const std::array<std::uint32_t, 6>& HiddenPropertyAccessCodes() const noexcept = 0;
 };
 
 }  // namespace Lumiqhost::Configuration

@@ -33,6 +33,9 @@ class LumiqServerConfiguration final : public ILumiqServerConfiguration {
         return edsdkWatchdogAbortGraceSeconds_;
     }
     std::int32_t SdkShutdownTimeoutSeconds() const noexcept override { return sdkShutdownTimeoutSeconds_; }
+    const std::array<std::uint32_t, 6>& HiddenPropertyAccessCodes() const noexcept override {
+        return hiddenPropertyAccessCodes_;
+    }
 
     void SetRunMode(Lumiqhost::Configuration::RunMode value) noexcept { runMode_ = value; }
     void SetPort(std::uint16_t value) noexcept { port_ = value; }
@@ -47,6 +50,9 @@ class LumiqServerConfiguration final : public ILumiqServerConfiguration {
         edsdkWatchdogAbortGraceSeconds_ = value;
     }
     void SetSdkShutdownTimeoutSeconds(std::int32_t value) noexcept { sdkShutdownTimeoutSeconds_ = value; }
+    void SetHiddenPropertyAccessCode(std::size_t index, std::uint32_t value) noexcept {
+        hiddenPropertyAccessCodes_.at(index) = value;
+    }
 
   private:
     Lumiqhost::Configuration::RunMode runMode_ = kDefaultRunMode;
@@ -58,6 +64,7 @@ class LumiqServerConfiguration final : public ILumiqServerConfiguration {
     std::int32_t edsdkWatchdogTimeoutSeconds_ = kDefaultEdsdkWatchdogTimeoutSeconds;
     std::int32_t edsdkWatchdogAbortGraceSeconds_ = kDefaultEdsdkWatchdogAbortGraceSeconds;
     std::int32_t sdkShutdownTimeoutSeconds_ = kDefaultSdkShutdownTimeoutSeconds;
+    std::array<std::uint32_t, 6> hiddenPropertyAccessCodes_{};  // 0 each by default
 };
 
 }  // namespace Lumiqhost::Configuration

@@ -53,6 +53,63 @@ INSTANTIATE_TEST_SUITE_P(Models, ShutterTest,
                          ::testing::Values(ShutterCase{true, true}, ShutterCase{false, true},
                                            ShutterCase{false, false}, ShutterCase{true, false}));
 
+TEST_F(CameraTest, FullyPressedButtonShootsContinuouslyUntilReleased) {
+    StartWith(R"({"clock":"manual","models":{"A":{"shutter":{"capture_ms":0,"busy_after_shot_ms":0,
+                  "continuous_ms":100}}}})");
+    EdsRef cam = OpenCamera();
+    ASSERT_EQ(
+        sdk.EdsSendCommand(cam, kEdsCameraCommand_PressShutterButton, CameraCommand_ShutterButton_Completely),
+        EDS_ERR_OK);
+    Control(R"({"action":"advance_clock","ms":250})");
+    Pump();
+    EXPECT_EQ(recorder.Refs(kEdsObjectEvent_DirItemCreated).size(), 3u);  // the press and two more
+    ASSERT_EQ(sdk.EdsSendCommand(cam, kEdsCameraCommand_PressShutterButton, CameraCommand_ShutterButton_OFF),
+              EDS_ERR_OK);
+    Control(R"({"action":"advance_clock","ms":500})");
+    Pump();
+    const auto refs = recorder.Refs(kEdsObjectEvent_DirItemCreated);
+    EXPECT_EQ(refs.size(), 3u);
+    for (EdsRef ref : refs) {
+        sdk.EdsRelease(ref);
+    }
+}
+
+struct PressedAtCase {
+    const char* name;
+    uint32_t press;
+    const char* when;  // the call that finds the button still pressed
+};
+
+class PressedButtonTest : public SimTest, public ::testing::WithParamInterface<PressedAtCase> {};
+
+TEST_P(PressedButtonTest, IsAContractViolationAtTheSessionClose) {
+    StartWith(R"({"models":{"A":{"shutter":{"capture_ms":0,"busy_after_shot_ms":0}}}})");
+    EdsRef cam = OpenCamera();
+    ASSERT_EQ(
+        sdk.EdsSendCommand(cam, kEdsCameraCommand_PressShutterButton, static_cast<int32_t>(GetParam().press)),
+        EDS_ERR_OK);
+    const uint32_t before = sdk.EdsSimViolationCount();
+    EXPECT_EQ(sdk.EdsCloseSession(cam), EDS_ERR_OK);
+    EXPECT_EQ(sdk.EdsSimViolationCount(), before + 1);
+    char text[256] = {};
+    sdk.EdsSimLastViolation(text, sizeof(text));
+    EXPECT_EQ(std::string(text), std::string("camera 0 shutter button still pressed at ") + GetParam().when);
+    // Released by the violation: the next close finds nothing.
+    ASSERT_EQ(sdk.EdsOpenSession(cam), EDS_ERR_OK);
+    EXPECT_EQ(sdk.EdsCloseSession(cam), EDS_ERR_OK);
+    EXPECT_EQ(sdk.EdsSimViolationCount(), before + 1);
+    Pump();
+    for (EdsRef ref : recorder.Refs(kEdsObjectEvent_DirItemCreated)) {
+        sdk.EdsRelease(ref);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Presses, PressedButtonTest,
+    ::testing::Values(PressedAtCase{"Half", CameraCommand_ShutterButton_Halfway_NonAF, "EdsCloseSession"},
+                      PressedAtCase{"Full", CameraCommand_ShutterButton_Completely_NonAF, "EdsCloseSession"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(CameraTest, ShotsAreRefusedWhileBusyAndWithoutACard) {
     StartWith(R"({"clock":"manual","models":{"A":{"shutter":{"capture_ms":0,"busy_after_shot_ms":100}}},
                   "cameras":[{"cards":[{"files":{}}, null]}]})");

@@ -24,6 +24,9 @@ class CanonEventWaitHandle {
     CanonEventWaitHandle& operator=(const CanonEventWaitHandle&) = delete;
     ~CanonEventWaitHandle() { DisposeAsync(); }
 
+    // Starts the timeout now, before the awaited action, for a wait whose limit counts from here.
+    void Start() { waiter_->Start(); }
+
     void WaitAsync() {
         waiter_->Start();
         waiter_->Wait();

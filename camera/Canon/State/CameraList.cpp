@@ -60,6 +60,15 @@ void CameraList::ClearAsync(const Lumiq::Coord::CancellationToken& token) {
     invalidated_.store(true, std::memory_order_release);
 }
 
+void CameraList::DropReferences() {
+    for (const std::shared_ptr<CameraListItem>& item : *Items()) {
+        item->DropReferences();
+    }
+    cameraListPtr_.store(nullptr, std::memory_order_release);
+    std::lock_guard lock(addMutex_);
+    invalidated_.store(true, std::memory_order_release);
+}
+
 void CameraList::CollectHeldReferences(ReferenceCounts& counts) const {
     if (const EDSDKLib::EdsRef reference = CameraListReference(); reference != nullptr) {
         ++counts[reference];

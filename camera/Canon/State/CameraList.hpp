@@ -52,6 +52,9 @@ class CameraList final {
     // Clears every camera in order, then gives the list reference back and marks the list invalidated.
     // A second clear does nothing.
     void ClearAsync(const Lumiq::Coord::CancellationToken& token);
+    // The clear for a terminated SDK: every camera drops its references, the list reference is exchanged
+    // with 0, all without an SDK call, and the list is marked invalidated.
+    void DropReferences();
 
     // Adds 1 for the list reference and for every reference its cameras hold.
     void CollectHeldReferences(ReferenceCounts& counts) const;

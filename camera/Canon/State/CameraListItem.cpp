@@ -127,6 +127,14 @@ void CameraListItem::ClearAsync(const Lumiq::Coord::CancellationToken& token) {
     invalidated_.store(true, std::memory_order_release);
 }
 
+void CameraListItem::DropReferences() noexcept {
+    for (const std::shared_ptr<CameraVolumeInfo>& volume : Volumes()) {
+        volume->DropReference();
+    }
+    cameraReference_.store(nullptr, std::memory_order_release);
+    invalidated_.store(true, std::memory_order_release);
+}
+
 void CameraListItem::CollectHeldReferences(ReferenceCounts& counts) const {
     if (const EDSDKLib::EdsRef reference = CameraReference(); reference != nullptr) {
         ++counts[reference];

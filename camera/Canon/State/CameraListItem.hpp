@@ -111,6 +111,9 @@ class CameraListItem final : public std::enable_shared_from_this<CameraListItem>
     // opening and closing it once (a detected, never opened one); then marks the item invalidated. An
     // invalidated item or one without reference is only marked.
     void ClearAsync(const Lumiq::Coord::CancellationToken& token);
+    // The clear for a terminated SDK: the volumes' and the camera's references are exchanged with 0 and
+    // let go without any SDK call (no close, no release), then the item is marked invalidated.
+    void DropReferences() noexcept;
 
     // Adds 1 for the camera reference and for each volume reference still held.
     void CollectHeldReferences(ReferenceCounts& counts) const;

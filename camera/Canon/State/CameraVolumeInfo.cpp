@@ -29,4 +29,8 @@ void CameraVolumeInfo::ClearAsync(const Lumiq::Coord::CancellationToken& /*token
     }
 }
 
+void CameraVolumeInfo::DropReference() noexcept {
+    volumeRef_.store(nullptr, std::memory_order_release);
+}
+
 }  // namespace Lumiqhost::Canon::State

@@ -48,6 +48,8 @@ class CameraVolumeInfo final : public LumiqServerApi::Abstraction::Response::IVo
     // release time-out, so the release also happens when `token` has fired; a release that cannot run
     // is logged (Error, with the resource name) and the reference stays 0. Never throws for the release.
     void ClearAsync(const Lumiq::Coord::CancellationToken& token);
+    // Takes the reference (exchange with 0) and lets it go without an SDK call: for a terminated SDK.
+    void DropReference() noexcept;
 
   private:
     std::atomic<EDSDKLib::EdsRef> volumeRef_;

@@ -4,8 +4,9 @@
 
 namespace Lumiqhost::Canon::State {
 
-CanonStateStore::CanonStateStore(const Lumiq::Log::LoggerFactory& loggers)
-    : logger_(loggers.CreateLogger(kSourceContext)) {}
+CanonStateStore::CanonStateStore(const Lumiq::Log::LoggerFactory& loggers,
+                                 std::shared_ptr<const IEdsdkRunState> runState)
+    : logger_(loggers.CreateLogger(kSourceContext)), runState_(std::move(runState)) {}
 
 std::shared_ptr<CameraList> CanonStateStore::GetCameraList() const {
     std::lock_guard lock(listMutex_);
@@ -53,7 +54,12 @@ void CanonStateStore::ReleaseResourcesAsync(const Lumiq::Coord::CancellationToke
         return;
     }
     logger_.Debug("Releasing resources of CanonStateStore");
-    list->ClearAsync(token);
+    if (runState_->IsSdkRunning()) {
+        list->ClearAsync(token);
+    } else {
+        logger_.Debug("EDSDK is not running: dropping the camera references without SDK calls");
+        list->DropReferences();
+    }
     std::lock_guard lock(listMutex_);
     if (cameraList_ == list) {
         cameraList_.reset();

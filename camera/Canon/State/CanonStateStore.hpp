@@ -9,17 +9,21 @@
 #include "base/log/LoggerFactory.hpp"
 #include "camera/Canon/State/CameraList.hpp"
 #include "camera/Canon/State/ICanonStateStore.hpp"
+#include "sdk/Canon/IEdsdkRunState.hpp"
 
 namespace Lumiqhost::Canon::State {
 
 // The process's camera-model registry (see ICanonStateStore). ReleaseResourcesAsync removes the list it
 // cleared only while that list is still the current one, so a list stored meanwhile is kept. The clear
-// propagates a failing close of a camera; the list then stays in place.
+// propagates a failing close of a camera; the list then stays in place. While the SDK does not run (it
+// was never started, or a terminate ran) a clear makes no SDK call: the list and its cameras drop their
+// references (exchanged with 0) and are marked invalidated, since a terminated SDK must not be called.
 class CanonStateStore final : public ICanonStateStore {
   public:
     static constexpr std::string_view kSourceContext = "Lumiqhost.Canon.State.CanonStateStore";
 
-    explicit CanonStateStore(const Lumiq::Log::LoggerFactory& loggers);
+    // `runState` tells whether the SDK still runs when the store is cleared.
+    CanonStateStore(const Lumiq::Log::LoggerFactory& loggers, std::shared_ptr<const IEdsdkRunState> runState);
 
     std::shared_ptr<CameraList> GetCameraList() const override;
     void SetCameraList(std::shared_ptr<CameraList> list) override;
@@ -41,6 +45,7 @@ class CanonStateStore final : public ICanonStateStore {
 
   private:
     Lumiq::Log::Logger logger_;
+    const std::shared_ptr<const IEdsdkRunState> runState_;
     std::atomic<bool> sdkInitialized_{false};
     mutable std::mutex listMutex_;
     std::shared_ptr<CameraList> cameraList_;  // guarded by listMutex_

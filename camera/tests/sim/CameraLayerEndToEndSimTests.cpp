@@ -46,8 +46,9 @@ TEST(CameraLayerEndToEndSimTest, StartRescanOpenReadListFormatAndStopLeaveNothin
     harness.store->SetSdkInitialized(true);
     ASSERT_EQ(list->Count(), 2u);
     const auto camera = (*list)[1];
-    camera->SetCameraBodyIdentification("SIM1");
-    ASSERT_TRUE(harness.session->OpenCameraAsync(camera, harness.Bound()).IsSuccess());
+    const auto opened = harness.Open(camera);
+    ASSERT_TRUE(opened.IsSuccess()) << opened.Message();
+    EXPECT_EQ(camera->CameraBodyIdentification(), "SIM1");
 
     const auto productName =
         properties->GetPropertyAsync(camera, PropertyIdType::GetOnlyString::ProductName(), harness.Bound());

@@ -7,6 +7,11 @@
 #include "base/coord/Completion.hpp"
 #include "base/coord/SystemMonotonicClock.hpp"
 #include "base/coord/ThreadRegistry.hpp"
+#include "base/util/TimerFactory.hpp"
+#include "camera/Canon/Events/CanonEventWaiterFactory.hpp"
+#include "camera/Canon/Events/Pending/CanonObjectPendingEvent.hpp"
+#include "camera/Canon/Operations/Impl/CanonInternalPropertyOperation.hpp"
+#include "sdk/EDSDKLib/EDSDK.hpp"
 #include "sdk/EDSDKLib/EdsdkBinding.hpp"
 
 namespace Lumiqhost::Tests::Sim {
@@ -15,6 +20,8 @@ namespace {
 
 using Lumiq::Coord::ThreadRegistry;
 
+constexpr std::uint32_t kDirItemRequestTransfer = 0x208;
+
 class SilentVersionLogger final : public Infrastructure::MainLoop::IVersionLogger {
   public:
     void LogVersionInformationAsync(const Lumiq::Coord::CancellationToken&) override {}
@@ -22,7 +29,10 @@ class SilentVersionLogger final : public Infrastructure::MainLoop::IVersionLogge
 
 }  // namespace
 
-CameraSimHarness::CameraSimHarness(Canon::Operations::CanonSdkLifecyclePauses pauses)
+CameraSimHarness::CameraSimHarness(
+    Canon::Operations::CanonSdkLifecyclePauses pauses,
+    Canon::Operations::Impl::CanonSessionPauses sessionPauses,
+    Canon::Operations::Impl::CanonSessionOperation::HiddenPropertyAccessCodes accessCodes)
     : tracker(std::make_shared<Canon::CanonInFlightOperationTracker>(
           Lumiq::Coord::SystemMonotonicClock::Instance())),
       libUsb(LUMIQ_FAKE_LIBUSB_NAME) {
@@ -54,15 +64,23 @@ CameraSimHarness::CameraSimHarness(Canon::Operations::CanonSdkLifecyclePauses pa
     platformCleanup = std::make_shared<EDSDKLib::Utils::Mac::MacEdsdkPlatformCleanup>(
         log.Logger(EDSDKLib::Utils::Mac::MacEdsdkPlatformCleanup::kSourceContext),
         EDSDKLib::EdsdkBinding::Process(), libUsb);
+    auto recordDaemonStop = [this](const Lumiq::Log::Logger&) {
+        std::lock_guard lock(daemonStopsMutex_);
+        daemonStops_.push_back(ThreadRegistry::CurrentManagedThreadId());
+    };
+    downloadMonitor = std::make_shared<Canon::Events::Download::CanonDownloadMonitor>(log.Factory());
     lifecycle = std::make_shared<Canon::Operations::CanonSdkLifecycleOperation>(
-        queue, platformCleanup, runState, *platform, log.Factory(), pauses,
-        [this](const Lumiq::Log::Logger&) {
-            std::lock_guard lock(daemonStopsMutex_);
-            daemonStops_.push_back(ThreadRegistry::CurrentManagedThreadId());
-        });
-    session = std::make_shared<TestSessionOperation>(queue);
+        queue, platformCleanup, runState, downloadMonitor, *platform, log.Factory(), pauses,
+        recordDaemonStop);
+    eventWaiter = std::make_shared<Canon::Events::CanonEventWaiterNotifier>(
+        std::make_shared<Canon::Events::CanonEventWaiterFactory>(std::make_shared<Utils::TimerFactory>(),
+                                                                 log.Factory()));
+    session = std::make_shared<Canon::Operations::Impl::CanonSessionOperation>(
+        queue, eventWaiter,
+        std::make_shared<Canon::Operations::Impl::CanonInternalPropertyOperation>(queue, log.Factory()),
+        runState, log.Factory(), accessCodes, sessionPauses, recordDaemonStop);
     services = Canon::State::CameraModelServices::Create(lifecycle, session, log.Factory());
-    store = std::make_shared<Canon::State::CanonStateStore>(log.Factory());
+    store = std::make_shared<Canon::State::CanonStateStore>(log.Factory(), runState);
     rescan = std::make_shared<Canon::Operations::CanonRescanOperation>(queue, services, log.Factory());
     eventHandlers = Canon::CanonEventHandlers::Create(store, pendingEvents, log.Factory());
     violationsAtStart_ = simulator.ViolationCount();
@@ -121,12 +139,36 @@ std::shared_ptr<Canon::State::CameraList> CameraSimHarness::StartWithCameras() {
     return rescanned.ResultData();
 }
 
+void CameraSimHarness::ReleasePendingObjectEvents() {
+    while (const auto posted = pendingEvents->TryReadFor(std::chrono::nanoseconds(0), Bound())) {
+        const auto* object =
+            dynamic_cast<const Canon::Events::Pending::CanonObjectPendingEvent*>(posted->get());
+        if (object != nullptr && object->ObjectRef() != nullptr) {
+            const EDSDKLib::EdsRef reference = object->ObjectRef();
+            const bool transfer = object->EventArgs().EventCode() == kDirItemRequestTransfer;
+            RunQueued([reference, transfer] {
+                if (transfer) {
+                    EDSDKLib::EDSDK::EdsDownloadCancel(reference);  // a transfer item is given back cancelled
+                }
+                return EDSDKLib::EDSDK::EdsRelease(reference) != 0xFFFFFFFF;
+            });
+            store->UntrackEventObjectRef(reference);
+        }
+    }
+}
+
 void CameraSimHarness::ExpectEverythingGivenBackAndStop() {
     store->TerminateAsync(Bound());
+    ReleasePendingObjectEvents();
     EXPECT_EQ(simulator.LiveObjectCount(), 0);
     const auto stopped = StopSdk();
     EXPECT_TRUE(stopped.IsSuccess()) << stopped.Message();
     EXPECT_EQ(simulator.ViolationCount(), violationsAtStart_) << simulator.LastViolation();
+}
+
+Canon::CanonOperationResult<> CameraSimHarness::Open(
+    const std::shared_ptr<Canon::State::CameraListItem>& camera) {
+    return session->OpenCameraAsync(eventHandlers, camera, Bound());
 }
 
 bool CameraSimHarness::RunQueued(std::function<bool()> action) {
@@ -140,12 +182,16 @@ bool CameraSimHarness::RunQueued(std::function<bool()> action) {
 void CameraSimHarness::StopEverything() noexcept {
     try {
         store->TerminateAsync(Bound());
+        ReleasePendingObjectEvents();
         if (runState->IsSdkRunning()) {
             lifecycle->EdsTerminateSdkAsync(Bound());
         }
     } catch (const std::exception& failure) {
         ADD_FAILURE() << "The harness could not stop the SDK: " << failure.what();
     }
+    // As the composition root does after the SDK shutdown: a context the session operation registered
+    // holds its camera (and through the camera model the operation itself) until it is disposed.
+    session->Dispose();
     try {
         executor->StopAsync(Bound());
     } catch (const std::exception& failure) {

@@ -13,13 +13,15 @@
 #include "base/coord/CancellationTokenSource.hpp"
 #include "base/host/ApplicationLifetime.hpp"
 #include "camera/Canon/CanonEventHandlers.hpp"
+#include "camera/Canon/Events/CanonEventWaiterNotifier.hpp"
+#include "camera/Canon/Events/Download/CanonDownloadMonitor.hpp"
 #include "camera/Canon/Events/Pending/CanonPendingEventQueue.hpp"
 #include "camera/Canon/Operations/Impl/CanonRescanOperation.hpp"
 #include "camera/Canon/Operations/Impl/CanonSdkLifecycleOperation.hpp"
+#include "camera/Canon/Operations/Impl/CanonSessionOperation.hpp"
 #include "camera/Canon/State/CameraList.hpp"
 #include "camera/Canon/State/CameraModelServices.hpp"
 #include "camera/Canon/State/CanonStateStore.hpp"
-#include "camera/tests/sim/TestSessionOperation.hpp"
 #include "sdk/Canon/CanonExecutorThreadValidator.hpp"
 #include "sdk/Canon/CanonExecutorWorker.hpp"
 #include "sdk/Canon/CanonInFlightOperationTracker.hpp"
@@ -38,9 +40,11 @@ namespace Lumiqhost::Tests::Sim {
 
 // The camera layer as the server runs it, over the simulator: the real main loop on a thread named
 // "main" (the SDK start and stop run there, and it pumps the SDK's events), the executor worker, the
-// operation queue, the lifecycle operation with short pauses, the platform clean-up over the fake
-// libusb, the process binding, a test session operation, the state store, the rescan operation and the
-// event handlers with their pending-event queue; one capturing log at every level.
+// operation queue, the download monitor, the lifecycle operation with short pauses, the platform clean-up
+// over the fake libusb, the process binding, the session operation with short pauses (its settling wait sees
+// no event, as nothing processes the pending events, so it lasts its short limit; the camera daemon stops are
+// recorded, not made), the state store, the rescan operation and the event handlers with their
+// pending-event queue; one capturing log at every level.
 //
 // Made on the test thread; every wait is bounded. The destructor stops what is still running: it clears
 // the store and terminates the SDK if it runs, then stops the executor and the main loop. A test loads
@@ -52,7 +56,15 @@ class CameraSimHarness {
         return {std::chrono::milliseconds(5), std::chrono::milliseconds(5), std::chrono::milliseconds(5)};
     }
 
-    explicit CameraSimHarness(Canon::Operations::CanonSdkLifecyclePauses pauses = ShortPauses());
+    static Canon::Operations::Impl::CanonSessionPauses ShortSessionPauses() {
+        return {std::chrono::milliseconds(5), std::chrono::milliseconds(1), std::chrono::milliseconds(30),
+                std::chrono::milliseconds(10)};
+    }
+
+    explicit CameraSimHarness(
+        Canon::Operations::CanonSdkLifecyclePauses pauses = ShortPauses(),
+        Canon::Operations::Impl::CanonSessionPauses sessionPauses = ShortSessionPauses(),
+        Canon::Operations::Impl::CanonSessionOperation::HiddenPropertyAccessCodes accessCodes = {});
     ~CameraSimHarness();
     CameraSimHarness(const CameraSimHarness&) = delete;
     CameraSimHarness& operator=(const CameraSimHarness&) = delete;
@@ -70,15 +82,22 @@ class CameraSimHarness {
     Canon::Operations::Results::CameraListResult Rescan();
     // Starts the SDK, rescans and stores the list; the list (the test fails when any step fails).
     std::shared_ptr<Canon::State::CameraList> StartWithCameras();
-    // Clears the store, checks that the simulator holds no SDK object any more, stops the SDK and checks
+    // Takes every record the callbacks posted and gives back the object references they hold (nothing
+    // processes the events here). Once the sessions are closed no new record comes.
+    void ReleasePendingObjectEvents();
+    // Clears the store, gives back what the pending events hold, checks that the simulator holds no SDK
+    // object any more, stops the SDK and checks
     // that the simulator saw no contract violation since the harness was made.
     void ExpectEverythingGivenBackAndStop();
+    // The whole session open of `camera` with the harness's event handlers.
+    Canon::CanonOperationResult<> Open(const std::shared_ptr<Canon::State::CameraListItem>& camera);
     // Runs `action` as one queued executor operation (SDK calls of a test); its verdict.
     bool RunQueued(std::function<bool()> action);
 
     std::int32_t MainThreadId() const noexcept { return mainThreadId_; }
-    // The managed id of the thread each SDK start stopped the camera daemon on (the real stop is left
-    // out: it would end every such process of the machine, other tests' stand-ins included).
+    // The managed id of the thread each SDK start or session open attempt stopped the camera daemon on
+    // (the real stop is left out: it would end every such process of the machine, other tests' stand-ins
+    // included).
     std::vector<std::int32_t> DaemonStops() const;
 
     CapturedLog log;
@@ -99,8 +118,10 @@ class CameraSimHarness {
     std::shared_ptr<Canon::CanonExecutorWorker> executor;
     EDSDKLib::Utils::LibUsbResetHelper libUsb;
     std::shared_ptr<EDSDKLib::Utils::Mac::MacEdsdkPlatformCleanup> platformCleanup;
+    std::shared_ptr<Canon::Events::Download::CanonDownloadMonitor> downloadMonitor;
     std::shared_ptr<Canon::Operations::CanonSdkLifecycleOperation> lifecycle;
-    std::shared_ptr<TestSessionOperation> session;
+    std::shared_ptr<Canon::Events::CanonEventWaiterNotifier> eventWaiter;
+    std::shared_ptr<Canon::Operations::Impl::CanonSessionOperation> session;
     std::shared_ptr<const Canon::State::CameraModelServices> services;
     std::shared_ptr<Canon::State::CanonStateStore> store;
     std::shared_ptr<Canon::Operations::CanonRescanOperation> rescan;

@@ -154,7 +154,7 @@ class RecordingDownloadOperation final : public Canon::Operations::ICanonDownloa
 
 DownloadSimRig::DownloadSimRig() : callLog_(folder.Path() / "calls.jsonl") {
     const auto& loggers = harness.log.Factory();
-    monitor = std::make_shared<Canon::Events::Download::CanonDownloadMonitor>(loggers);
+    monitor = harness.downloadMonitor;
     downloads = std::make_shared<Canon::Events::Download::CanonDownloadQueue>();
     downloadOperation = std::make_shared<Canon::Operations::Impl::CanonDownloadOperation>(
         harness.queue, harness.lifetime, loggers);

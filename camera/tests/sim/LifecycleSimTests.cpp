@@ -200,8 +200,8 @@ TEST(CanonSdkLifecycleOperationSimTest, ATerminateCallRunningAfterItsCallerGaveU
     ASSERT_TRUE(harness.StartSdk().IsSuccess());
     auto lateQueue = std::make_shared<LateTerminateQueue>(harness.queue);
     Canon::Operations::CanonSdkLifecycleOperation lifecycle(
-        lateQueue, harness.platformCleanup, harness.runState, *harness.platform, harness.log.Factory(),
-        CameraSimHarness::ShortPauses());
+        lateQueue, harness.platformCleanup, harness.runState, harness.downloadMonitor, *harness.platform,
+        harness.log.Factory(), CameraSimHarness::ShortPauses());
 
     EXPECT_THROW(lifecycle.EdsTerminateSdkAsync(harness.Bound()), OperationCanceledException);
     ASSERT_TRUE(lateQueue->late);
@@ -291,7 +291,10 @@ TEST_P(DiscardObjectEventSimTest, CancelsATransferRequestBeforeTheRelease) {
         return EDSDK::EdsSetObjectEventHandler(camera->CameraReference(), 0x200, handler,
                                                CanonEventContextRegistry::ToContext(context)) == 0;
     }));
-    ASSERT_TRUE(harness.session->OpenCameraAsync(camera, harness.Bound()).IsSuccess());
+    // A bare session: the handler above stays the only one registered.
+    ASSERT_TRUE(
+        harness.RunQueued([camera] { return EDSDK::EdsOpenSession(camera->CameraReference()) == 0; }));
+    camera->SetCameraState(Canon::State::CameraListItem::CameraStateType::Opened);
 
     ASSERT_EQ(harness.simulator.Control(R"({"action": "object_event", "camera": 0, "event": ")" +
                                         std::to_string(c.eventCode) + R"(", "ref": "file"})"),

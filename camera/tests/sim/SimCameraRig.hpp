@@ -20,9 +20,10 @@
 namespace Lumiqhost::Canon::Tests {
 
 // The camera layer over one simulated world, ready for camera operations: the scenario loaded, the SDK
-// started, the cameras rescanned into the store and opened, each given its body id. The simulator's call
-// log goes to a file of the rig's own. Stop (also the destructor) gives every reference back through the
-// store and checks that nothing is left alive and no contract was broken.
+// started, the cameras rescanned into the store and opened by the session operation, each then given its
+// body id. The simulator's call log goes to a file of the rig's own; Calls reads what came after the
+// opens. Stop (also the destructor) gives every reference back through the store and checks that nothing
+// is left alive and no contract was broken.
 class SimCameraRig {
   public:
     ~SimCameraRig() { Stop(); }
@@ -35,9 +36,11 @@ class SimCameraRig {
         ASSERT_NE(list, nullptr);
         for (std::size_t i = 0; i < list->Count(); ++i) {
             const auto camera = (*list)[i];
+            const auto opened = harness.Open(camera);
+            ASSERT_TRUE(opened.IsSuccess()) << opened.Message();
             camera->SetCameraBodyIdentification(i < bodyIds.size() ? bodyIds[i] : "");
-            ASSERT_TRUE(harness.session->OpenCameraAsync(camera, Token()).IsSuccess());
         }
+        callsBeforeTest_ = Lumiq::Testing::SimCallLogFile(callLog_.Path()).Read().size();
     }
 
     void Stop() {
@@ -53,10 +56,12 @@ class SimCameraRig {
     const std::shared_ptr<CanonOperationQueue>& Queue() const { return harness.queue; }
     std::int32_t LiveObjects() { return harness.simulator.LiveObjectCount(); }
 
-    // Call-log lines of one entry point, in call order.
+    // Call-log lines of one entry point since the cameras were opened, in call order.
     std::vector<std::string> Calls(std::string_view fn) const {
         std::vector<std::string> lines;
-        for (const auto& line : Lumiq::Testing::SimCallLogFile(callLog_.Path()).Read()) {
+        const auto all = Lumiq::Testing::SimCallLogFile(callLog_.Path()).Read();
+        for (std::size_t i = callsBeforeTest_; i < all.size(); ++i) {
+            const auto& line = all[i];
             if (line.Fn == fn) {
                 lines.push_back(line.Line);
             }
@@ -86,6 +91,7 @@ class SimCameraRig {
 
     CallLog callLog_;
     bool started_ = false;
+    std::size_t callsBeforeTest_ = 0;
 };
 
 }  // namespace Lumiqhost::Canon::Tests

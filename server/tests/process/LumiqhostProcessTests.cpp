@@ -192,17 +192,26 @@ TEST_P(LumiqhostSignalTest, SignalStopsInOrderAndExitsZero) {
     const auto lines = process->Lines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Application is stopping due to cancellation."), 1);
     EXPECT_FALSE(process->WaitForLine("Host terminated unexpectedly.", std::chrono::milliseconds(0)));
-    // The camera workers stop before the socket server, which stops last.
+    // The SDK shutdown service stops first (while the executor still runs), the executor last of the
+    // camera workers, the socket server after all of them.
     const auto position = [&lines](std::string_view text) {
         return std::find_if(
                    lines.begin(), lines.end(),
                    [text](const std::string& line) { return line.find(text) != std::string::npos; }) -
                lines.begin();
     };
+    const auto shutdownStarted = position("Stopping: running EDSDK shutdown before releasing the main loop.");
+    const auto downloadsStopped = position("Canon download worker is stopping.");
+    const auto eventsStopped = position("CanonEventProcessingWorker is stopping.");
     const auto executorStopped = position("CanonExecutorWorker is stopping.");
     const auto socketStopped = position("Socket server stopped");
-    ASSERT_LT(executorStopped, static_cast<std::ptrdiff_t>(lines.size()));
-    ASSERT_LT(socketStopped, static_cast<std::ptrdiff_t>(lines.size()));
+    for (const auto found :
+         {shutdownStarted, downloadsStopped, eventsStopped, executorStopped, socketStopped}) {
+        ASSERT_LT(found, static_cast<std::ptrdiff_t>(lines.size()));
+    }
+    EXPECT_LT(shutdownStarted, downloadsStopped);
+    EXPECT_LT(downloadsStopped, eventsStopped);
+    EXPECT_LT(eventsStopped, executorStopped);
     EXPECT_LT(executorStopped, socketStopped);
 }
 

@@ -51,7 +51,8 @@ CancellationToken CanonDownloadMonitor::GetDownloadCancellationToken(const Camer
             cameraSources_
                 .emplace(cameraId, CancellationTokenSource::CreateLinkedTokenSource(globalSource_.Token()))
                 .first;
-    } else if (found->second.IsCancellationRequested() && !globalSource_.IsCancellationRequested()) {
+    } else if (found->second.IsCancellationRequested() && !globalSource_.IsCancellationRequested() &&
+               !cancelledUntilSdkStart_) {
         // The old source is cancelled already: dropping it cannot un-cancel a token it handed out.
         found->second = CancellationTokenSource::CreateLinkedTokenSource(globalSource_.Token());
     }
@@ -67,8 +68,24 @@ void CanonDownloadMonitor::RequestCancellationAll() {
     }
 }
 
+void CanonDownloadMonitor::RequestCancellationUntilSdkStart() {
+    {
+        std::lock_guard lock(mutex_);
+        cancelledUntilSdkStart_ = true;
+    }
+    RequestCancellationAll();
+}
+
+void CanonDownloadMonitor::NotifySdkStarted() {
+    std::lock_guard lock(mutex_);
+    cancelledUntilSdkStart_ = false;
+    if (inFlight_ <= 0) {
+        ResetGlobalCtsIfCancelled();
+    }
+}
+
 void CanonDownloadMonitor::ResetGlobalCtsIfCancelled() {
-    if (globalSource_.IsCancellationRequested()) {
+    if (globalSource_.IsCancellationRequested() && !cancelledUntilSdkStart_) {
         globalSource_ = CancellationTokenSource();
     }
 }

@@ -23,7 +23,8 @@ namespace Lumiqhost::Canon::Events::Download {
 //
 // A source is replaced only once it is cancelled (a destroyed source stops cancelling its tokens): the
 // global one when the in-flight count is zero, a camera's one when GetDownloadCancellationToken finds it
-// cancelled while the global one is not. Wait handles must not outlive the monitor (one per process).
+// cancelled while the global one is not. Neither is replaced while the shutdown's latch
+// (RequestCancellationUntilSdkStart) stands. Wait handles must not outlive the monitor (one per process).
 class CanonDownloadMonitor final : public ICanonDownloadMonitor {
   public:
     static constexpr const char* kSourceContext = "Lumiqhost.Canon.Events.Download.CanonDownloadMonitor";
@@ -33,6 +34,8 @@ class CanonDownloadMonitor final : public ICanonDownloadMonitor {
     Lumiq::Coord::CancellationToken GetDownloadCancellationToken(
         const State::CameraListItem& camera) override;
     void RequestCancellationAll() override;
+    void RequestCancellationUntilSdkStart() override;
+    void NotifySdkStarted() override;
     void WaitForAllDownloadsCompletionAsync(std::chrono::nanoseconds timeout,
                                             const Lumiq::Coord::CancellationToken& token) override;
     DownloadWaitHandle PrepareWaitForDownload(const State::CameraListItem& camera,
@@ -83,6 +86,7 @@ class CanonDownloadMonitor final : public ICanonDownloadMonitor {
     Lumiq::Coord::CancellationTokenSource globalSource_;                          // guarded by mutex_
     std::optional<Lumiq::Coord::Completion<void>> allDone_;                       // guarded by mutex_
     std::int32_t inFlight_ = 0;                                                   // guarded by mutex_
+    bool cancelledUntilSdkStart_ = false;                                         // guarded by mutex_
 
     std::mutex cleanupMutex_;
     std::map<std::string, CleanupAction> cleanups_;  // guarded by cleanupMutex_

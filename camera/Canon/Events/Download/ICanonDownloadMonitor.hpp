@@ -35,6 +35,12 @@ class ICanonDownloadMonitor {
     virtual Lumiq::Coord::CancellationToken GetDownloadCancellationToken(
         const State::CameraListItem& camera) = 0;
     virtual void RequestCancellationAll() = 0;
+    // RequestCancellationAll, and from then on every token handed out is already cancelled, also once
+    // nothing is in flight any more, until NotifySdkStarted: the SDK shutdown's cancel, so that a file
+    // announced while the SDK is being stopped never starts a transfer.
+    virtual void RequestCancellationUntilSdkStart() = 0;
+    // A start of the SDK succeeded: lifts the latch of RequestCancellationUntilSdkStart (nothing else).
+    virtual void NotifySdkStarted() = 0;
     virtual void WaitForAllDownloadsCompletionAsync(std::chrono::nanoseconds timeout,
                                                     const Lumiq::Coord::CancellationToken& token) = 0;
     // `expectedCameraFileName` none: the camera's next download, whatever its name (compared ignoring case).

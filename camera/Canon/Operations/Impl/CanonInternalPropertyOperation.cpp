@@ -11,6 +11,7 @@
 
 #include "base/json/Utf8.hpp"
 #include "camera/Canon/Operations/Impl/EdsDataTypeNames.hpp"
+#include "camera/Canon/Operations/Impl/PropertySizeStep.hpp"
 #include "camera/Canon/State/CameraListItem.hpp"
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
 #include "sdk/EDSDKLib/EDSDK.hpp"
@@ -126,25 +127,7 @@ CanonOperationResult<PropertySizeInfo> CanonInternalPropertyOperation::GetProper
     const CancellationToken& token) {
     return queue_->ExecuteOperationAsync<PropertySizeInfo>(
         [in = MakeStepInput(camera, propertyId, name), logger = logger_](auto& context) {
-            EdsDataType dataType = EdsDataType::Unknown;
-            std::int32_t size = 0;
-            const std::uint32_t error =
-                EDSDK::EdsGetPropertySize(in.camera->CameraReference(), in.propertyId, 0, dataType, size);
-            if (error != 0) {
-                const std::string errorName = ErrorMapping::ToErrorName(error);
-                context.Message =
-                    "Camera: " + in.cameraId + " EdsGetPropertySize($" + in.name + ") Error: " + errorName;
-                context.EdsError = error;
-                logger.Error(
-                    "Failed to get property size for {PropertyId} on camera {Camera}. Error: {Error}",
-                    in.name, in.cameraId, errorName);
-                return false;
-            }
-            context.Data = PropertySizeInfo{dataType, size};
-            context.Message = "EdsGetPropertySize for " + in.name + " on camera " + in.cameraId +
-                              " dataSize:" + std::to_string(size) +
-                              " dataType:" + EdsDataTypeNames::ToName(dataType);
-            return true;
+            return PropertySizeStep::Run(context, *in.camera, in.cameraId, in.propertyId, in.name, logger);
         },
         token, "GetPropertySizeInternalAsync");
 }

@@ -44,12 +44,14 @@ enum class TerminateClaim : int { Open = 0, RanByFunction = 1, AbandonedByCaller
 CanonSdkLifecycleOperation::CanonSdkLifecycleOperation(
     std::shared_ptr<ICanonOperationQueue> queue,
     std::shared_ptr<EDSDKLib::Utils::IEdsdkPlatformCleanup> platformCleanup,
-    std::shared_ptr<IEdsdkRunState> runState, const IEdsdkPlatformInfo& platformInfo,
-    const Lumiq::Log::LoggerFactory& loggers, CanonSdkLifecyclePauses pauses,
-    StopCameraDaemon stopCameraDaemon)
+    std::shared_ptr<IEdsdkRunState> runState,
+    std::shared_ptr<Events::Download::ICanonDownloadMonitor> downloadMonitor,
+    const IEdsdkPlatformInfo& platformInfo, const Lumiq::Log::LoggerFactory& loggers,
+    CanonSdkLifecyclePauses pauses, StopCameraDaemon stopCameraDaemon)
     : queue_(std::move(queue)),
       platformCleanup_(std::move(platformCleanup)),
       runState_(std::move(runState)),
+      downloadMonitor_(std::move(downloadMonitor)),
       logger_(loggers.CreateLogger(kSourceContext)),
       options_(OptionsFor(platformInfo)),
       pauses_(pauses),
@@ -67,6 +69,7 @@ CanonOperationResult<> CanonSdkLifecycleOperation::EdsInitializeSdkAsync(
         options_, token, "EdsInitializeSdkAsync");
     if (result.IsSuccess()) {
         runState_->MarkSdkRunning();
+        downloadMonitor_->NotifySdkStarted();
     }
     Lumiq::Coord::Sleep(pauses_.AfterStart, token);
     return result;

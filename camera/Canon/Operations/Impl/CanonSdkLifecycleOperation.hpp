@@ -8,6 +8,7 @@
 
 #include "base/log/Logger.hpp"
 #include "base/log/LoggerFactory.hpp"
+#include "camera/Canon/Events/Download/ICanonDownloadMonitor.hpp"
 #include "camera/Canon/Operations/ICanonSdkLifecycleOperation.hpp"
 #include "sdk/Canon/ExecutionOptions.hpp"
 #include "sdk/Canon/ICanonOperationQueue.hpp"
@@ -33,7 +34,7 @@ struct CanonSdkLifecyclePauses {
 // A terminate call is claimed once, either by the queued function when it runs or by the caller's
 // exception path: only a call that never ran is reported ("EdsTerminateSDK did not complete; treating the
 // SDK as still running.") and marks the SDK running again, and a function that lost the claim does not
-// terminate the SDK.
+// terminate the SDK. A successful start, once marked running, lifts the download monitor's shutdown latch.
 class CanonSdkLifecycleOperation final : public ICanonSdkLifecycleOperation {
   public:
     static constexpr std::string_view kSourceContext =
@@ -44,8 +45,10 @@ class CanonSdkLifecycleOperation final : public ICanonSdkLifecycleOperation {
     CanonSdkLifecycleOperation(
         std::shared_ptr<ICanonOperationQueue> queue,
         std::shared_ptr<EDSDKLib::Utils::IEdsdkPlatformCleanup> platformCleanup,
-        std::shared_ptr<IEdsdkRunState> runState, const IEdsdkPlatformInfo& platformInfo,
-        const Lumiq::Log::LoggerFactory& loggers, CanonSdkLifecyclePauses pauses = CanonSdkLifecyclePauses(),
+        std::shared_ptr<IEdsdkRunState> runState,
+        std::shared_ptr<Events::Download::ICanonDownloadMonitor> downloadMonitor,
+        const IEdsdkPlatformInfo& platformInfo, const Lumiq::Log::LoggerFactory& loggers,
+        CanonSdkLifecyclePauses pauses = CanonSdkLifecyclePauses(),
         StopCameraDaemon stopCameraDaemon = &EDSDKLib::Utils::PtpCameraDaemonHelper::KillDaemon);
 
     CanonOperationResult<> EdsInitializeSdkAsync(const Lumiq::Coord::CancellationToken& token) override;
@@ -64,6 +67,7 @@ class CanonSdkLifecycleOperation final : public ICanonSdkLifecycleOperation {
     const std::shared_ptr<ICanonOperationQueue> queue_;
     const std::shared_ptr<EDSDKLib::Utils::IEdsdkPlatformCleanup> platformCleanup_;
     const std::shared_ptr<IEdsdkRunState> runState_;
+    const std::shared_ptr<Events::Download::ICanonDownloadMonitor> downloadMonitor_;
     const Lumiq::Log::Logger logger_;
     const ExecutionOptions options_;
     const CanonSdkLifecyclePauses pauses_;

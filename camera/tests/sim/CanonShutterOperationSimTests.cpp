@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "base/coord/CancellationTokenSource.hpp"
+#include "base/coord/OperationCanceledException.hpp"
+#include "camera/Canon/Operations/Impl/CanonShutterOperation.hpp"
+#include "camera/Canon/State/CameraListItemExtensions.hpp"
+#include "camera/tests/sim/SessionSimRig.hpp"
+#include "testing/WaitUntil.hpp"
+
+namespace Lumiqhost::Tests::Sim {
+namespace {
+
+using Canon::Operations::Impl::CanonShutterOperation;
+using Canon::State::CameraListItemExtensions;
+using namespace std::chrono_literals;
+
+// The (command, parameter) pairs of the camera commands sent, in order.
+std::vector<std::pair<std::uint64_t, std::uint64_t>> Commands(const SessionSimRig& rig) {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> commands;
+    for (const auto& line : rig.Calls("EdsSendCommand")) {
+        commands.emplace_back(SessionSimRig::Arg(line, "command"), SessionSimRig::Arg(line, "param"));
+    }
+    return commands;
+}
+
+std::string Trace(const std::string& state, const std::string& id, const std::string& suffix) {
+    return "EdsSendCommand(kEdsCameraCommand_PressShutterButton, CameraCommand_ShutterButton_" + state +
+           ") for camera " + id + suffix;
+}
+
+class ShutterSimTest : public testing::Test {
+  protected:
+    void Open(const std::string& model, const std::string& faults = "[]") {
+        rig_ = std::make_unique<SessionSimRig>(model, faults);
+        const auto opened = rig_->Open();
+        ASSERT_TRUE(opened.IsSuccess()) << opened.Message();
+        id_ = CameraListItemExtensions::GetId(*rig_->Camera());
+        shutter_ =
+            std::make_unique<CanonShutterOperation>(rig_->harness->queue, rig_->harness->log.Factory());
+    }
+    Canon::CanonOperationResult<> Press() {
+        return shutter_->PressShutterWithCheckAsync(rig_->Camera(), rig_->harness->Bound());
+    }
+    // The object events the simulator delivered (one per file announced).
+    std::size_t ObjectCallbacks() const {
+        std::size_t count = 0;
+        for (const auto& line : Lumiq::Testing::SimCallLogFile(::getenv("EDSDK_SIM_LOG")).Read()) {
+            count += line.Callback == "object" ? 1 : 0;
+        }
+        return count;
+    }
+
+    std::unique_ptr<SessionSimRig> rig_;
+    std::unique_ptr<CanonShutterOperation> shutter_;
+    std::string id_;
+};
+
+TEST_F(ShutterSimTest, AcceptedNonAfPressIsReleased) {
+    Open("");
+    const auto pressed = Press();
+    EXPECT_TRUE(pressed.IsSuccess());
+    EXPECT_EQ(pressed.Message(), Trace("Completely_NonAF", id_, " OK") + " " + Trace("OFF", id_, " OK"));
+    EXPECT_EQ(Commands(*rig_), (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{4, 0x10003}, {4, 0}}));
+}
+
+TEST_F(ShutterSimTest, RefusedNonAfPressFallsBackToTheAfPressWithItsTraceAsPrefix) {
+    Open(R"("shutter": {"non_af_press": false})");
+    const auto pressed = Press();
+    EXPECT_TRUE(pressed.IsSuccess());
+    EXPECT_EQ(pressed.Message(), Trace("Completely_NonAF", id_, " Error: EDS_ERR_INVALID_PARAMETER") + " " +
+                                     Trace("Completely", id_, " OK") + " " + Trace("OFF", id_, " OK"));
+    EXPECT_EQ(Commands(*rig_),
+              (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{4, 0x10003}, {4, 3}, {4, 0}}));
+}
+
+TEST_F(ShutterSimTest, BothPressesRefusedTakesThePictureWithoutARelease) {
+    Open(R"("shutter": {"non_af_press": false, "af_press": false})");
+    const auto pressed = Press();
+    EXPECT_TRUE(pressed.IsSuccess());
+    EXPECT_EQ(pressed.EdsError(), 0U);
+    EXPECT_EQ(pressed.Message(), Trace("Completely_NonAF", id_, " Error: EDS_ERR_INVALID_PARAMETER") + " " +
+                                     Trace("Completely", id_, " Error: EDS_ERR_INVALID_PARAMETER") +
+                                     " EdsSendCommand(kEdsCameraCommand_TakePicture) for camera " + id_ +
+                                     " OK");
+    EXPECT_EQ(Commands(*rig_),
+              (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{4, 0x10003}, {4, 3}, {0, 0}}));
+}
+
+TEST_F(ShutterSimTest, BusyPressIsReleasedAndReportedBusy) {
+    Open(
+        "",
+        R"([{"fn": "EdsSendCommand", "args": {"command": 4, "param": "0x10003"}, "error": "EDS_ERR_DEVICE_BUSY"}])");
+    const auto pressed = Press();
+    EXPECT_FALSE(pressed.IsSuccess());
+    EXPECT_EQ(pressed.EdsError(), 0x81U);
+    EXPECT_EQ(pressed.Message(),
+              Trace("Completely_NonAF", id_, " Error: EDS_ERR_DEVICE_BUSY") + " " + Trace("OFF", id_, " OK"));
+    EXPECT_EQ(Commands(*rig_), (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{4, 0x10003}, {4, 0}}));
+}
+
+TEST_F(ShutterSimTest, EveryCommandBusyReportsBothTracesAndThePressCode) {
+    Open(
+        "",
+        R"([{"fn": "EdsSendCommand", "args": {"command": 4}, "times": 10, "error": "EDS_ERR_DEVICE_BUSY"}])");
+    const auto pressed = Press();
+    EXPECT_FALSE(pressed.IsSuccess());
+    EXPECT_EQ(pressed.EdsError(), 0x81U);
+    EXPECT_EQ(pressed.Message(), Trace("Completely_NonAF", id_, " Error: EDS_ERR_DEVICE_BUSY") + " " +
+                                     Trace("OFF", id_, " Error: EDS_ERR_DEVICE_BUSY"));
+    // The button never went down; the remaining busy answers are used up before the clean stop.
+    for (int i = 0; i < 8; ++i) {
+        shutter_->PressShutterAsync(rig_->Camera(),
+                                    EDSDKLib::EdsShutterButton::CameraCommand_ShutterButton_OFF,
+                                    rig_->harness->Bound());
+    }
+}
+
+TEST_F(ShutterSimTest, CancelledPressIsStillReleased) {
+    Open(R"("shutter": {"continuous_ms": 100})",
+         R"([{"fn": "EdsSendCommand", "args": {"command": 4, "param": "0x10003"}, "delay_ms": 300}])");
+    Lumiq::Coord::CancellationTokenSource source;
+    source.CancelAfter(50ms);
+    EXPECT_THROW(shutter_->PressShutterWithCheckAsync(rig_->Camera(), source.Token()),
+                 Lumiq::Coord::OperationCanceledException);
+    EXPECT_EQ(Commands(*rig_), (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{4, 0x10003}, {4, 0}}));
+    const auto release = rig_->CallsWith("EdsSendCommand", "param", 0);
+    ASSERT_EQ(release.size(), 1U);
+    EXPECT_NE(release[0].find("\"error\":\"EDS_ERR_OK\""), std::string::npos);
+    // The rig's stop checks that the simulator saw no button still pressed at the close.
+}
+
+// Presses while the camera is busy after each shot: every press is released, each result is a shot or a
+// busy refusal, and only the shots announce files.
+void ExpectStormOutcome(const std::vector<Canon::CanonOperationResult<>>& results, const std::string& id,
+                        std::size_t releases, std::size_t& successes) {
+    EXPECT_EQ(releases, results.size());
+    successes = 0;
+    for (const auto& result : results) {
+        EXPECT_NE(result.Message().find(Trace("OFF", id, "")), std::string::npos) << result.Message();
+        if (result.IsSuccess()) {
+            ++successes;
+        } else {
+            EXPECT_EQ(result.EdsError(), 0x81U) << result.Message();
+        }
+    }
+    EXPECT_GT(successes, 0U);
+}
+
+TEST_F(ShutterSimTest, BusyStormReleasesEveryPressAndAnnouncesOneFileSetPerShot) {
+    Open(R"("shutter": {"busy_after_shot_ms": 250, "capture_ms": 0},
+            "properties": {"0x100": {"value": "0x0013FF0F"}})");
+    std::vector<Canon::CanonOperationResult<>> results;
+    for (int i = 0; i < 20; ++i) {
+        results.push_back(Press());
+    }
+    std::size_t successes = 0;
+    ExpectStormOutcome(results, id_, rig_->CallsWith("EdsSendCommand", "param", 0).size(), successes);
+    EXPECT_TRUE(Lumiq::Testing::WaitUntil([&] { return ObjectCallbacks() >= successes; }));
+    EXPECT_EQ(ObjectCallbacks(), successes);
+}
+
+TEST_F(ShutterSimTest, BusyStormFromTwoThreadsReleasesEveryPress) {
+    Open(R"("shutter": {"busy_after_shot_ms": 250, "capture_ms": 0})");
+    std::vector<Canon::CanonOperationResult<>> first;
+    std::vector<Canon::CanonOperationResult<>> second;
+    auto storm = [this](std::vector<Canon::CanonOperationResult<>>& results) {
+        for (int i = 0; i < 10; ++i) {
+            results.push_back(Press());
+        }
+    };
+    std::thread other(storm, std::ref(second));
+    storm(first);
+    other.join();
+    first.insert(first.end(), second.begin(), second.end());
+    std::size_t successes = 0;
+    ExpectStormOutcome(first, id_, rig_->CallsWith("EdsSendCommand", "param", 0).size(), successes);
+}
+
+}  // namespace
+}  // namespace Lumiqhost::Tests::Sim
