@@ -182,6 +182,13 @@ void BuilderExtensions::AddCameraOperations(Builder& builder) {
         std::make_shared<Canon::Operations::Impl::CanonShutterOperation>(queue, loggers);
     camera.VolumeOperation =
         std::make_shared<Canon::Operations::Impl::CanonVolumeOperation>(queue, camera.CameraModel, loggers);
+    // Made here, ahead of the command pipeline, because commands use them (open, stop).
+    camera.PendingEvents = std::make_shared<Canon::Events::Pending::CanonPendingEventQueue>();
+    camera.EventHandlers =
+        Canon::CanonEventHandlers::Create(camera.StateStore, camera.PendingEvents, loggers);
+    camera.SdkShutdownSequence = std::make_shared<Canon::CanonSdkShutdownSequence>(
+        camera.SdkLifecycleOperation, camera.StateStore, services.RunState, camera.EventWaiterNotifier,
+        camera.DownloadMonitor, loggers);
 }
 
 void BuilderExtensions::AddCommandInfrastructure(Builder& builder) {
@@ -190,6 +197,11 @@ void BuilderExtensions::AddCommandInfrastructure(Builder& builder) {
     handlerServices.ApplicationLifetime = services.Lifetime;
     handlerServices.Loggers = services.LoggerFactory;
     handlerServices.StateStore = services.Camera.StateStore;
+    handlerServices.Camera = services.Camera;
+    handlerServices.Settings = services.Settings;
+    handlerServices.RunState = services.RunState;
+    handlerServices.NotificationSubscriptions = services.NotificationSubscriptions;
+    handlerServices.VersionResolver = services.VersionResolver;
     services.CommandInfrastructure.emplace(
         Infrastructure::Command::DependencyInjection::CommandInfrastructureExtensions::
             AddCommandInfrastructure(handlerServices));
@@ -214,9 +226,6 @@ void BuilderExtensions::AddCameraLayer(Builder& builder) {
     builder.AddHostedService(std::make_shared<Canon::CanonWatchdogWorker>(
         services.InFlightOperationTracker, camera.ProcessAbort, services.Settings, loggers, *services.Clock));
 
-    camera.PendingEvents = std::make_shared<Canon::Events::Pending::CanonPendingEventQueue>();
-    camera.EventHandlers =
-        Canon::CanonEventHandlers::Create(camera.StateStore, camera.PendingEvents, loggers);
     camera.NotificationPublisher =
         std::make_shared<Canon::Events::CanonNotificationPublisher>(services.Notifications, loggers);
     camera.DownloadQueue = std::make_shared<Canon::Events::Download::CanonDownloadQueue>();
@@ -243,9 +252,6 @@ void BuilderExtensions::AddCameraLayer(Builder& builder) {
     builder.AddHostedService(std::make_shared<Canon::Events::Download::CanonDownloadWorker>(
         services.Lifetime, camera.DownloadProcessor, loggers));
 
-    camera.SdkShutdownSequence = std::make_shared<Canon::CanonSdkShutdownSequence>(
-        camera.SdkLifecycleOperation, camera.StateStore, services.RunState, camera.EventWaiterNotifier,
-        camera.DownloadMonitor, loggers);
     builder.AddHostedService(std::make_shared<Canon::CanonSdkShutdownService>(
         camera.SdkShutdownSequence, services.MainLoop, services.Settings, loggers));
 }

@@ -5,7 +5,12 @@
 #include "base/host/IHostApplicationLifetime.hpp"
 #include "base/log/LoggerFactory.hpp"
 #include "camera/Canon/State/ICanonStateStore.hpp"
+#include "sdk/Canon/IEdsdkRunState.hpp"
+#include "server/Hosting/CameraLayerServices.hpp"
 #include "server/Infrastructure/Command/Validation/HandlerValidation.hpp"
+#include "server/SocketServer/INotificationSubscriptions.hpp"
+#include "server/Utils/IEdsdkVersionResolver.hpp"
+#include "settings/Configuration/ILumiqServerConfiguration.hpp"
 
 namespace Lumiqhost::Command {
 
@@ -17,6 +22,13 @@ struct CommandHandlerServices {
     std::shared_ptr<Canon::State::ICanonStateStore> StateStore = {};
     // The validation chain over StateStore; filled by the pipeline's assembly when there is a store.
     Infrastructure::Command::Validation::HandlerValidation Validation = {};
+    // The camera layer's single instances the handlers work through (operations, monitor, event
+    // handlers, the SDK shutdown sequence); empty members where a test needs none.
+    Hosting::CameraLayerServices Camera = {};
+    std::shared_ptr<const Configuration::ILumiqServerConfiguration> Settings = {};
+    std::shared_ptr<Canon::IEdsdkRunState> RunState = {};
+    std::shared_ptr<SocketServer::INotificationSubscriptions> NotificationSubscriptions = {};
+    std::shared_ptr<Utils::IEdsdkVersionResolver> VersionResolver = {};
 };
 
 }  // namespace Lumiqhost::Command
