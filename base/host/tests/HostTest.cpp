@@ -20,6 +20,7 @@
 #include "base/log/CapturingSink.hpp"
 #include "base/log/LogPipeline.hpp"
 #include "base/log/Logger.hpp"
+#include "testing/Journal.hpp"
 
 using namespace std::chrono_literals;
 using Lumiq::Coord::CancellationToken;
@@ -34,22 +35,7 @@ using Lumiq::Log::LogLevel;
 
 namespace {
 
-// What happened, in order, across all threads.
-class Journal {
-  public:
-    void Add(std::string entry) {
-        std::lock_guard lock(mutex_);
-        entries_.push_back(std::move(entry));
-    }
-    std::vector<std::string> Entries() const {
-        std::lock_guard lock(mutex_);
-        return entries_;
-    }
-
-  private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> entries_;
-};
+using Lumiq::Testing::Journal;
 
 class RecordingService : public IHostedService {
   public:
