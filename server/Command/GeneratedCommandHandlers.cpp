@@ -5,6 +5,7 @@
 
 #include "server/Command/EchoHandler.hpp"
 #include "server/Command/QuitHandler.hpp"
+#include "server/Command/TakeCmdHandler.hpp"
 #include "server/Infrastructure/Command/MessageTypeNames.hpp"
 
 namespace Lumiqhost::Command {
@@ -33,7 +34,7 @@ struct HandlerList {
 };
 
 // Every handler of the process, once.
-using Handlers = HandlerList<EchoHandler, QuitHandler>;
+using Handlers = HandlerList<EchoHandler, QuitHandler, TakeCmdHandler>;
 
 }  // namespace
 

@@ -79,13 +79,14 @@ TEST_F(CommandPipelineTest, QuitAsksTheApplicationToStopAndAnswersOk) {
 TEST_F(CommandPipelineTest, CommandWithoutItsHandlerYetFailsWithTheNoHandlerError) {
     std::shared_ptr<const IMessage> request;
     ASSERT_TRUE(pipeline_.Deserializer->TryDeserialize(
-        R"({"Type":"CommandRequest","Cmd":"take_cmd","ClientId":"c","CmdReqData":"","Camera":{"CameraId":0,"ServiceId":1}})",
+        R"({"Type":"CommandRequest","Cmd":"volume_format","ClientId":"c","CmdReqData":"","VolumeName":"SD1","Camera":{"CameraId":0,"ServiceId":1}})",
         request));
     try {
         pipeline_.Executor->ExecuteAsync(*request, CancellationToken::None());
         FAIL() << "no error";
     } catch (const std::logic_error& error) {
-        EXPECT_STREQ(error.what(), "No handler found for command type LumiqServerApi.Request.TakeCmdRequest");
+        EXPECT_STREQ(error.what(),
+                     "No handler found for command type LumiqServerApi.Request.VolumeFormatRequest");
     }
 }
 

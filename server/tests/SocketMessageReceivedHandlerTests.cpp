@@ -148,16 +148,16 @@ TEST_F(ConnectionTest, CommandWithoutHandlerIsAnswered500AndTheConnectionGoesOn)
     harness_.Start();
     FrameClient client = harness_.Connect();
     client.SendFrame(
-        R"({"Type":"CommandRequest","Cmd":"take_cmd","ClientId":"c1","ClientSeqId":4,"Camera":null,"CmdReqData":null})");
+        R"({"Type":"CommandRequest","Cmd":"volume_format","ClientId":"c1","ClientSeqId":4,"Camera":null,"VolumeName":"SD1","CmdReqData":null})");
     const std::string text =
         "Error while processing command. Exception: No handler found for command type "
-        "LumiqServerApi.Request.TakeCmdRequest";
+        "LumiqServerApi.Request.VolumeFormatRequest";
     EXPECT_EQ(
         client.ReadFrameText(),
         R"({"ClientId":"c1","ErrNo":500,"Error":")" + text +
-            R"(","Type":"CommandResponse","ClientSeqId":4,"Cmd":"take_cmd","CmdResult":"Error","Message":")" +
+            R"(","Type":"CommandResponse","ClientSeqId":4,"Cmd":"volume_format","CmdResult":"Error","Message":")" +
             text + R"("})");
-    EXPECT_TRUE(harness_.HasLogLine("Error while processing(executing) command TakeCmdRequest: "));
+    EXPECT_TRUE(harness_.HasLogLine("Error while processing(executing) command VolumeFormatRequest: "));
 
     client.SendFrame(EchoRequest("after", 5));
     EXPECT_EQ(client.ReadFrameText(), EchoAnswer("after", 5));
