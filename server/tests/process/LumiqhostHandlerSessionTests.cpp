@@ -102,6 +102,24 @@ TEST(LumiqhostHandlerSessionTest, CameraCommandsAnswerThroughTheCameraLayer) {
     EXPECT_TRUE(Has(formatFirst, R"(Volume \u0027SD1\u0027 not found on the camera.)")) << formatFirst;
     const std::string volumes = session.Send("volume_list", camera);
     EXPECT_TRUE(Has(volumes, R"("CmdResult":"Ok")")) << volumes;
+    std::smatch volume;
+    ASSERT_TRUE(std::regex_search(volumes, volume, std::regex(R"re("Name":"([^"]+)")re"))) << volumes;
+    const std::string format = session.Send(
+        "volume_format", camera + R"(,"VolumeName":")" + volume[1].str() + "\"", std::chrono::seconds(20));
+    EXPECT_TRUE(Has(format, R"("CmdResult":"Ok")")) << format;
+    const std::string lvOpen = session.Send("lv_open", camera);
+    EXPECT_TRUE(Has(lvOpen, R"("CmdResult":"Ok")")) << lvOpen;
+    const std::string picture = session.Send("lv_picture", camera + R"(,"Path":"  ","File":"")");
+    EXPECT_TRUE(Has(picture, R"("CmdResult":"Ok")")) << picture;
+    const fs::path lvDir = folder.Path() / ("cam_lv_" + match[1].str() + "_0");
+    ASSERT_TRUE(fs::is_directory(lvDir));
+    std::vector<std::string> pictures;
+    for (const auto& entry : fs::directory_iterator(lvDir)) {
+        pictures.push_back(entry.path().filename().string());
+    }
+    ASSERT_EQ(pictures.size(), 1U);
+    EXPECT_TRUE(std::regex_match(pictures[0], std::regex(R"(lv_\d{13}\.jpg)"))) << pictures[0];
+    EXPECT_TRUE(Has(session.Send("lv_close", camera), R"("CmdResult":"Ok")"));
     const std::string zoom = session.Send("powerzoom_is_enabled", camera);
     EXPECT_TRUE(Has(zoom, R"("CmdResult":"Ok")")) << zoom;
 
