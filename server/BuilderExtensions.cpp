@@ -202,6 +202,7 @@ void BuilderExtensions::AddCommandInfrastructure(Builder& builder) {
     handlerServices.RunState = services.RunState;
     handlerServices.NotificationSubscriptions = services.NotificationSubscriptions;
     handlerServices.VersionResolver = services.VersionResolver;
+    handlerServices.GitVersion = services.GitVersion;
     services.CommandInfrastructure.emplace(
         Infrastructure::Command::DependencyInjection::CommandInfrastructureExtensions::
             AddCommandInfrastructure(handlerServices));

@@ -9,6 +9,7 @@
 #include "server/Hosting/CameraLayerServices.hpp"
 #include "server/Infrastructure/Command/Validation/HandlerValidation.hpp"
 #include "server/SocketServer/INotificationSubscriptions.hpp"
+#include "server/Utils/Git/IGitVersion.hpp"
 #include "server/Utils/IEdsdkVersionResolver.hpp"
 #include "settings/Configuration/ILumiqServerConfiguration.hpp"
 
@@ -29,6 +30,8 @@ struct CommandHandlerServices {
     std::shared_ptr<Canon::IEdsdkRunState> RunState = {};
     std::shared_ptr<SocketServer::INotificationSubscriptions> NotificationSubscriptions = {};
     std::shared_ptr<Utils::IEdsdkVersionResolver> VersionResolver = {};
+    // The build constants cam_server_version reports; the build's own when empty.
+    std::shared_ptr<const Utils::Git::IGitVersion> GitVersion = {};
 };
 
 }  // namespace Lumiqhost::Command

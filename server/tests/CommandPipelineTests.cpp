@@ -76,18 +76,13 @@ TEST_F(CommandPipelineTest, QuitAsksTheApplicationToStopAndAnswersOk) {
     EXPECT_TRUE(lifetime_->StopRequested().IsCancellationRequested());
 }
 
-TEST_F(CommandPipelineTest, CommandWithoutItsHandlerYetFailsWithTheNoHandlerError) {
-    std::shared_ptr<const IMessage> request;
-    ASSERT_TRUE(pipeline_.Deserializer->TryDeserialize(
-        R"({"Type":"CommandRequest","Cmd":"volume_format","ClientId":"c","CmdReqData":"","VolumeName":"SD1","Camera":{"CameraId":0,"ServiceId":1}})",
-        request));
-    try {
-        pipeline_.Executor->ExecuteAsync(*request, CancellationToken::None());
-        FAIL() << "no error";
-    } catch (const std::logic_error& error) {
-        EXPECT_STREQ(error.what(),
-                     "No handler found for command type LumiqServerApi.Request.VolumeFormatRequest");
-    }
+// Every command has its handler; a camera command is first judged by its validators (here: no SDK).
+TEST_F(CommandPipelineTest, CameraCommandIsAnsweredByItsValidatorWhileTheSdkIsNotStarted) {
+    const std::string answer = Answer(
+        R"({"Type":"CommandRequest","Cmd":"volume_format","ClientId":"c","ClientSeqId":3,"CmdReqData":"",)"
+        R"("VolumeName":"SD1","Camera":{"CameraId":0,"ServiceId":1}})");
+    EXPECT_NE(answer.find(R"("Cmd":"volume_format","CmdResult":"Error")"), std::string::npos) << answer;
+    EXPECT_EQ(answer.find("No handler found"), std::string::npos) << answer;
 }
 
 TEST_F(CommandPipelineTest, UnreadableTextIsAnsweredWithTheUnknownCommandResponse) {

@@ -145,6 +145,7 @@ TEST_F(ConnectionTest, ObjectNamingNoCommandLogsOnlyTheWarning) {
 }
 
 TEST_F(ConnectionTest, CommandWithoutHandlerIsAnswered500AndTheConnectionGoesOn) {
+    ServeEchoWith<SlowEchoHandler>(harness_);  // a registry that knows echo only
     harness_.Start();
     FrameClient client = harness_.Connect();
     client.SendFrame(

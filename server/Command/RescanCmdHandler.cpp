@@ -1,0 +1,50 @@
+#include "server/Command/RescanCmdHandler.hpp"
+
+#include "camera/Canon/State/CameraList.hpp"
+#include "camera/Canon/State/CameraListItemExtensions.hpp"
+#include "server/Command/CommandHandlerServices.hpp"
+#include "server/Command/CommandResponseMapping.hpp"
+
+namespace Lumiqhost::Command {
+
+using LumiqServerApi::Request::RescanCmdRequest;
+using LumiqServerApi::Response::RescanCmdResponse;
+
+std::unique_ptr<RescanCmdHandler> RescanCmdHandler::Create(const CommandHandlerServices& services) {
+    return std::make_unique<RescanCmdHandler>(services.StateStore, services.Camera.RescanOperation,
+                                              services.Validation.Sdk,
+                                              services.Loggers->CreateLogger(kSourceContext));
+}
+
+std::shared_ptr<const RescanCmdResponse> RescanCmdHandler::CreateDefaultResponse(
+    const RescanCmdRequest& request, const std::string& message) {
+    return std::make_shared<const RescanCmdResponse>(RescanCmdResponse::Fields{
+        request.ClientId(), request.ClientSeqId(), LumiqServerApi::Abstraction::Enum::CmdResultType::Error,
+        message, std::make_shared<const LumiqServerApi::Common::CameraInfoList>()});
+}
+
+std::shared_ptr<const RescanCmdResponse> RescanCmdHandler::HandleValidatedAsync(
+    const RescanCmdRequest& request, const Infrastructure::Command::Validation::Context::SdkContext&,
+    const Lumiq::Coord::CancellationToken& token) {
+    if (auto existing = store_->GetCameraList()) {
+        existing->ClearAsync(token);
+        store_->SetCameraList(nullptr);
+    }
+    const auto result = rescan_->RescanAsync(token);
+    auto response = CommandResponseMapping::Standard(*CreateDefaultResponse(request, std::string()), result);
+    if (!result.IsSuccess() || !result.HasResultData() || !result.ResultData()) {
+        return response;
+    }
+    const auto& list = result.ResultData();
+    store_->SetCameraList(list);
+    auto infos = std::make_shared<LumiqServerApi::Common::CameraInfoList>();
+    for (const auto& item : *list->Items()) {
+        infos->push_back(std::make_shared<const LumiqServerApi::Common::CameraInfo>(
+            Canon::State::CameraListItemExtensions::ToReadonlyCameraInfo(*item)));
+    }
+    std::shared_ptr<const LumiqServerApi::Common::CameraInfoList> shared = std::move(infos);
+    return std::make_shared<const RescanCmdResponse>(
+        response->With([&](RescanCmdResponse::Fields& fields) { fields.CameraInfo = shared; }));
+}
+
+}  // namespace Lumiqhost::Command

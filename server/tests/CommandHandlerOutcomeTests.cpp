@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "camera/Canon/State/CameraList.hpp"
+#include "camera/Canon/State/CanonStateStore.hpp"
+#include "camera/tests/FakeCameraServices.hpp"
+#include "protocol/common/Camera.hpp"
+#include "sdk/Canon/EdsdkRunState.hpp"
+#include "server/Command/InfoCmdHandler.hpp"
+#include "server/Command/OpenCmdHandler.hpp"
+#include "server/Command/RescanCmdHandler.hpp"
+#include "server/Command/StartCmdHandler.hpp"
+#include "server/Infrastructure/Command/Validation/HandlerValidation.hpp"
+
+namespace Lumiqhost::Command {
+namespace {
+
+using Lumiq::Coord::CancellationToken;
+using LumiqServerApi::Abstraction::Enum::CameraStateType;
+using LumiqServerApi::Abstraction::Enum::CmdResultType;
+using LumiqServerApi::Request::InfoCmdRequest;
+using LumiqServerApi::Request::OpenCmdRequest;
+using LumiqServerApi::Request::RescanCmdRequest;
+using LumiqServerApi::Request::StartCmdRequest;
+
+// An SDK start that answers `initResult` and, when `markRunning`, leaves the SDK running as a start cut
+// short by its time-out would; counts its calls.
+class ScriptedLifecycle final : public Canon::Operations::ICanonSdkLifecycleOperation {
+  public:
+    explicit ScriptedLifecycle(std::shared_ptr<Canon::EdsdkRunState> runState)
+        : runState_(std::move(runState)) {}
+    Canon::CanonOperationResult<> EdsInitializeSdkAsync(const CancellationToken&) override {
+        ++initCalls;
+        if (markRunning) {
+            runState_->MarkSdkRunning();
+        }
+        return initResult;
+    }
+    Canon::CanonOperationResult<> EdsTerminateSdkAsync(const CancellationToken&) override {
+        throw std::logic_error("not used");
+    }
+    Canon::CanonOperationResult<std::uint32_t> ReleaseResourceAsync(EDSDKLib::EdsRef, std::string_view,
+                                                                    const CancellationToken&, bool) override {
+        return Canon::CanonOperationResult<std::uint32_t>(true, "ReleaseResource OK", 0, 0U);
+    }
+    Canon::CanonOperationResult<std::uint32_t> DiscardObjectEventRefAsync(EDSDKLib::EdsRef, std::uint32_t,
+                                                                          const CancellationToken&) override {
+        throw std::logic_error("not used");
+    }
+
+    int initCalls = 0;
+    bool markRunning = false;
+    Canon::CanonOperationResult<> initResult{true, "EdsInitializeSDK OK", 0};
+
+  private:
+    std::shared_ptr<Canon::EdsdkRunState> runState_;
+};
+
+// A rescan that answers a scripted list or a failure.
+class ScriptedRescan final : public Canon::Operations::ICanonRescanOperation {
+  public:
+    Canon::Operations::Results::CameraListResult RescanAsync(const CancellationToken&) override {
+        ++calls;
+        return Canon::Operations::Results::MakeCameraListResult(result, list);
+    }
+    int calls = 0;
+    Canon::CanonOperationResult<> result{true, "EdsGetCameraList OK", 0};
+    std::shared_ptr<Canon::State::CameraList> list;
+};
+
+class CommandHandlerOutcomeTest : public testing::Test {
+  protected:
+    CommandHandlerOutcomeTest() {
+        model_.clock = [] { return std::int64_t{1'700'000'000'000}; };
+        lifecycle_->markRunning = false;
+    }
+    std::shared_ptr<Canon::State::CameraList> NewList(int cameras) {
+        auto list =
+            std::make_shared<Canon::State::CameraList>(Tests::FakeRef(0x100 + next_++), model_.services);
+        for (int i = 0; i < cameras; ++i) {
+            list->AddCamera(Tests::FakeRef(0x1000 + next_++))->SetCameraState(CameraStateType::Detected);
+        }
+        return list;
+    }
+    std::shared_ptr<const LumiqServerApi::Abstraction::ICamera> Cam(std::uint32_t id,
+                                                                    std::int64_t serviceId) {
+        return std::make_shared<LumiqServerApi::Common::Camera>(
+            LumiqServerApi::Common::Camera::Fields{id, false, serviceId});
+    }
+    Lumiq::Log::Logger Log(const char* category) { return model_.log.Factory().CreateLogger(category); }
+    std::shared_ptr<const LumiqServerApi::Response::StartCmdResponse> Start() {
+        StartCmdHandler handler(lifecycle_, store_, runState_, Log(StartCmdHandler::kSourceContext));
+        return handler.HandleAsync(StartCmdRequest({"c", 1, ""}), CancellationToken::None());
+    }
+    std::shared_ptr<const LumiqServerApi::Response::RescanCmdResponse> Rescan() {
+        RescanCmdHandler handler(store_, rescan_, validation_.Sdk, Log(RescanCmdHandler::kSourceContext));
+        return handler.HandleAsync(RescanCmdRequest({"c", 2, ""}), CancellationToken::None());
+    }
+    std::shared_ptr<const LumiqServerApi::Response::InfoCmdResponse> Info() {
+        InfoCmdHandler handler(store_, validation_.Sdk, Log(InfoCmdHandler::kSourceContext));
+        return handler.HandleAsync(InfoCmdRequest({"c", 3, ""}), CancellationToken::None());
+    }
+
+    int next_ = 0;
+    Tests::FakeCameraModel model_;
+    std::shared_ptr<Canon::EdsdkRunState> runState_ = std::make_shared<Canon::EdsdkRunState>();
+    std::shared_ptr<Canon::State::CanonStateStore> store_ =
+        std::make_shared<Canon::State::CanonStateStore>(model_.log.Factory(), runState_);
+    Infrastructure::Command::Validation::HandlerValidation validation_ =
+        Infrastructure::Command::Validation::HandlerValidation::AddHandlerValidation(store_);
+    std::shared_ptr<ScriptedLifecycle> lifecycle_ = std::make_shared<ScriptedLifecycle>(runState_);
+    std::shared_ptr<ScriptedRescan> rescan_ = std::make_shared<ScriptedRescan>();
+};
+
+TEST_F(CommandHandlerOutcomeTest, SecondStartIsRefusedWithoutAnSdkCall) {
+    auto first = Start();
+    EXPECT_EQ(first->CmdResult(), CmdResultType::Ok);
+    EXPECT_EQ(first->Message(), "EdsInitializeSDK OK");
+    EXPECT_TRUE(store_->IsSdkInitialized());
+    auto second = Start();
+    EXPECT_EQ(second->CmdResult(), CmdResultType::Error);
+    EXPECT_EQ(second->Message(), "EDSDK is already initialized.");
+    EXPECT_EQ(lifecycle_->initCalls, 1);
+}
+
+TEST_F(CommandHandlerOutcomeTest, FailedStartThatLeftTheSdkRunningCountsAsInitialised) {
+    lifecycle_->markRunning = true;
+    lifecycle_->initResult = Canon::CanonOperationResult<>::CreateFailed("Command timed out", 0);
+    auto first = Start();
+    EXPECT_EQ(first->CmdResult(), CmdResultType::Error);
+    EXPECT_EQ(first->Message(), "Command timed out");
+    EXPECT_TRUE(store_->IsSdkInitialized());
+    EXPECT_EQ(Start()->Message(), "EDSDK is already initialized.");
+    EXPECT_EQ(lifecycle_->initCalls, 1);
+    runState_->MarkSdkStopped();
+}
+
+TEST_F(CommandHandlerOutcomeTest, FailedStartWithoutARunningSdkLeavesItUninitialised) {
+    lifecycle_->initResult = Canon::CanonOperationResult<>::CreateFailed("EdsInitializeSDK failed", 2);
+    EXPECT_EQ(Start()->CmdResult(), CmdResultType::Error);
+    EXPECT_FALSE(store_->IsSdkInitialized());
+    lifecycle_->initResult = Canon::CanonOperationResult<>(true, "EdsInitializeSDK OK", 0);
+    EXPECT_EQ(Start()->CmdResult(), CmdResultType::Ok);
+    EXPECT_EQ(lifecycle_->initCalls, 2);
+}
+
+TEST_F(CommandHandlerOutcomeTest, RescanStoresTheNewListAndDescribesItInOrder) {
+    store_->SetSdkInitialized(true);
+    auto old = NewList(1);
+    store_->SetCameraList(old);
+    rescan_->list = NewList(2);
+    auto response = Rescan();
+    EXPECT_EQ(response->CmdResult(), CmdResultType::Ok);
+    EXPECT_TRUE(old->Invalidated());
+    EXPECT_EQ(store_->GetCameraList(), rescan_->list);
+    ASSERT_EQ(response->CameraInfo()->size(), 2U);
+    EXPECT_EQ(Info()->CameraInfo()->size(), 2U);
+}
+
+TEST_F(CommandHandlerOutcomeTest, FailedRescanLeavesNoListSoInfoAndCameraCommandsSayRescan) {
+    store_->SetSdkInitialized(true);
+    auto old = NewList(1);
+    store_->SetCameraList(old);
+    rescan_->result = Canon::CanonOperationResult<>::CreateFailed("EdsGetCameraList failed", 0x81);
+    auto response = Rescan();
+    EXPECT_EQ(response->CmdResult(), CmdResultType::Error);
+    EXPECT_EQ(response->Message(), "EdsGetCameraList failed");
+    ASSERT_TRUE(response->CameraInfo());
+    EXPECT_TRUE(response->CameraInfo()->empty());
+    EXPECT_EQ(store_->GetCameraList(), nullptr);
+    EXPECT_TRUE(old->Invalidated());
+    EXPECT_EQ(Info()->Message(),
+              "EDSDK is initialized but camera list is not available. Please rescan cameras.");
+    OpenCmdHandler open(std::make_shared<Tests::FakeSession>(model_.journal), nullptr, validation_.Camera,
+                        Log(OpenCmdHandler::kSourceContext));
+    EXPECT_EQ(
+        open.HandleAsync(OpenCmdRequest({"c", 4, "", Cam(0, old->ServiceId())}), CancellationToken::None())
+            ->Message(),
+        "Camera not found in the camera list. Please rescan cameras.");
+}
+
+TEST_F(CommandHandlerOutcomeTest, FailedOpenLeavesTheCameraDetected) {
+    store_->SetSdkInitialized(true);
+    auto list = NewList(1);
+    store_->SetCameraList(list);
+    OpenCmdHandler open(std::make_shared<Tests::FakeSession>(model_.journal), nullptr, validation_.Camera,
+                        Log(OpenCmdHandler::kSourceContext));
+    auto response =
+        open.HandleAsync(OpenCmdRequest({"c", 4, "", Cam(0, list->ServiceId())}), CancellationToken::None());
+    EXPECT_EQ(response->CmdResult(), CmdResultType::Error);
+    EXPECT_EQ(response->Message(), "not faked");
+    EXPECT_EQ((*list)[0]->CameraState(), CameraStateType::Detected);
+}
+
+}  // namespace
+}  // namespace Lumiqhost::Command
