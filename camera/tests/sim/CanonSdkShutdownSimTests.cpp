@@ -297,7 +297,14 @@ TEST_P(DisabledShutdownSimTest, NoSdkCallAndTheMainLoopIsReleased) {
     EXPECT_EQ(service[1], "EDSDK shutdown sequence is disabled (SdkShutdownTimeoutSeconds=0).");
     EXPECT_EQ(service[2].rfind("EDSDK shutdown skipped (disabled) after ", 0), 0U) << service[2];
     EXPECT_TRUE(s.Messages(kSequence).empty());
-    EXPECT_EQ(s.Calls().size(), callsBefore);
+    // The disabled sequence calls nothing: no close, no terminate. (The main loop's own event pump may
+    // still log a call of its own after the start, so the log is not required to stand still.)
+    const auto calls = s.Calls();
+    for (std::size_t index = callsBefore; index < calls.size(); ++index) {
+        EXPECT_NE(calls[index], "EdsTerminateSDK");
+        EXPECT_NE(calls[index], "EdsCloseSession");
+        EXPECT_EQ(calls[index], "EdsGetEvent") << "call " << index << " after the start: " << calls[index];
+    }
     EXPECT_EQ(s.mainLoop->stopRequests.load(), 1);
 }
 
