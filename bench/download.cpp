@@ -22,6 +22,7 @@
 #include "base/host/ApplicationLifetime.hpp"
 #include "base/log/LogPipeline.hpp"
 #include "base/log/LoggerFactory.hpp"
+#include "bench/BenchExecutorRig.hpp"
 #include "camera/Canon/CanonEventHandlers.hpp"
 #include "camera/Canon/Events/Download/CanonDownloadMonitor.hpp"
 #include "camera/Canon/Events/Download/CanonDownloadProcessor.hpp"
@@ -58,16 +59,6 @@ constexpr std::uint64_t kFileBytes = 256ULL * 1024 * 1024;
 constexpr std::uint64_t kChunk = 5242880;
 constexpr int kRounds = 7;
 constexpr double kTarget = 0.85;
-
-class NoMainLoop final : public Infrastructure::MainLoop::IMainLoopOperationQueue,
-                         public Infrastructure::MainLoop::IMainLoopThreadValidator {
-  public:
-    void EnqueueCanonOperationToRunOnMainLoopAsync(Item, const CancellationToken&) override {
-        throw std::logic_error("no main loop in this bench");
-    }
-    bool IsRunningOnMainThread() const noexcept override { return false; }
-    bool CheckRunningOnMainThread(bool) override { return false; }
-};
 
 // Releases through the queue; the rest is never used here.
 class QueuedRelease final : public Canon::Operations::ICanonSdkLifecycleOperation {
@@ -176,19 +167,10 @@ int main() {
 
     auto pipeline = Lumiq::Log::LogPipeline::Silent();
     const Lumiq::Log::LoggerFactory loggers(pipeline, Lumiq::Log::LogLevel::Information);
-    auto synchronization = std::make_shared<Canon::Threading::EdSdkThreadSynchronization>();
-    auto lockingFactory = std::make_shared<Canon::Threading::LockingStrategyFactory>(synchronization);
-    auto tracker = std::make_shared<Canon::CanonInFlightOperationTracker>(
-        Lumiq::Coord::SystemMonotonicClock::Instance());
-    auto validator = std::make_shared<Canon::CanonExecutorThreadValidator>();
-    auto mainLoop = std::make_shared<NoMainLoop>();
-    auto lifetime = std::make_shared<Lumiq::Host::ApplicationLifetime>();
-    auto queue = std::make_shared<Canon::CanonOperationQueue>(validator, mainLoop, mainLoop, lockingFactory,
-                                                              tracker, loggers);
-    auto executor = std::make_shared<Canon::CanonExecutorWorker>(
-        queue, tracker, validator, lockingFactory, lifetime, std::make_shared<Canon::EdsdkPlatformInfo>(),
-        std::make_shared<Canon::EdsdkRunState>(), nullptr, loggers);
-    executor->StartAsync(CancellationToken::None());
+    Bench::BenchExecutorRig rig(loggers);
+    const auto& queue = rig.queue;
+    const auto& executor = rig.executor;
+    const auto& lifetime = rig.lifetime;
     const auto run = [&](std::function<void()> body) {
         queue->ExecuteOperationAsync(
             [body](Canon::CanonOperationContext<>&) {

@@ -2,6 +2,8 @@
 // bare mutex-and-condition-variable hand-off between two threads. Prints the ratio (target: at most 3.0).
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchExecutorRig.hpp"
+
 #include <condition_variable>
 #include <cstdio>
 #include <map>
@@ -76,34 +78,14 @@ void BM_MutexConditionHandOff(benchmark::State& state) {
     worker.join();
 }
 
-class NoMainLoop final : public Infrastructure::MainLoop::IMainLoopOperationQueue,
-                         public Infrastructure::MainLoop::IMainLoopThreadValidator {
-  public:
-    void EnqueueCanonOperationToRunOnMainLoopAsync(Item, const Lumiq::Coord::CancellationToken&) override {
-        throw std::logic_error("no main loop in this bench");
-    }
-    bool IsRunningOnMainThread() const noexcept override { return false; }
-    bool CheckRunningOnMainThread(bool) override { return false; }
-};
-
 // The production road: caller -> executor queue -> executor thread -> EDSDK lock -> tracker -> verdict.
 void BM_QueueRoundTrip(benchmark::State& state) {
     auto pipeline = Lumiq::Log::LogPipeline::Silent();
     // The server's default level: Debug lines are filtered before anything is captured.
     const Lumiq::Log::LoggerFactory loggerFactory(pipeline, Lumiq::Log::LogLevel::Information);
-    auto synchronization = std::make_shared<Canon::Threading::EdSdkThreadSynchronization>();
-    auto lockingFactory = std::make_shared<Canon::Threading::LockingStrategyFactory>(synchronization);
-    auto tracker = std::make_shared<Canon::CanonInFlightOperationTracker>(
-        Lumiq::Coord::SystemMonotonicClock::Instance());
-    auto validator = std::make_shared<Canon::CanonExecutorThreadValidator>();
-    auto mainLoop = std::make_shared<NoMainLoop>();
-    auto lifetime = std::make_shared<Lumiq::Host::ApplicationLifetime>();
-    auto queue = std::make_shared<Canon::CanonOperationQueue>(validator, mainLoop, mainLoop, lockingFactory,
-                                                              tracker, loggerFactory);
-    auto worker = std::make_shared<Canon::CanonExecutorWorker>(
-        queue, tracker, validator, lockingFactory, lifetime, std::make_shared<Canon::EdsdkPlatformInfo>(),
-        std::make_shared<Canon::EdsdkRunState>(), nullptr, loggerFactory);
-    worker->StartAsync(Lumiq::Coord::CancellationToken::None());
+    Bench::BenchExecutorRig rig(loggerFactory);
+    const auto& queue = rig.queue;
+    const auto& worker = rig.executor;
 
     const auto empty = [](Canon::CanonOperationContext<>&) { return true; };
     for (auto _ : state) {
