@@ -14,9 +14,9 @@
 #include <sstream>
 #include <system_error>
 
+#include "base/util/UserTemporaryDirectory.hpp"
 #include "photogrammetry/UsdaLayer.hpp"
 #include "photogrammetry/UsdzArchive.hpp"
-#include "photogrammetry/UserTemporaryDirectory.hpp"
 #include "photogrammetry/Uuid.hpp"
 
 namespace Meshfold {
@@ -145,7 +145,7 @@ const char* AssimpFormatFor(const std::string& extension) {
 void ExportWithAssimp(const aiScene& scene, const char* format, const fs::path& destination) {
     fs::path folder = destination.parent_path().empty() ? fs::path(".") : destination.parent_path();
     fs::path work = folder / (".meshfold-export-" + NewUpperCaseUuid());
-    CreatePrivateDirectory(work);
+    Lumiq::Util::CreatePrivateDirectory(work);
     struct RemoveWork {
         fs::path path;
         ~RemoveWork() {

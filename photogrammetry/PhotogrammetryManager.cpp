@@ -11,12 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/util/UserTemporaryDirectory.hpp"
 #include "photogrammetry/CustomError.hpp"
 #include "photogrammetry/FileBrowserOrder.hpp"
 #include "photogrammetry/JsonHelpers.hpp"
 #include "photogrammetry/ModelAsset.hpp"
 #include "photogrammetry/OutputJson.hpp"
-#include "photogrammetry/UserTemporaryDirectory.hpp"
 #include "photogrammetry/Uuid.hpp"
 
 namespace Meshfold {
@@ -69,8 +69,9 @@ StartResult PhotogrammetryManager::create3DModel(const InputJson& from) {
 }
 
 fs::path PhotogrammetryManager::prepareImagesForSessionAsync(const fs::path& inputFolder) {
-    fs::path staging = UserTemporaryDirectory(options_.systemTemporary) / NewUpperCaseUuid();
-    CreatePrivateDirectory(staging);
+    fs::path staging =
+        Lumiq::Util::UserTemporaryDirectory(options_.systemTemporary, "meshfold-") / NewUpperCaseUuid();
+    Lumiq::Util::CreatePrivateDirectory(staging);
     try {
         std::vector<fs::path> photos = PhotosInBrowserOrder(fs::absolute(inputFolder));
         for (const fs::path& photo : photos) {

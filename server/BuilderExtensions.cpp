@@ -39,9 +39,9 @@ BuilderExtensions::Builder& BuilderExtensions::AddLumiqServer(Builder& builder) 
     ConfigureLogging(builder, settings);
     AddServerMode(builder, settings);
     AddInteractiveMode(builder, settings);
-    AddDiagnosticsMode(builder, settings);
     AddCameraOperations(builder);
     AddCommandInfrastructure(builder);
+    AddDiagnosticsMode(builder, settings);
     AddCameraLayer(builder);
     return builder;
 }
@@ -94,7 +94,15 @@ BuilderExtensions::Builder& BuilderExtensions::AddInteractiveMode(Builder& build
     return builder;
 }
 
-BuilderExtensions::Builder& BuilderExtensions::AddDiagnosticsMode(Builder& builder, const Settings&) {
+BuilderExtensions::Builder& BuilderExtensions::AddDiagnosticsMode(Builder& builder,
+                                                                  const Settings& settings) {
+    if (!Configuration::IsDiagnosticsMode(settings->RunMode())) {
+        return builder;
+    }
+    const auto& registration = builder.Diagnostics().AddDiagnosticsInfrastructure;
+    if (registration) {
+        registration(builder, settings->RunMode());
+    }
     return builder;
 }
 
@@ -242,6 +250,8 @@ void BuilderExtensions::AddCameraLayer(Builder& builder) {
     processing.StateStore = camera.StateStore;
     processing.Publisher = camera.NotificationPublisher;
     processing.WaiterNotifier = camera.EventWaiterNotifier;
+    processing.Observers.insert(processing.Observers.end(), services.EventObservers.begin(),
+                                services.EventObservers.end());
     camera.EventProcessor =
         std::make_shared<Canon::Events::CanonEventProcessor>(std::move(processing), loggers);
     builder.AddHostedService(std::make_shared<Canon::Events::CanonEventProcessingWorker>(

@@ -9,9 +9,11 @@
 namespace Lumiqhost {
 
 // The registrations of the process, each adding to the host builder and returning it. AddLumiqServer
-// registers everything in a fixed order: the run mode's front ends first, then the camera operations,
-// the command pipeline and the rest of the camera layer with its workers, because the order of the
-// hosted workers is their start order (and the reverse their stop order).
+// registers everything in a fixed order: the socket and console front ends, the camera operations, the
+// command pipeline, the diagnostics engine (run modes 3 and 4, through the builder's
+// DiagnosticsModeRegistration), then the rest of the camera layer with its workers. The order of the
+// hosted workers is their start order (and the reverse their stop order), so every front end starts
+// before the camera workers and stops after them.
 //
 // Throws what the settings binding throws (ConfigurationException) and std::invalid_argument
 // "Port must be greater than 0" for a server run mode with port 0. Main thread only, before Build.

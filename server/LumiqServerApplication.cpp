@@ -41,9 +41,13 @@ void WriteStoppingLine() {
 
 }  // namespace
 
-bool LumiqServerApplication::RunAsync(Configuration::HostConfigurationSources sources) {
+bool LumiqServerApplication::RunAsync(Configuration::HostConfigurationSources sources,
+                                      Hosting::DiagnosticsModeRegistration diagnostics) {
     Hosting::LumiqServerHostBuilder builder(std::move(sources));
-    BuilderExtensions::AddStructuredLogging(builder);
+    Logging::StructuredLoggingOptions logging;
+    logging.diagnosticsConsoleFormatter = diagnostics.ConsoleFormatter;
+    builder.SetDiagnostics(std::move(diagnostics));
+    BuilderExtensions::AddStructuredLogging(builder, logging);
     BuilderExtensions::AddLumiqServer(builder);
     std::unique_ptr<Hosting::LumiqServerHost> host = builder.Build();
     auto& services = host->Services();

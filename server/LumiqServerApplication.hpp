@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "server/Configuration/HostConfigurationBuilder.hpp"
+#include "server/Hosting/DiagnosticsModeRegistration.hpp"
 
 namespace Lumiqhost {
 
@@ -24,7 +25,9 @@ class LumiqServerApplication {
 
     // Returns false when the host run or a hosted worker was still running at the deadline: the host was
     // then left undisposed, and the caller must end the process without running destructors.
-    static bool RunAsync(Configuration::HostConfigurationSources sources);
+    // `diagnostics` is the diagnostics engine's part of the assembly (empty in programs without it).
+    static bool RunAsync(Configuration::HostConfigurationSources sources,
+                         Hosting::DiagnosticsModeRegistration diagnostics = {});
 };
 
 }  // namespace Lumiqhost

@@ -19,7 +19,7 @@
 
 namespace Lumiqhost {
 
-int Program::Main(int argc, char** argv) {
+int Program::Main(int argc, char** argv, Hosting::DiagnosticsModeRegistration diagnostics) {
     Lumiq::Host::SignalThread::PrepareProcess();
     Logging::StructuredLoggingSetup::InstallStartupLog();
     std::set_terminate(&Program::OnUnhandledException);
@@ -32,7 +32,7 @@ int Program::Main(int argc, char** argv) {
 
     bool allThreadsEnded = true;
     try {
-        allThreadsEnded = LumiqServerApplication::RunAsync(std::move(sources));
+        allThreadsEnded = LumiqServerApplication::RunAsync(std::move(sources), std::move(diagnostics));
     } catch (const Lumiq::Coord::OperationCanceledException&) {
         // A failed host run ends this way after it was logged; a stop that cancels the run is orderly.
     } catch (...) {

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "server/Hosting/DiagnosticsModeRegistration.hpp"
+
 namespace Lumiqhost {
 
 // The process entry of Lumiqhost. Main prepares the process (signals blocked for the signal thread,
@@ -10,7 +12,7 @@ namespace Lumiqhost {
 // process ends. The exit status is 1 when the run ended because of a failure, else 0.
 class Program {
   public:
-    static int Main(int argc, char** argv);
+    static int Main(int argc, char** argv, Hosting::DiagnosticsModeRegistration diagnostics = {});
 
     // The terminate handler: a Fatal line "Unhandled exception occurred. IsTerminating: True" with the
     // exception in flight, a flush, then the process aborts.

@@ -10,6 +10,7 @@
 #include "base/host/SignalThread.hpp"
 #include "server/Configuration/HostConfiguration.hpp"
 #include "server/Configuration/HostConfigurationBuilder.hpp"
+#include "server/Hosting/DiagnosticsModeRegistration.hpp"
 #include "server/Hosting/LumiqServerServices.hpp"
 
 namespace Lumiqhost::Hosting {
@@ -48,6 +49,10 @@ class LumiqServerHostBuilder {
     const Configuration::HostConfiguration& HostConfiguration() const noexcept { return configuration_; }
     LumiqServerServices& Services() noexcept { return *services_; }
 
+    // The diagnostics engine's part of the assembly (empty unless the program hands one in).
+    const DiagnosticsModeRegistration& Diagnostics() const noexcept { return diagnostics_; }
+    void SetDiagnostics(DiagnosticsModeRegistration diagnostics) { diagnostics_ = std::move(diagnostics); }
+
     // Adds a hosted worker at the end of the start order, unless a worker of the same class is already
     // there.
     void AddHostedService(std::shared_ptr<Lumiq::Host::IHostedService> service);
@@ -61,6 +66,7 @@ class LumiqServerHostBuilder {
   private:
     Configuration::HostConfiguration configuration_;
     std::unique_ptr<LumiqServerServices> services_;
+    DiagnosticsModeRegistration diagnostics_;
 };
 
 }  // namespace Lumiqhost::Hosting

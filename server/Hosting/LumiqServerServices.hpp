@@ -10,6 +10,7 @@
 #include "base/log/LogPipeline.hpp"
 #include "base/log/LoggerFactory.hpp"
 #include "base/util/ITimerFactory.hpp"
+#include "camera/Canon/Events/ICanonEventObserver.hpp"
 #include "camera/SocketServer/ISocketNotificationSink.hpp"
 #include "sdk/Canon/CanonExecutorThreadValidator.hpp"
 #include "sdk/Canon/CanonInFlightOperationTracker.hpp"
@@ -72,6 +73,12 @@ struct LumiqServerServices {
 
     // The camera layer above the SDK boundary.
     CameraLayerServices Camera;
+
+    // Observers of the camera events besides the camera layer's own (the diagnostics engine's), given to
+    // the event processing when it is made.
+    std::vector<std::shared_ptr<Canon::Events::ICanonEventObserver>> EventObservers;
+    // The diagnostics engine's services, owned here so they go before the camera layer they use.
+    std::shared_ptr<void> DiagnosticsEngine;
 
     // The hosted workers in start order.
     std::vector<std::shared_ptr<Lumiq::Host::IHostedService>> HostedServices;

@@ -1,4 +1,4 @@
-#include "photogrammetry/UserTemporaryDirectory.hpp"
+#include "base/util/UserTemporaryDirectory.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <string>
 #include <system_error>
 
-namespace Meshfold {
+namespace Lumiq::Util {
 
 void CreatePrivateDirectory(const std::filesystem::path& path) {
     if (::mkdir(path.c_str(), 0700) != 0) {
@@ -17,9 +17,10 @@ void CreatePrivateDirectory(const std::filesystem::path& path) {
     }
 }
 
-std::filesystem::path UserTemporaryDirectory(const std::filesystem::path& systemTemporary) {
+std::filesystem::path UserTemporaryDirectory(const std::filesystem::path& systemTemporary,
+                                             std::string_view prefix) {
     uid_t uid = ::getuid();
-    std::filesystem::path folder = systemTemporary / ("meshfold-" + std::to_string(uid));
+    std::filesystem::path folder = systemTemporary / (std::string(prefix) + std::to_string(uid));
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         throw std::filesystem::filesystem_error("cannot create the user's temporary folder", folder,
                                                 std::error_code(errno, std::generic_category()));
@@ -37,4 +38,4 @@ std::filesystem::path UserTemporaryDirectory(const std::filesystem::path& system
     return folder;
 }
 
-}  // namespace Meshfold
+}  // namespace Lumiq::Util

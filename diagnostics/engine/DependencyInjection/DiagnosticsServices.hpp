@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+
+#include "base/coord/IMonotonicClock.hpp"
+#include "base/host/ApplicationLifetime.hpp"
+#include "base/log/LoggerFactory.hpp"
+#include "diagnostics/engine/Services/DiagnosticsCameraState.hpp"
+#include "sdk/Canon/CanonOperationQueue.hpp"
+#include "sdk/Canon/EdsdkRunState.hpp"
+#include "server/Hosting/CameraLayerServices.hpp"
+#include "server/Utils/CancellableConsoleReader.hpp"
+#include "server/Utils/Git/IGitVersion.hpp"
+#include "server/Utils/IEdsdkVersionResolver.hpp"
+#include "settings/Configuration/LumiqServerConfiguration.hpp"
+
+namespace Lumiqhost::Diagnostics::DependencyInjection {
+
+// The single instances the diagnostics methods are made over: what they use of the host and the camera
+// layer, then the engine's own shared services in registration order. Filled once by the registration
+// (or by a test), read-only afterwards; handlers copy the members they need at construction. Empty
+// members are services a test does not use.
+struct DiagnosticsServices {
+    // Of the host.
+    std::shared_ptr<Lumiq::Host::ApplicationLifetime> Lifetime;
+    std::shared_ptr<Lumiq::Log::LoggerFactory> Loggers;
+    std::shared_ptr<const Configuration::LumiqServerConfiguration> Settings;
+    std::shared_ptr<Utils::CancellableConsoleReader> ConsoleReader;
+    std::shared_ptr<const Utils::Git::IGitVersion> GitVersion;
+    std::shared_ptr<Utils::IEdsdkVersionResolver> VersionResolver;
+    const Lumiq::Coord::IMonotonicClock* Clock = nullptr;
+
+    // Of the camera layer.
+    std::shared_ptr<Canon::CanonOperationQueue> OperationQueue;
+    std::shared_ptr<Canon::EdsdkRunState> RunState;
+    Hosting::CameraLayerServices Camera;
+
+    // The engine's own.
+    std::shared_ptr<Services::DiagnosticsCameraState> CameraState;
+};
+
+}  // namespace Lumiqhost::Diagnostics::DependencyInjection

@@ -1,0 +1,39 @@
+#include "diagnostics/engine/DependencyInjection/HostApplicationBuilderExtensions.hpp"
+
+namespace Lumiqhost::Diagnostics::DependencyInjection {
+
+Hosting::DiagnosticsModeRegistration HostApplicationBuilderExtensions::Registration() {
+    Hosting::DiagnosticsModeRegistration registration;
+    registration.AddDiagnosticsInfrastructure = [](Hosting::LumiqServerHostBuilder& builder,
+                                                   Configuration::RunMode runMode) {
+        AddDiagnosticsInfrastructure(builder, runMode);
+    };
+    return registration;
+}
+
+std::shared_ptr<DiagnosticsServices> HostApplicationBuilderExtensions::FromHostServices(
+    const Hosting::LumiqServerServices& services) {
+    auto diagnostics = std::make_shared<DiagnosticsServices>();
+    diagnostics->Lifetime = services.Lifetime;
+    diagnostics->Loggers = services.LoggerFactory;
+    diagnostics->Settings = services.Settings;
+    diagnostics->ConsoleReader = services.ConsoleReader;
+    diagnostics->GitVersion = services.GitVersion;
+    diagnostics->VersionResolver = services.VersionResolver;
+    diagnostics->Clock = services.Clock;
+    diagnostics->OperationQueue = services.OperationQueue;
+    diagnostics->RunState = services.RunState;
+    diagnostics->Camera = services.Camera;
+    return diagnostics;
+}
+
+Hosting::LumiqServerHostBuilder& HostApplicationBuilderExtensions::AddDiagnosticsInfrastructure(
+    Hosting::LumiqServerHostBuilder& builder, Configuration::RunMode) {
+    auto& services = builder.Services();
+    auto diagnostics = FromHostServices(services);
+    diagnostics->CameraState = std::make_shared<Services::DiagnosticsCameraState>(services.Camera.StateStore);
+    services.DiagnosticsEngine = diagnostics;
+    return builder;
+}
+
+}  // namespace Lumiqhost::Diagnostics::DependencyInjection

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+
+#include "diagnostics/engine/DependencyInjection/DiagnosticsServices.hpp"
+#include "server/Hosting/DiagnosticsModeRegistration.hpp"
+#include "server/Hosting/LumiqServerHostBuilder.hpp"
+#include "settings/Configuration/RunMode.hpp"
+
+namespace Lumiqhost::Diagnostics::DependencyInjection {
+
+// The diagnostics engine's part of the host assembly. Registration() is what the program hands to the
+// server's start-up; AddDiagnosticsInfrastructure is its registration step, called by the run-mode step
+// in run modes 3 and 4 (main thread, before the host is built).
+class HostApplicationBuilderExtensions {
+  public:
+    static Hosting::DiagnosticsModeRegistration Registration();
+
+    static Hosting::LumiqServerHostBuilder& AddDiagnosticsInfrastructure(
+        Hosting::LumiqServerHostBuilder& builder, Configuration::RunMode runMode);
+
+    // The host's and the camera layer's members of DiagnosticsServices, taken from the builder's
+    // services (the camera operations and the command pipeline must exist).
+    static std::shared_ptr<DiagnosticsServices> FromHostServices(
+        const Hosting::LumiqServerServices& services);
+};
+
+}  // namespace Lumiqhost::Diagnostics::DependencyInjection
