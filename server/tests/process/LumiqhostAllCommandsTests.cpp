@@ -58,10 +58,6 @@ constexpr const char* kOneZoomCamera = R"({
                "cards": [{"label": "SD1"}]}]
 })";
 
-std::string Quoted(const fs::path& path) {
-    return "\"" + path.string() + "\"";
-}
-
 // The response's verdict and message, so that a failure shows the server's trace.
 template <class R>
 void ExpectOk(const std::shared_ptr<R>& reply) {
@@ -142,7 +138,7 @@ TEST(LumiqhostAllCommandsTest, EveryRequestTypeIsAnsweredByItsOwnResponseType) {
     ExpectOk(rig.Ask<SetResponse>("set", camera + R"(,"Key":"lv_focus","VStr":"auto")"));
     const fs::path liveView = rig.Folder() / "lv";
     ExpectOk(rig.Ask<LvPictureResponse>(
-        "lv_picture", camera + R"(,"Path":)" + Quoted(liveView) + R"(,"File":"frame.jpg")"));
+        "lv_picture", camera + R"(,"Path":)" + QuotedPath(liveView) + R"(,"File":"frame.jpg")"));
     const std::string jpeg = Lumiq::Testing::ReadText(liveView / "frame.jpg");
     ASSERT_GT(jpeg.size(), 4U);
     EXPECT_EQ(jpeg.substr(0, 3), "\xFF\xD8\xFF");
@@ -172,14 +168,14 @@ TEST(LumiqhostAllCommandsTest, EveryRequestTypeIsAnsweredByItsOwnResponseType) {
 
     const fs::path unhandled = rig.Folder() / "unhandled";
     fs::create_directories(unhandled);
-    const auto setup = rig.Ask<SetupUnhandledDirPathResponse>("setup_unhandled_dir_path",
-                                                              camera + R"(,"DirPath":)" + Quoted(unhandled));
+    const auto setup = rig.Ask<SetupUnhandledDirPathResponse>(
+        "setup_unhandled_dir_path", camera + R"(,"DirPath":)" + QuotedPath(unhandled));
     ExpectOk(setup);
     EXPECT_EQ(setup->Message(), std::optional<std::string>(""));
 
     const fs::path shots = rig.Folder() / "shots";
     ExpectOk(rig.Ask<TakeCmdResponse>(
-        "take_cmd", camera + R"(,"Path":)" + Quoted(shots) + R"(,"File":"first","ImageType":"Picture")"));
+        "take_cmd", camera + R"(,"Path":)" + QuotedPath(shots) + R"(,"File":"first","ImageType":"Picture")"));
     EXPECT_TRUE(Lumiq::Testing::WaitUntil([&shots] { return fs::exists(shots / "first.JPG"); }));
 
     ExpectOk(rig.Ask<CloseCmdResponse>("close_cmd", camera));

@@ -34,10 +34,6 @@ using LumiqServerApi::Abstraction::Enum::CmdResultType;
 using LumiqServerApi::Abstraction::Enum::CmdType;
 using LumiqServerApi::Notification::CameraRemovedNotification;
 
-std::string Quoted(const fs::path& path) {
-    return "\"" + path.string() + "\"";
-}
-
 // One camera whose shots are `jpegBytes` long, with `faults` (a JSON array) and the shutter settings.
 std::string OneCamera(const std::string& shutter, const std::string& faults, int jpegBytes = 0) {
     return R"({"version": 1, "models": {"A": {"shutter": )" + shutter +
@@ -77,7 +73,7 @@ TEST(LumiqhostFaultSessionTest, BusyStormAnswersEveryTakeAndOnlyAcceptedTakesMak
         SCOPED_TRACE("take " + std::to_string(take));
         const std::string name = "storm" + std::to_string(take);
         const auto reply = rig.Ask<TakeCmdResponse>(
-            "take_cmd", rig.Camera(0) + R"(,"Path":)" + Quoted(shots) + R"(,"File":")" + name + "\"");
+            "take_cmd", rig.Camera(0) + R"(,"Path":)" + QuotedPath(shots) + R"(,"File":")" + name + "\"");
         ASSERT_NE(reply, nullptr);
         const std::string message = reply->Message().value_or("");
         if (take == 3) {
@@ -114,7 +110,7 @@ TEST(LumiqhostFaultSessionTest, CableLostInTheMiddleOfADownloadRemovesTheCameraO
     EXPECT_EQ(notifications->CmdResult(), CmdResultType::Ok);
     const fs::path shots = rig.Folder() / "shots";
     const auto take = rig.Ask<TakeCmdResponse>(
-        "take_cmd", rig.Camera(0) + R"(,"Path":)" + Quoted(shots) + R"(,"File":"lost")");
+        "take_cmd", rig.Camera(0) + R"(,"Path":)" + QuotedPath(shots) + R"(,"File":"lost")");
     ASSERT_NE(take, nullptr);
     EXPECT_EQ(take->CmdResult(), CmdResultType::Ok) << take->Message().value_or("");
 
@@ -189,6 +185,9 @@ TEST(LumiqhostFaultSessionTest, HungPressTimesOutThenTheWatchdogEndsTheProcess) 
         << log;
     EXPECT_NE(log.find("Requesting application shutdown before aborting, waiting up to 1s."),
               std::string::npos);
+    EXPECT_TRUE(std::regex_search(
+        log,
+        std::regex(R"(Application (stopped cleanly|did not stop within 1s)\. Aborting the process now\.)")));
 }
 
 }  // namespace

@@ -26,6 +26,11 @@ inline constexpr auto kProcessStartBound = std::chrono::seconds(20);
 inline constexpr auto kProcessExitBound = std::chrono::seconds(40);
 inline constexpr auto kReplyBound = std::chrono::seconds(15);
 
+// A folder of the test's own as a JSON text (its name needs no escaping).
+inline std::string QuotedPath(const std::filesystem::path& path) {
+    return "\"" + path.string() + "\"";
+}
+
 // The message `text` read as an M through the socket codec. A test failure is added, and nullptr
 // returned, when it does not read as M or when M written back is not the very same text (a member
 // missing, added, out of order or of another spelling, or a constant Type or Cmd of another type).
