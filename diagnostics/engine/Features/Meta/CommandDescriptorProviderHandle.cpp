@@ -20,9 +20,12 @@ const CommandDescriptorProvider& CommandDescriptorProviderHandle::Get() {
         }
         std::vector<std::shared_ptr<IDiagnosticsHandler>> handlers;
         for (const auto& weak : handlers_) {
-            if (auto handler = weak.lock()) {
-                handlers.push_back(std::move(handler));
+            auto handler = weak.lock();
+            if (!handler) {
+                throw std::logic_error(
+                    "A diagnostics handler was destroyed before the command descriptors were made.");
             }
+            handlers.push_back(std::move(handler));
         }
         provider_ = std::make_unique<const CommandDescriptorProvider>(handlers);
         handlers_.clear();

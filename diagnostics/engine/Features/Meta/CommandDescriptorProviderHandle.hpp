@@ -13,7 +13,8 @@ namespace Lumiqhost::Diagnostics::Features::Meta {
 // included, so the handlers are handed over after they are made (SetHandlers, once, at registration)
 // and the provider is made at the first Get, at most once even when two threads ask together. The
 // handlers are held weakly until then, so a handler that holds this handle makes no ownership cycle.
-// Get throws std::logic_error when no handlers were handed over. Any thread.
+// Get throws std::logic_error when no handlers were handed over or one of them is gone (their owner,
+// the dispatcher, keeps them). Any thread.
 class CommandDescriptorProviderHandle {
   public:
     void SetHandlers(const std::vector<std::shared_ptr<IDiagnosticsHandler>>& handlers);
