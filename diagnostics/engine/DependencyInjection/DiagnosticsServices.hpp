@@ -5,7 +5,10 @@
 #include "base/coord/IMonotonicClock.hpp"
 #include "base/host/ApplicationLifetime.hpp"
 #include "base/log/LoggerFactory.hpp"
+#include "diagnostics/engine/Services/CameraFileLookup.hpp"
 #include "diagnostics/engine/Services/DiagnosticsCameraState.hpp"
+#include "diagnostics/engine/Services/DiagnosticsStateSignalTracker.hpp"
+#include "diagnostics/engine/Services/TempDirectoryCleanup.hpp"
 #include "sdk/Canon/CanonOperationQueue.hpp"
 #include "sdk/Canon/EdsdkRunState.hpp"
 #include "server/Hosting/CameraLayerServices.hpp"
@@ -37,6 +40,9 @@ struct DiagnosticsServices {
 
     // The engine's own.
     std::shared_ptr<Services::DiagnosticsCameraState> CameraState;
+    std::shared_ptr<Services::TempDirectoryCleanup> TempDirectoryCleanup;
+    std::shared_ptr<Services::DiagnosticsStateSignalTracker> StateSignalTracker;
+    std::shared_ptr<Services::CameraFileLookup> CameraFileLookup;
 };
 
 }  // namespace Lumiqhost::Diagnostics::DependencyInjection

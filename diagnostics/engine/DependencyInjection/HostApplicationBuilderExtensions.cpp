@@ -32,6 +32,14 @@ Hosting::LumiqServerHostBuilder& HostApplicationBuilderExtensions::AddDiagnostic
     auto& services = builder.Services();
     auto diagnostics = FromHostServices(services);
     diagnostics->CameraState = std::make_shared<Services::DiagnosticsCameraState>(services.Camera.StateStore);
+    diagnostics->CameraFileLookup = std::make_shared<Services::CameraFileLookup>(
+        services.OperationQueue, services.Camera.SdkLifecycleOperation, services.Camera.DirectoryOperation,
+        *services.LoggerFactory);
+    diagnostics->TempDirectoryCleanup =
+        std::make_shared<Services::TempDirectoryCleanup>(*services.LoggerFactory);
+    diagnostics->StateSignalTracker =
+        std::make_shared<Services::DiagnosticsStateSignalTracker>(*services.LoggerFactory);
+    services.EventObservers.push_back(diagnostics->StateSignalTracker);
     services.DiagnosticsEngine = diagnostics;
     return builder;
 }
