@@ -15,6 +15,7 @@
 #include "diagnostics/engine/Dispatcher/DiagnosticsInitializer.hpp"
 #include "diagnostics/engine/Protocol/DiagnosticsRequestReader.hpp"
 #include "diagnostics/engine/tests/FakeDiagnosticsHandler.hpp"
+#include "diagnostics/engine/tests/FakeLineSource.hpp"
 #include "diagnostics/engine/tests/sim/DiagnosticsSimRig.hpp"
 #include "testing/WaitUntil.hpp"
 
@@ -138,31 +139,11 @@ TEST(DiagnosticsStartupSimTest, FirstCameraRefusingTheSessionLeavesNoActiveCamer
     EXPECT_FALSE(ReadyEvent(rig).Find("data")->Find("cameraConnected")->GetBool());
 }
 
-// A line source that records whether it was ever read.
-class RecordingLineSource final : public Protocol::IDiagnosticsLineSource {
-  public:
-    explicit RecordingLineSource(std::deque<std::string> lines) : lines_(std::move(lines)) {}
-    std::optional<std::string> ReadLineAsync(const Lumiq::Coord::CancellationToken& token) override {
-        token.ThrowIfCancellationRequested();
-        ++reads;
-        if (lines_.empty()) {
-            return std::nullopt;
-        }
-        std::string line = std::move(lines_.front());
-        lines_.pop_front();
-        return line;
-    }
-    std::atomic<int> reads{0};
-
-  private:
-    std::deque<std::string> lines_;
-};
-
 // The run-mode-3 worker over the rig's engine and in-memory input, run until it asks the host to stop.
 class ConsoleServiceRun {
   public:
     ConsoleServiceRun(DiagnosticsSimRig& rig, std::deque<std::string> lines)
-        : source(std::make_shared<RecordingLineSource>(std::move(lines))),
+        : source(std::make_shared<Tests::FakeLineSource>(std::move(lines))),
           worker(std::make_shared<DiagnosticsConsoleService>(
               std::make_shared<Protocol::DiagnosticsRequestReader>(source, rig.services->ResponseWriter),
               rig.services->Dispatcher, rig.services->Initializer, rig.services->Lifetime,
@@ -181,7 +162,7 @@ class ConsoleServiceRun {
         });
     }
 
-    std::shared_ptr<RecordingLineSource> source;
+    std::shared_ptr<Tests::FakeLineSource> source;
     std::shared_ptr<DiagnosticsConsoleService> worker;
 
   private:
@@ -196,7 +177,7 @@ TEST(DiagnosticsStartupSimTest, FailedSdkStartWritesNoApiLineAndStopsTheHost) {
 
     ASSERT_TRUE(run.WaitForStopRequest());
 
-    EXPECT_EQ(run.source->reads.load(), 0);
+    EXPECT_EQ(run.source->Reads(), 0);
     EXPECT_TRUE(rig.ApiJsons().empty());
     EXPECT_FALSE(rig.harness.store->IsSdkInitialized());
     const auto lines = rig.Lines(kInitializer);
