@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -73,9 +74,9 @@ const std::vector<BadLineRow> kBadLineRows{
 
 class DiagnosticsModeProcessTest : public ::testing::Test {
   protected:
-    std::unique_ptr<ProcessRunner> Start() {
-        const fs::path scenario = folder_.Path() / "two-cameras.json";
-        std::ofstream(scenario) << kTwoCameras;
+    std::unique_ptr<ProcessRunner> Start(std::string_view scenarioJson = kTwoCameras) {
+        const fs::path scenario = folder_.Path() / "scenario.json";
+        std::ofstream(scenario) << scenarioJson;
         ProcessRunner::Options options;
         options.Executable = kBuildDirectory / "bin" / "Lumiqhost";
         options.Arguments = {"--RunMode=3"};
@@ -151,6 +152,20 @@ TEST_F(DiagnosticsModeProcessTest, ClosingStandardInputEndsTheProcessWithZero) {
     const auto status = process->WaitForExit(kExitBound);
     ASSERT_TRUE(status.has_value()) << "still running; the runner kills it by its id";
     EXPECT_TRUE(status->ExitedWith(0));
+    ExpectOnlyApiAndLogLines(*process);
+}
+
+TEST_F(DiagnosticsModeProcessTest, FailedSdkStartEndsWithZeroWithoutAnyApiLine) {
+    auto process =
+        Start(R"({"version": 1, "faults": [{"fn": "EdsInitializeSDK", "error": "EDS_ERR_INTERNAL_ERROR"}]})");
+    EXPECT_TRUE(process->WaitForLine("EDSDK initialization failed: ", kStartBound));
+    const auto status = process->WaitForExit(kExitBound);
+    ASSERT_TRUE(status.has_value()) << "still running with its input open; the runner kills it by its id";
+    EXPECT_TRUE(status->ExitedWith(0));
+    const auto lines = process->Lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.starts_with("API:"); }),
+              0);
     ExpectOnlyApiAndLogLines(*process);
 }
 
