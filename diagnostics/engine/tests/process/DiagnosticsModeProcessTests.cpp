@@ -50,6 +50,15 @@ const std::vector<MethodRow> kMethodRows{
     {"get_build_info", "", R"("edsdk":"0.1.0"})"},
     {"get_capabilities", "",
      R"x("runtimeSupport":{"downloadFile":true,"runSpeedTest":true},"defaultSelection":"first camera (index 0)")x"},
+    {"list_cameras", "",
+     R"("cameras":[{"index":0,"model":"SIM Camera A","port":"sim-usb:001:004"},{"index":1,)"},
+    {"probe_camera", "", R"("cameraConnected":true,"cameraCount":2,"activeCameraIndex":0)"},
+    {"get_camera_health", "", R"("status":"OK")"},
+    {"get_storage_info", "", R"("volumes":[{"index":0,"name":"SD1",)"},
+    {"download_file", R"({"volumeName":"SD1","fileName":"IMG_0001.JPG"})",
+     R"("volumeName":"SD1","fileName":"IMG_0001.JPG","sizeBytes":)"},
+    {"select_camera", R"({"index":1})",
+     R"("activeCameraIndex":1,"selected":{"index":1,"model":"SIM Camera B")"},
 };
 
 // A line that is no valid request; its answer is the next API line: this error under this id.
@@ -80,7 +89,9 @@ class DiagnosticsModeProcessTest : public ::testing::Test {
         ProcessRunner::Options options;
         options.Executable = kBuildDirectory / "bin" / "Lumiqhost";
         options.Arguments = {"--RunMode=3"};
-        options.Environment = {{"EDSDK_SIM_SCENARIO", scenario.string()}};
+        // Working folders (downloads) go under the test's own folder.
+        options.Environment = {{"EDSDK_SIM_SCENARIO", scenario.string()},
+                               {"TMPDIR", folder_.Path().string()}};
         options.WorkingDirectory = folder_.Path();
         return std::make_unique<ProcessRunner>(std::move(options));
     }
