@@ -226,27 +226,29 @@ TEST_F(SelectCameraTest, SwitchingClosesThePreviousCameraThenOpensAndClearsTheSt
               R"({"activeCameraIndex":1,"selected":{"index":1,"model":"SIM Camera B","port":"usb:2"}})");
 }
 
-TEST_F(SelectCameraTest, ARemovedCameraIsRefusedBeforeAnythingIsClosed) {
-    ActiveAt(1);
+struct RemovedCase {
+    std::string name;
+    std::int32_t active;
+};
+
+class SelectRemovedCameraTest : public SelectCameraTest, public ::testing::WithParamInterface<RemovedCase> {};
+
+TEST_P(SelectRemovedCameraTest, IsRefusedBeforeAnythingIsClosedOrOpened) {
+    ActiveAt(GetParam().active);
     world_.Camera(0)->DropReferences();
     Select(R"({"index":0})");
     EXPECT_EQ(writer_.Error(),
               "camera_select_failed: Failed to open camera session: the camera was removed; call "
               "list_cameras first.");
     EXPECT_TRUE(journal_->Entries().empty());
-    EXPECT_EQ(world_.Camera(1)->CameraState(), CameraStateType::Opened);
-    EXPECT_EQ(world_.cameraState->ActiveCameraIndex(), 1);
+    EXPECT_EQ(world_.cameraState->ActiveCameraIndex(), GetParam().active);
+    EXPECT_EQ(world_.Camera(1)->CameraState() == CameraStateType::Opened, GetParam().active == 1);
 }
 
-TEST_F(SelectCameraTest, ARemovedActiveCameraIsNotAnsweredAsSelected) {
-    ActiveAt(0);
-    world_.Camera(0)->DropReferences();
-    Select(R"({"index":0})");
-    EXPECT_EQ(writer_.Error(),
-              "camera_select_failed: Failed to open camera session: the camera was removed; call "
-              "list_cameras first.");
-    EXPECT_TRUE(journal_->Entries().empty());
-}
+INSTANTIATE_TEST_SUITE_P(Rows, SelectRemovedCameraTest,
+                         ::testing::Values(RemovedCase{"AnotherCameraActive", 1},
+                                           RemovedCase{"ItselfActive", 0}),
+                         [](const auto& info) { return info.param.name; });
 
 struct RetryCase {
     std::string name;
