@@ -5,6 +5,11 @@
 #include "base/coord/IMonotonicClock.hpp"
 #include "base/host/ApplicationLifetime.hpp"
 #include "base/log/LoggerFactory.hpp"
+#include "diagnostics/engine/Dispatcher/DiagnosticsDispatcher.hpp"
+#include "diagnostics/engine/Dispatcher/DiagnosticsInitializer.hpp"
+#include "diagnostics/engine/Features/Meta/CommandDescriptorProviderHandle.hpp"
+#include "diagnostics/engine/Protocol/IDiagnosticsRequestReader.hpp"
+#include "diagnostics/engine/Protocol/IDiagnosticsResponseWriter.hpp"
 #include "diagnostics/engine/Services/CameraFileLookup.hpp"
 #include "diagnostics/engine/Services/DiagnosticsCameraState.hpp"
 #include "diagnostics/engine/Services/DiagnosticsStateSignalTracker.hpp"
@@ -38,8 +43,13 @@ struct DiagnosticsServices {
     std::shared_ptr<Canon::EdsdkRunState> RunState;
     Hosting::CameraLayerServices Camera;
 
-    // The engine's own.
+    // The engine's own, in registration order.
+    std::shared_ptr<Dispatcher::DiagnosticsInitializer> Initializer;
+    std::shared_ptr<Dispatcher::DiagnosticsDispatcher> Dispatcher;
+    std::shared_ptr<Protocol::IDiagnosticsResponseWriter> ResponseWriter;
+    std::shared_ptr<Protocol::IDiagnosticsRequestReader> RequestReader;
     std::shared_ptr<Services::DiagnosticsCameraState> CameraState;
+    std::shared_ptr<Features::Meta::CommandDescriptorProviderHandle> CommandDescriptors;
     std::shared_ptr<Services::TempDirectoryCleanup> TempDirectoryCleanup;
     std::shared_ptr<Services::DiagnosticsStateSignalTracker> StateSignalTracker;
     std::shared_ptr<Services::CameraFileLookup> CameraFileLookup;
