@@ -10,7 +10,9 @@
 #include "camera/Canon/Events/CanonNotificationPublisher.hpp"
 #include "camera/Canon/Events/Download/CanonDownloadQueue.hpp"
 #include "diagnostics/engine/DependencyInjection/GeneratedDiagnosticsHandlers.hpp"
+#include "diagnostics/engine/Features/Meta/CommandDescriptorProviderHandle.hpp"
 #include "diagnostics/engine/Services/VolumeNameResolver.hpp"
+#include "diagnostics/engine/tests/FakeBuildVersions.hpp"
 #include "server/SocketServer/NullSocketNotificationSink.hpp"
 #include "testing/SimulatorControl.hpp"
 
@@ -43,6 +45,8 @@ CameraMethodsSimRig::CameraMethodsSimRig() : callLog_(logFolder_.Path() / "calls
     services = std::make_shared<DependencyInjection::DiagnosticsServices>();
     services->Lifetime = harness.lifetime;
     services->Loggers = std::make_shared<Lumiq::Log::LoggerFactory>(loggers);
+    services->GitVersion = std::make_shared<FakeGitVersion>();
+    services->VersionResolver = std::make_shared<FakeEdsdkVersionResolver>();
     services->OperationQueue = harness.queue;
     services->RunState = harness.runState;
     auto& camera = services->Camera;
@@ -64,7 +68,9 @@ CameraMethodsSimRig::CameraMethodsSimRig() : callLog_(logFolder_.Path() / "calls
         std::make_shared<Services::CameraFileLookup>(harness.queue, harness.lifecycle, directory, loggers);
     services->TempDirectoryCleanup = std::make_shared<Services::TempDirectoryCleanup>(loggers);
     services->StateSignalTracker = std::make_shared<Services::DiagnosticsStateSignalTracker>(loggers);
+    services->CommandDescriptors = std::make_shared<Features::Meta::CommandDescriptorProviderHandle>();
     handlers = DependencyInjection::AddGeneratedDiagnosticsHandlers(*services);
+    services->CommandDescriptors->SetHandlers(handlers);
 
     Canon::Events::CanonEventProcessor::Dependencies d;
     d.PendingEvents = harness.pendingEvents;

@@ -20,12 +20,12 @@
 
 namespace Lumiqhost::Diagnostics::Tests {
 
-// The selection, storage and health methods as the diagnostics mode makes them, over the camera layer
-// and the simulator: the camera harness (main loop pumping the SDK's events, executor, queue, lifecycle,
-// session, rescan, store, callbacks), the volume, directory, download and property operations, the event
-// processing with the state-signal tracker as its observer, and the engine's services and handlers made
-// by the registration. The system temporary folder (TMPDIR) is a folder of the rig's own; the simulator's
-// call log too.
+// The diagnostics methods as the diagnostics mode makes them, over the camera layer and the simulator:
+// the camera harness (main loop pumping the SDK's events, executor, queue, lifecycle, session, rescan,
+// store, callbacks), the volume, directory, download and property operations, the event processing with
+// the state-signal tracker as its observer, and the engine's services and handlers made by the
+// registration (made-up build versions). The system temporary folder (TMPDIR) is a folder of the rig's
+// own; the simulator's call log too.
 //
 // Start loads the scenario, starts the SDK, rescans into the store, starts the event processing and, with
 // `openFirst`, opens camera 0 with the whole session open and makes it active (as start-up does). Stop

@@ -114,6 +114,9 @@ TEST(CameraMethodsRegistrationSimTest, TheMethodsComeInRegistrationOrderUnderThe
     Tests::CameraMethodsSimRig rig;
     std::vector<std::string> methods;
     for (const auto& handler : rig.handlers) {
+        if (handler->Namespace() == "Lumiqhost.Diagnostics.Features.Meta") {
+            continue;
+        }
         methods.push_back(std::string(handler->MethodName()) + " " + std::string(handler->Namespace()));
     }
     EXPECT_EQ(methods, (std::vector<std::string>{"list_cameras Lumiqhost.Diagnostics.Features.Camera",
