@@ -47,6 +47,7 @@ CameraMethodsSimRig::CameraMethodsSimRig() : callLog_(logFolder_.Path() / "calls
     services->Loggers = std::make_shared<Lumiq::Log::LoggerFactory>(loggers);
     services->GitVersion = std::make_shared<FakeGitVersion>();
     services->VersionResolver = std::make_shared<FakeEdsdkVersionResolver>();
+    services->Clock = &stopwatch;
     services->OperationQueue = harness.queue;
     services->RunState = harness.runState;
     auto& camera = services->Camera;

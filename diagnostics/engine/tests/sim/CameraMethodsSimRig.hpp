@@ -15,6 +15,7 @@
 #include "diagnostics/engine/DependencyInjection/DiagnosticsServices.hpp"
 #include "diagnostics/engine/IDiagnosticsHandler.hpp"
 #include "diagnostics/engine/tests/CameraMethodsCapturingWriter.hpp"
+#include "testing/FakeMonotonicClock.hpp"
 #include "testing/SimCallLogFile.hpp"
 #include "testing/TempDirectory.hpp"
 
@@ -24,7 +25,8 @@ namespace Lumiqhost::Diagnostics::Tests {
 // the camera harness (main loop pumping the SDK's events, executor, queue, lifecycle, session, rescan,
 // store, callbacks), the volume, directory, download and property operations, the event processing with
 // the state-signal tracker as its observer, and the engine's services and handlers made by the
-// registration (made-up build versions). The system temporary folder (TMPDIR) is a folder of the rig's
+// registration (made-up build versions; a monotonic clock that stands still, so every download lasts
+// the shortest duration reported, 1 ms). The system temporary folder (TMPDIR) is a folder of the rig's
 // own; the simulator's call log too.
 //
 // Start loads the scenario, starts the SDK, rescans into the store, starts the event processing and, with
@@ -58,6 +60,7 @@ class CameraMethodsSimRig {
     std::vector<std::string> Messages(std::string_view sourceContext, Lumiq::Log::LogLevel level);
     const std::filesystem::path& SystemTemporary() const { return temporary_.Path(); }
 
+    Lumiq::Testing::FakeMonotonicClock stopwatch;
     Lumiqhost::Tests::Sim::CameraSimHarness harness;
     std::shared_ptr<Canon::Operations::Impl::CanonVolumeOperation> volumes;
     std::shared_ptr<Canon::Operations::Impl::CanonDirectoryOperation> directory;

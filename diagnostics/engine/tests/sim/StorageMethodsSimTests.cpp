@@ -132,8 +132,8 @@ TEST_F(StorageMethodsSimTest, DownloadsTheCardFileUnderTheRequestsName) {
     EXPECT_EQ(local.parent_path().parent_path(),
               rig_.SystemTemporary() / ("lumiq-" + std::to_string(::getuid())) / "edsdk-download-file");
     EXPECT_EQ(ReadFile(local), expected);
-    EXPECT_GE(std::stoll(Member("durationMs")), 1);
-    EXPECT_GT(std::stod(Member("throughputMiBps")), 0.0);
+    EXPECT_EQ(Member("durationMs"), "1") << "faster than the clock: the shortest duration";
+    EXPECT_DOUBLE_EQ(std::stod(Member("throughputMiBps")), 6000000.0 / 1048576.0 / 0.001);
     EXPECT_EQ(rig_.LiveObjects(), baseline) << "the item was given back";
 }
 
