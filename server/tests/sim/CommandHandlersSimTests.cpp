@@ -169,6 +169,22 @@ const EdgeCase kEdgeCases[] = {
      },
      [](HandlerSimRig& rig) { return std::make_shared<LvPictureRequest>(LvPicture(rig.Cam(0), "  ", "\t")); },
      CmdResultType::Ok, "", ExpectDefaultLiveViewPicture},
+    {"LiveViewFolderThatCannotBeMadeIsAnsweredAndLogged", "[]", 1,
+     [](HandlerSimRig& rig) {
+         ASSERT_EQ(rig.Run(LvOpenRequest({"c", 6, std::nullopt, rig.Cam(0)}))->CmdResult(),
+                   CmdResultType::Ok);
+         std::ofstream(rig.Work() / "plain.txt") << "x";
+     },
+     [](HandlerSimRig& rig) {
+         return std::make_shared<LvPictureRequest>(LvPicture(rig.Cam(0), "plain.txt/sub", "lv.jpg"));
+     },
+     CmdResultType::Error, "Failed to create directory plain.txt/sub: Not a directory",
+     [](HandlerSimRig& rig, const Before&) {
+         EXPECT_EQ(rig.Logged("Failed to create directory plain.txt/sub for camera CameraId: 0 ServiceId: " +
+                              std::to_string(rig.List()->ServiceId())),
+                   1u);
+         EXPECT_EQ(rig.CallCount("EdsDownloadEvfImage"), 0u);
+     }},
 };
 
 INSTANTIATE_TEST_SUITE_P(EdgeCases, HandlerEdgeCaseSimTest, testing::ValuesIn(kEdgeCases),
