@@ -93,6 +93,9 @@ HandlerSimRig::HandlerSimRig()
 
 HandlerSimRig::~HandlerSimRig() {
     sim.Stop();
+    if (sim.harness.runState->IsSdkRunning()) {
+        sim.harness.ExpectEverythingGivenBackAndStop();
+    }
 }
 
 std::string HandlerSimRig::Scenario(const std::string& faults) {

@@ -87,15 +87,15 @@ class HandlerSimRig {
     Infrastructure::Command::DependencyInjection::CommandInfrastructure pipeline;
 };
 
-// The requests the tests send most, from client "c" with `seq` as ClientSeqId.
+// The requests the tests send most, from client `client` with `seq` as ClientSeqId.
 inline LumiqServerApi::Request::TakeCmdRequest Take(
     std::shared_ptr<const LumiqServerApi::Abstraction::ICamera> camera, std::optional<std::string> path,
     std::optional<std::string> file,
     std::optional<LumiqServerApi::Abstraction::Enum::ImageTypeType> type =
         LumiqServerApi::Abstraction::Enum::ImageTypeType::Picture,
-    std::optional<std::int32_t> expected = 1, std::int32_t seq = 7) {
-    return LumiqServerApi::Request::TakeCmdRequest(
-        {std::move(camera), std::move(path), std::move(file), type, expected, "c", seq, std::nullopt});
+    std::optional<std::int32_t> expected = 1, std::int32_t seq = 7, std::string client = "c") {
+    return LumiqServerApi::Request::TakeCmdRequest({std::move(camera), std::move(path), std::move(file), type,
+                                                    expected, std::move(client), seq, std::nullopt});
 }
 inline LumiqServerApi::Request::LvPictureRequest LvPicture(
     std::shared_ptr<const LumiqServerApi::Abstraction::ICamera> camera, std::optional<std::string> path,
@@ -105,9 +105,9 @@ inline LumiqServerApi::Request::LvPictureRequest LvPicture(
 }
 inline LumiqServerApi::Request::SetupUnhandledDirPathRequest UnhandledDir(
     std::shared_ptr<const LumiqServerApi::Abstraction::ICamera> camera, std::optional<std::string> dirPath,
-    std::int32_t seq = 7) {
+    std::int32_t seq = 7, std::string client = "c") {
     return LumiqServerApi::Request::SetupUnhandledDirPathRequest(
-        {"c", seq, std::nullopt, std::move(camera), std::move(dirPath)});
+        {std::move(client), seq, std::nullopt, std::move(camera), std::move(dirPath)});
 }
 
 }  // namespace Lumiqhost::Command::Tests
