@@ -144,8 +144,10 @@ TEST(ConcurrentCommandsSimTest, ConsoleAndSocketCallersRunTakesInfoFoldersAndRes
     // in a default folder).
     EXPECT_TRUE(Lumiq::Testing::WaitUntil([&] {
         std::size_t files = 0;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(rig.Work().parent_path())) {
-            files += entry.is_regular_file() && entry.path().extension() == ".JPG" ? 1 : 0;
+        std::error_code error;  // a file renamed while listed ends this look; the next one sees it
+        for (std::filesystem::recursive_directory_iterator it(rig.Work().parent_path(), error), end;
+             !error && it != end; it.increment(error)) {
+            files += it->path().extension() == ".JPG" ? 1 : 0;
         }
         return files > 0;
     }));
