@@ -267,14 +267,18 @@ TEST_P(ClientPathSimTest, RefusesANulBeforeAnythingChangesAndJoinsTheRestAsWritt
             folder = "cam_unhandled_" + std::to_string(camera->ServiceId()) + "_0";
         }
         const fs::path where = Resolve(rig, folder);
-        // The download writes "<name>.part" first and renames it when the file is whole.
         const auto landed = [&where, &row] {
-            const auto files = HandlerSimRig::FilesIn(where);
-            return *row.file != '\0' ? files == std::vector<std::string>{row.file}
-                                     : files.size() == 1 && files[0].ends_with(".JPG");
+            if (*row.file != '\0') {
+                return HandlerSimRig::WaitForFiles(where, {row.file});
+            }
+            return Lumiq::Testing::WaitUntil(
+                [&where] {
+                    const auto files = HandlerSimRig::FilesIn(where);
+                    return files.size() == 1 && files[0].ends_with(".JPG");
+                },
+                Lumiqhost::Tests::Sim::CameraSimHarness::kBound);
         };
-        EXPECT_TRUE(Lumiq::Testing::WaitUntil(landed, Lumiqhost::Tests::Sim::CameraSimHarness::kBound))
-            << where << " holds " << testing::PrintToString(HandlerSimRig::FilesIn(where));
+        EXPECT_TRUE(landed()) << where << " holds " << testing::PrintToString(HandlerSimRig::FilesIn(where));
     }
 }
 

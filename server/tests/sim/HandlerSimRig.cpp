@@ -170,8 +170,9 @@ void HandlerSimRig::Control(const std::string& actionJson) {
     sim.Control(actionJson);
 }
 
-bool HandlerSimRig::WaitForFile(const fs::path& path) const {
-    return Lumiq::Testing::WaitUntil([&path] { return fs::is_regular_file(path); },
+bool HandlerSimRig::WaitForFiles(const fs::path& folder, const std::vector<std::string>& names) {
+    // A download writes "<name>.part" first and renames it once the file is whole.
+    return Lumiq::Testing::WaitUntil([&] { return FilesIn(folder) == names; },
                                      Lumiqhost::Tests::Sim::CameraSimHarness::kBound);
 }
 

@@ -71,8 +71,8 @@ class HandlerSimRig {
     std::size_t Logged(std::string_view message) const;
     // Runs one simulator control action; the test fails when it is refused.
     void Control(const std::string& actionJson);
-    // Waits (bounded) until a regular file exists at `path`.
-    bool WaitForFile(const std::filesystem::path& path) const;
+    // Waits (bounded) until `folder` holds exactly the files `names` (sorted), every one whole.
+    static bool WaitForFiles(const std::filesystem::path& folder, const std::vector<std::string>& names);
     // The names of the regular files in `folder` (none when it does not exist), sorted.
     static std::vector<std::string> FilesIn(const std::filesystem::path& folder);
 

@@ -29,13 +29,8 @@ class TakeCmdSimTest : public testing::Test {
   protected:
     void SetUp() override { rig_.Start(); }
 
-    // Waits (bounded) until `folder` holds exactly `names`, every file whole.
-    bool Holds(const fs::path& folder, const Strings& names) const {
-        return Lumiq::Testing::WaitUntil([&] { return HandlerSimRig::FilesIn(folder) == names; },
-                                         CameraSimHarness::kBound);
-    }
     void ExpectHolds(const fs::path& folder, const Strings& names) const {
-        EXPECT_TRUE(Holds(folder, names))
+        EXPECT_TRUE(HandlerSimRig::WaitForFiles(folder, names))
             << folder << " holds " << testing::PrintToString(HandlerSimRig::FilesIn(folder));
     }
     void ExpectOk(const std::shared_ptr<const HandlerSimRig::Response>& response,
