@@ -209,6 +209,9 @@ std::string Nul(const char* before, const char* after) {
     return std::string(before) + '\0' + after;
 }
 
+// The folder of `PathCase::folder` that stands for the default unhandled-files folder of camera 0.
+const char* const kDefaultUnhandled = "<default-unhandled>";
+
 fs::path Resolve(const HandlerSimRig& rig, const std::string& text) {
     const fs::path root = rig.Work().parent_path();
     return text.starts_with("<root>") ? root / text.substr(7) : rig.Work() / text;
@@ -262,8 +265,7 @@ TEST_P(ClientPathSimTest, RefusesANulBeforeAnythingChangesAndJoinsTheRestAsWritt
     }
     if (row.folder != nullptr) {
         std::string folder = row.folder;
-        const std::string marker = "<default-unhandled>";
-        if (folder == marker) {
+        if (folder == kDefaultUnhandled) {
             folder = "cam_unhandled_" + std::to_string(camera->ServiceId()) + "_0";
         }
         const fs::path where = Resolve(rig, folder);
@@ -282,134 +284,132 @@ TEST_P(ClientPathSimTest, RefusesANulBeforeAnythingChangesAndJoinsTheRestAsWritt
     }
 }
 
+using MakeRequest = std::function<std::shared_ptr<const IMessage>(HandlerSimRig&)>;
+
+// A text of the table as the request carries it: "<root>/..." becomes the absolute path below the
+// test's folder.
+std::optional<std::string> Text(const HandlerSimRig& rig, const std::optional<std::string>& text) {
+    return text && text->starts_with("<root>") ? std::optional(Resolve(rig, *text).string()) : text;
+}
+MakeRequest TakeOf(std::optional<std::string> path, std::optional<std::string> file) {
+    return [=](HandlerSimRig& rig) {
+        return std::make_shared<TakeCmdRequest>(Take(rig.Cam(0), Text(rig, path), Text(rig, file)));
+    };
+}
+MakeRequest LvPictureOf(std::optional<std::string> path, std::optional<std::string> file) {
+    return [=](HandlerSimRig& rig) {
+        return std::make_shared<LvPictureRequest>(LvPicture(rig.Cam(0), Text(rig, path), Text(rig, file)));
+    };
+}
+MakeRequest UnhandledDirOf(std::optional<std::string> dirPath) {
+    return [=](HandlerSimRig& rig) {
+        return std::make_shared<SetupUnhandledDirPathRequest>(UnhandledDir(rig.Cam(0), Text(rig, dirPath)));
+    };
+}
+
+const auto kError = CmdResultType::Error;
+const auto kOk = CmdResultType::Ok;
+
 const PathCase kPaths[] = {
     {"TakeFileWithNul",
-     [](HandlerSimRig& rig) {
-         return std::make_shared<TakeCmdRequest>(Take(rig.Cam(0), "shots", Nul("x", "y")));
-     },
-     CmdResultType::Error,
+     TakeOf("shots", Nul("x", "y")),
+     kError,
      "File must not contain a NUL character.",
      nullptr,
      "",
      false,
      {"shots", "x"}},
     {"TakePathWithNul",
-     [](HandlerSimRig& rig) {
-         return std::make_shared<TakeCmdRequest>(Take(rig.Cam(0), Nul("a", "b"), "p"));
-     },
-     CmdResultType::Error,
+     TakeOf(Nul("a", "b"), "p"),
+     kError,
      "Path must not contain a NUL character.",
      nullptr,
      "",
      false,
      {"a"}},
     {"LiveViewPathWithNul",
-     [](HandlerSimRig& rig) {
-         return std::make_shared<LvPictureRequest>(LvPicture(rig.Cam(0), Nul("a", "b"), "lv.jpg"));
-     },
-     CmdResultType::Error,
+     LvPictureOf(Nul("a", "b"), "lv.jpg"),
+     kError,
      "Path must not contain a NUL character.",
      nullptr,
      "",
      false,
      {"a"}},
     {"LiveViewFileWithNul",
-     [](HandlerSimRig& rig) {
-         return std::make_shared<LvPictureRequest>(LvPicture(rig.Cam(0), "lv", Nul("x", "y")));
-     },
-     CmdResultType::Error,
+     LvPictureOf("lv", Nul("x", "y")),
+     kError,
      "File must not contain a NUL character.",
      nullptr,
      "",
      false,
      {"lv", "x"}},
     {"DirPathWithNul",
-     [](HandlerSimRig& rig) {
-         return std::make_shared<SetupUnhandledDirPathRequest>(UnhandledDir(rig.Cam(0), Nul("d", "")));
-     },
-     CmdResultType::Error,
+     UnhandledDirOf(Nul("d", "")),
+     kError,
      "DirPath must not contain a NUL character.",
-     "<default-unhandled>",
+     kDefaultUnhandled,
      "",
      true,
      {}},
     {"DirPathBlank",
-     [](HandlerSimRig& rig) {
-         return std::make_shared<SetupUnhandledDirPathRequest>(UnhandledDir(rig.Cam(0), " \t "));
-     },
-     CmdResultType::Error,
+     UnhandledDirOf(" \t "),
+     kError,
      "Directory path cannot be empty.",
-     "<default-unhandled>",
+     kDefaultUnhandled,
      "",
      true,
      {}},
     {"DirPathMissing",
-     [](HandlerSimRig& rig) {
-         return std::make_shared<SetupUnhandledDirPathRequest>(UnhandledDir(rig.Cam(0), std::nullopt));
-     },
-     CmdResultType::Error,
+     UnhandledDirOf(std::nullopt),
+     kError,
      "Directory path cannot be empty.",
-     "<default-unhandled>",
+     kDefaultUnhandled,
      "",
      true,
      {}},
     {"DirPathRegularFile",
-     [](HandlerSimRig& rig) {
-         return std::make_shared<SetupUnhandledDirPathRequest>(UnhandledDir(rig.Cam(0), "plain.txt"));
-     },
-     CmdResultType::Error,
+     UnhandledDirOf("plain.txt"),
+     kError,
      "Directory path does not exist: plain.txt",
-     "<default-unhandled>",
+     kDefaultUnhandled,
      "",
      true,
      {}},
     {"DirPathOfTheParentIsUsedAsWritten",
-     [](HandlerSimRig& rig) {
-         return std::make_shared<SetupUnhandledDirPathRequest>(UnhandledDir(rig.Cam(0), "../elsewhere"));
-     },
-     CmdResultType::Ok,
+     UnhandledDirOf("../elsewhere"),
+     kOk,
      "",
      "<root>/elsewhere",
      "",
      true,
      {}},
     {"TakeAbsoluteFileWinsOverPath",
-     [](HandlerSimRig& rig) {
-         return std::make_shared<TakeCmdRequest>(
-             Take(rig.Cam(0), "shots", (rig.Work().parent_path() / "abs" / "x").string()));
-     },
-     CmdResultType::Ok,
+     TakeOf("shots", "<root>/abs/x"),
+     kOk,
      nullptr,
      "<root>/abs",
      "x.JPG",
      false,
      {}},
     {"TakePathOfTheParent",
-     [](HandlerSimRig& rig) {
-         return std::make_shared<TakeCmdRequest>(Take(rig.Cam(0), "../elsewhere", "p"));
-     },
-     CmdResultType::Ok,
+     TakeOf("../elsewhere", "p"),
+     kOk,
      nullptr,
      "<root>/elsewhere",
      "p.JPG",
      false,
      {}},
     {"LiveViewAbsoluteFileWinsOverPath",
-     [](HandlerSimRig& rig) {
-         return std::make_shared<LvPictureRequest>(
-             LvPicture(rig.Cam(0), "lv", (rig.Work().parent_path() / "abs" / "lv.jpg").string()));
-     },
-     CmdResultType::Ok,
+     LvPictureOf("lv", "<root>/abs/lv.jpg"),
+     kOk,
      nullptr,
      "<root>/abs",
      "lv.jpg",
      false,
      {}},
     {"LiveViewPathOfTheParent",
-     [](HandlerSimRig& rig) {
-         return std::make_shared<LvPictureRequest>(LvPicture(rig.Cam(0), "../elsewhere", "lv.jpg"));
-     },
-     CmdResultType::Ok,
+     LvPictureOf("../elsewhere", "lv.jpg"),
+     kOk,
      nullptr,
      "<root>/elsewhere",
      "lv.jpg",
