@@ -5,6 +5,9 @@
 #include "base/coord/IMonotonicClock.hpp"
 #include "base/host/ApplicationLifetime.hpp"
 #include "base/log/LoggerFactory.hpp"
+#include "diagnostics/engine/Features/Identity/CameraPropertyProber.hpp"
+#include "diagnostics/engine/Features/Identity/DiagnosticsPropertyDiscoveryService.hpp"
+#include "diagnostics/engine/Features/Identity/IDiscoveredPropertiesStore.hpp"
 #include "diagnostics/engine/Services/DiagnosticsCameraState.hpp"
 #include "sdk/Canon/CanonOperationQueue.hpp"
 #include "sdk/Canon/EdsdkRunState.hpp"
@@ -37,6 +40,9 @@ struct DiagnosticsServices {
 
     // The engine's own.
     std::shared_ptr<Services::DiagnosticsCameraState> CameraState;
+    std::shared_ptr<Features::Identity::CameraPropertyProber> PropertyProber;
+    std::shared_ptr<Features::Identity::IDiscoveredPropertiesStore> DiscoveredPropertiesStore;
+    std::shared_ptr<Features::Identity::DiagnosticsPropertyDiscoveryService> PropertyDiscovery;
 };
 
 }  // namespace Lumiqhost::Diagnostics::DependencyInjection
