@@ -20,6 +20,7 @@
 #include "diagnostics/engine/Features/Identity/BaselinePropertySpecs.hpp"
 #include "diagnostics/engine/Features/Identity/CapabilityProfileIdGenerator.hpp"
 #include "diagnostics/engine/Features/Identity/GetCameraIdentityDiagnosticsHandler.hpp"
+#include "diagnostics/engine/tests/IdentityNoFileStore.hpp"
 #include "diagnostics/engine/tests/IdentityResponseCapture.hpp"
 #include "sdk/Canon/EdsdkRunState.hpp"
 #include "sdk/tests/binding/BindingTestSupport.hpp"
@@ -97,17 +98,6 @@ class FakeInternalPropertyOperation final : public Canon::Operations::ICanonInte
     std::vector<std::string> reads_;  // guarded by mutex_
 };
 
-// An in-memory store whose file never exists.
-class NoFileStore final : public IDiscoveredPropertiesStore {
-  public:
-    const std::string& Path() const override { return path_; }
-    std::optional<DiscoveredPropertiesFile> Load() override { return std::nullopt; }
-    void SaveAsync(const DiscoveredPropertiesFile&, const Lumiq::Coord::CancellationToken&) override {}
-
-  private:
-    const std::string path_ = "/nowhere/lumiq.discovered-properties.json";
-};
-
 class GetCameraIdentityHandlerTest : public ::testing::Test {
   protected:
     GetCameraIdentityHandlerTest() {
@@ -115,7 +105,7 @@ class GetCameraIdentityHandlerTest : public ::testing::Test {
         services_.PropertyProber = std::make_shared<CameraPropertyProber>(internal_);
         services_.Camera.PropertyOperation =
             std::make_shared<Canon::Operations::Impl::CanonPropertyOperation>(internal_, log_.Factory());
-        services_.DiscoveredPropertiesStore = std::make_shared<NoFileStore>();
+        services_.DiscoveredPropertiesStore = std::make_shared<Tests::IdentityNoFileStore>();
         services_.PropertyDiscovery = std::make_shared<DiagnosticsPropertyDiscoveryService>(
             services_.DiscoveredPropertiesStore, std::make_shared<Utils::TimerFactory>(), log_.Factory());
     }
@@ -206,7 +196,7 @@ TEST_F(GetCameraIdentityHandlerTest, ProbesBodyLensThenDiscoveredIdsAndSumsTheGr
     EXPECT_EQ(result->Camera(),
               Contracts::Results::Identity::CameraIdentityInfo(0, "M1", "usb:1", "B1", std::nullopt));
     EXPECT_EQ(result->DynamicState(), Contracts::Results::Identity::CameraIdentityDynamicState(
-                                          "/nowhere/lumiq.discovered-properties.json", false));
+                                          Tests::IdentityNoFileStore::kPath, false));
     const auto json = writer_.OnlyResultJson();
     EXPECT_TRUE(json.Find("camera")->Find("firmwareVersion")->IsNull());
 }
