@@ -54,13 +54,7 @@ GetCameraIdentityDiagnosticsHandler::GetCameraIdentityDiagnosticsHandler(
     : cameraState_(services.CameraState),
       prober_(services.PropertyProber),
       propertyOperation_(services.Camera.PropertyOperation),
-      discovery_(services.PropertyDiscovery) {
-    if (!cameraState_ || !prober_ || !propertyOperation_ || !discovery_) {
-        throw std::invalid_argument(
-            "GetCameraIdentityDiagnosticsHandler needs the camera state, the property prober, the property "
-            "operation and the property discovery.");
-    }
-}
+      discovery_(services.PropertyDiscovery) {}
 
 std::vector<GetCameraIdentityDiagnosticsHandler::Snapshot>
 GetCameraIdentityDiagnosticsHandler::ProbeSpecsAsync(
@@ -95,6 +89,11 @@ CameraCapabilitySummary GetCameraIdentityDiagnosticsHandler::BuildSummary(
 void GetCameraIdentityDiagnosticsHandler::ExecuteAsync(
     const Contracts::Requests::DiagnosticsApiRequest& request, Protocol::IDiagnosticsResponseWriter& writer,
     const Lumiq::Coord::CancellationToken& token) {
+    if (!cameraState_ || !prober_ || !propertyOperation_ || !discovery_) {
+        throw std::logic_error(
+            "GetCameraIdentityDiagnosticsHandler needs the camera state, the property prober, the property "
+            "operation and the property discovery.");
+    }
     const std::shared_ptr<Canon::State::CameraListItem> camera = cameraState_->GetActiveCamera();
     if (!camera) {
         writer.WriteErrorAsync(request.Id().value_or(""), "camera_not_connected",

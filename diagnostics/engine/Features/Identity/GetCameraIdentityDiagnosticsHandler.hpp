@@ -24,8 +24,9 @@ namespace Lumiqhost::Diagnostics::Features::Identity {
 // token ends the request with Lumiq::Coord::OperationCanceledException (the dispatcher's concern). Only
 // reads the camera.
 //
-// A singleton; requests come one at a time, but nothing is kept between them. The constructor throws
-// std::invalid_argument when a service it needs is missing.
+// A singleton; requests come one at a time, but nothing is kept between them. Made over services that
+// may lack some members (registration tests make every handler); a request then throws std::logic_error
+// naming what is missing.
 class GetCameraIdentityDiagnosticsHandler final : public IDiagnosticsHandler {
   public:
     using Snapshot = Contracts::Results::Identity::CameraCapabilityPropertySnapshot;
