@@ -20,8 +20,8 @@
 #include "diagnostics/engine/Features/Identity/BaselinePropertySpecs.hpp"
 #include "diagnostics/engine/Features/Identity/CapabilityProfileIdGenerator.hpp"
 #include "diagnostics/engine/Features/Identity/GetCameraIdentityDiagnosticsHandler.hpp"
-#include "diagnostics/engine/tests/IdentityNoFileStore.hpp"
 #include "diagnostics/engine/tests/IdentityResponseCapture.hpp"
+#include "diagnostics/engine/tests/IdentityTestServices.hpp"
 #include "sdk/Canon/EdsdkRunState.hpp"
 #include "sdk/tests/binding/BindingTestSupport.hpp"
 
@@ -100,16 +100,6 @@ class FakeInternalPropertyOperation final : public Canon::Operations::ICanonInte
 
 class GetCameraIdentityHandlerTest : public ::testing::Test {
   protected:
-    GetCameraIdentityHandlerTest() {
-        services_.CameraState = std::make_shared<Services::DiagnosticsCameraState>(store_);
-        services_.PropertyProber = std::make_shared<CameraPropertyProber>(internal_);
-        services_.Camera.PropertyOperation =
-            std::make_shared<Canon::Operations::Impl::CanonPropertyOperation>(internal_, log_.Factory());
-        services_.DiscoveredPropertiesStore = std::make_shared<Tests::IdentityNoFileStore>();
-        services_.PropertyDiscovery = std::make_shared<DiagnosticsPropertyDiscoveryService>(
-            services_.DiscoveredPropertiesStore, std::make_shared<Utils::TimerFactory>(), log_.Factory());
-    }
-
     std::shared_ptr<Canon::State::CameraListItem> ActivateCamera() {
         auto list = std::make_shared<Canon::State::CameraList>(  // model services without SDK operations:
                                                                  // nothing clears it
@@ -120,7 +110,6 @@ class GetCameraIdentityHandlerTest : public ::testing::Test {
         camera->SetCameraPort("usb:1");
         camera->SetCameraBodyIdentification("B1");
         store_->SetCameraList(list);
-        services_.CameraState->SetActiveCameraIndex(0);
         return camera;
     }
 
@@ -136,7 +125,8 @@ class GetCameraIdentityHandlerTest : public ::testing::Test {
         std::make_shared<FakeInternalPropertyOperation>();
     std::shared_ptr<Canon::State::CanonStateStore> store_ = std::make_shared<Canon::State::CanonStateStore>(
         log_.Factory(), std::make_shared<Canon::EdsdkRunState>());
-    DependencyInjection::DiagnosticsServices services_;
+    DependencyInjection::DiagnosticsServices services_ =
+        Tests::IdentityTestServices(internal_, store_, log_.Factory());
     Tests::IdentityResponseCapture writer_;
 };
 

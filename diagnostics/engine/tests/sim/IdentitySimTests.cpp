@@ -17,8 +17,8 @@
 #include "diagnostics/engine/Features/Identity/BaselinePropertySpecs.hpp"
 #include "diagnostics/engine/Features/Identity/CameraPropertyProber.hpp"
 #include "diagnostics/engine/Features/Identity/GetCameraIdentityDiagnosticsHandler.hpp"
-#include "diagnostics/engine/tests/IdentityNoFileStore.hpp"
 #include "diagnostics/engine/tests/IdentityResponseCapture.hpp"
+#include "diagnostics/engine/tests/IdentityTestServices.hpp"
 #include "sdk/Canon/Values/Prop/EdsPropertyIdHelper.hpp"
 
 namespace Lumiqhost::Diagnostics::Features::Identity {
@@ -53,14 +53,7 @@ class IdentitySimTest : public ::testing::Test {
         rig_.Start(scenario, bodyIds);
         internal_ = std::make_shared<Canon::Operations::Impl::CanonInternalPropertyOperation>(rig_.Queue(),
                                                                                               rig_.Loggers());
-        services_.CameraState = std::make_shared<Services::DiagnosticsCameraState>(rig_.harness.store);
-        services_.CameraState->SetActiveCameraIndex(0);
-        services_.PropertyProber = std::make_shared<CameraPropertyProber>(internal_);
-        services_.Camera.PropertyOperation =
-            std::make_shared<Canon::Operations::Impl::CanonPropertyOperation>(internal_, rig_.Loggers());
-        services_.DiscoveredPropertiesStore = std::make_shared<Tests::IdentityNoFileStore>();
-        services_.PropertyDiscovery = std::make_shared<DiagnosticsPropertyDiscoveryService>(
-            services_.DiscoveredPropertiesStore, std::make_shared<Utils::TimerFactory>(), rig_.Loggers());
+        services_ = Tests::IdentityTestServices(internal_, rig_.harness.store, rig_.Loggers());
     }
 
     std::shared_ptr<const CameraIdentityResult> Identify() { return Identify(writer_); }
@@ -128,108 +121,31 @@ TEST_P(PropertyProbeEdgeTest, ReadsBecomeStatesLevelsAndReasons) {
     EXPECT_EQ(probe.DescriptorValueLabels(), row.labels);
 }
 
-INSTANTIATE_TEST_SUITE_P(ScenarioProperties, PropertyProbeEdgeTest,
-                         ::testing::Values(EdgeRow{"BothReadsNotSupported",
-                                                   0x10,
-                                                   "unsupported",
-                                                   false,
-                                                   false,
-                                                   false,
-                                                   "unsupported_unsupported_not_supported",
-                                                   "unsupported",
-                                                   0x7u,
-                                                   "unsupported",
-                                                   0x7u,
-                                                   std::nullopt,
-                                                   {},
-                                                   {}},
-                                           EdgeRow{"DescriptorUnavailable",
-                                                   0x8,
-                                                   "partial",
-                                                   true,
-                                                   false,
-                                                   false,
-                                                   "descriptor_unsupported_properties_unavailable",
-                                                   "ok",
-                                                   std::nullopt,
-                                                   "unsupported",
-                                                   0x50u,
-                                                   std::nullopt,
-                                                   {},
-                                                   {}},
-                                           EdgeRow{"ReadOnlyAccess",
-                                                   0x400,
-                                                   "full",
-                                                   true,
-                                                   true,
-                                                   false,
-                                                   "ok",
-                                                   "ok",
-                                                   std::nullopt,
-                                                   "ok",
-                                                   std::nullopt,
-                                                   0u,
-                                                   {1, 3},
-                                                   {{1, "Tv"}, {3, "M"}}},
-                                           EdgeRow{"NoAllowedValues",
-                                                   0x405,
-                                                   "full",
-                                                   true,
-                                                   false,
-                                                   true,
-                                                   "ok",
-                                                   "ok",
-                                                   std::nullopt,
-                                                   "ok",
-                                                   std::nullopt,
-                                                   2u,
-                                                   {},
-                                                   {}},
-                                           EdgeRow{"IsoValueWithoutLabel",
-                                                   0x402,
-                                                   "full",
-                                                   true,
-                                                   true,
-                                                   true,
-                                                   "ok",
-                                                   "ok",
-                                                   std::nullopt,
-                                                   "ok",
-                                                   std::nullopt,
-                                                   2u,
-                                                   {0x48, 0x7777},
-                                                   {{0x48, "100"}}},
-                                           EdgeRow{"BusySizeReadOnly",
-                                                   0x401,
-                                                   "partial",
-                                                   false,
-                                                   true,
-                                                   true,
-                                                   "read_busy_device_busy",
-                                                   "busy",
-                                                   0x81u,
-                                                   "ok",
-                                                   std::nullopt,
-                                                   2u,
-                                                   {0x00, 0x01, 0x10},
-                                                   {{0x00, "Single shooting"},
-                                                    {0x01, "Continuous Shooting"},
-                                                    {0x10, "Self-timer:10 sec"}}},
-                                           EdgeRow{"UnmappedCode",
-                                                   0x106,
-                                                   "unsupported",
-                                                   false,
-                                                   false,
-                                                   false,
-                                                   "unsupported_error_unknownerror_(0x0000abcd)",
-                                                   "error",
-                                                   0xABCDu,
-                                                   "error",
-                                                   0xABCDu,
-                                                   std::nullopt,
-                                                   {},
-                                                   {}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+constexpr std::optional<std::uint32_t> kNone = std::nullopt;
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    ScenarioProperties, PropertyProbeEdgeTest,
+    ::testing::Values(
+        //       name                      id     level          read   enum   set    reason
+        //       readState      readError  descState      descError  access  values, labels
+        EdgeRow{"BothReadsNotSupported",   0x10,  "unsupported", false, false, false, "unsupported_unsupported_not_supported",
+                "unsupported",  0x7u,      "unsupported", 0x7u,      kNone,  {}, {}},
+        EdgeRow{"DescriptorUnavailable",   0x8,   "partial",     true,  false, false, "descriptor_unsupported_properties_unavailable",
+                "ok",           kNone,     "unsupported", 0x50u,     kNone,  {}, {}},
+        EdgeRow{"ReadOnlyAccess",          0x400, "full",        true,  true,  false, "ok",
+                "ok",           kNone,     "ok",          kNone,     0u,     {1, 3}, {{1, "Tv"}, {3, "M"}}},
+        EdgeRow{"NoAllowedValues",         0x405, "full",        true,  false, true,  "ok",
+                "ok",           kNone,     "ok",          kNone,     2u,     {}, {}},
+        EdgeRow{"IsoValueWithoutLabel",    0x402, "full",        true,  true,  true,  "ok",
+                "ok",           kNone,     "ok",          kNone,     2u,     {0x48, 0x7777}, {{0x48, "100"}}},
+        EdgeRow{"BusySizeReadOnly",        0x401, "partial",     false, true,  true,  "read_busy_device_busy",
+                "busy",         0x81u,     "ok",          kNone,     2u,     {0x00, 0x01, 0x10},
+                {{0x00, "Single shooting"}, {0x01, "Continuous Shooting"}, {0x10, "Self-timer:10 sec"}}},
+        EdgeRow{"UnmappedCode",            0x106, "unsupported", false, false, false, "unsupported_error_unknownerror_(0x0000abcd)",
+                "error",        0xABCDu,   "error",       0xABCDu,   kNone,  {}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 // --- The whole method ------------------------------------------------------------------------------------
 
