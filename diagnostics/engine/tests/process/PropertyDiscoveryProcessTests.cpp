@@ -85,13 +85,15 @@ TEST_F(PropertyDiscoveryProcessTest, IdAnnouncedInOneRunIsProbedInTheNext) {
         std::ofstream(control)
             << R"({"action": "property_event", "camera": 0, "event": "0x101", "prop": "0x01000433"})"
             << "\n";
-        // The persist loop writes the file soon after the event; the shutdown's final save writes it again.
+        // The persist loop writes the file soon after the event.
         EXPECT_TRUE(Lumiq::Testing::WaitUntil(
             [&] {
                 return Lumiq::Testing::ReadText(DiscoveredPropertiesFile()).find("16778291") !=
                        std::string::npos;
             },
             kAnswerBound));
+        // Gone now, the file can only come back from the final save at shutdown.
+        fs::remove(DiscoveredPropertiesFile());
         ShutDown(*first);
     }
     const std::string file = Lumiq::Testing::ReadText(DiscoveredPropertiesFile());
