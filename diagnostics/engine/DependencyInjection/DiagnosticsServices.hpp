@@ -7,6 +7,9 @@
 #include "base/log/LoggerFactory.hpp"
 #include "diagnostics/engine/Dispatcher/DiagnosticsDispatcher.hpp"
 #include "diagnostics/engine/Dispatcher/DiagnosticsInitializer.hpp"
+#include "diagnostics/engine/Features/Identity/CameraPropertyProber.hpp"
+#include "diagnostics/engine/Features/Identity/DiagnosticsPropertyDiscoveryService.hpp"
+#include "diagnostics/engine/Features/Identity/IDiscoveredPropertiesStore.hpp"
 #include "diagnostics/engine/Features/Meta/CommandDescriptorProviderHandle.hpp"
 #include "diagnostics/engine/Protocol/IDiagnosticsRequestReader.hpp"
 #include "diagnostics/engine/Protocol/IDiagnosticsResponseWriter.hpp"
@@ -49,10 +52,13 @@ struct DiagnosticsServices {
     std::shared_ptr<Protocol::IDiagnosticsResponseWriter> ResponseWriter;
     std::shared_ptr<Protocol::IDiagnosticsRequestReader> RequestReader;
     std::shared_ptr<Services::DiagnosticsCameraState> CameraState;
+    std::shared_ptr<Features::Identity::CameraPropertyProber> PropertyProber;
     std::shared_ptr<Features::Meta::CommandDescriptorProviderHandle> CommandDescriptors;
     std::shared_ptr<Services::TempDirectoryCleanup> TempDirectoryCleanup;
     std::shared_ptr<Services::DiagnosticsStateSignalTracker> StateSignalTracker;
     std::shared_ptr<Services::CameraFileLookup> CameraFileLookup;
+    std::shared_ptr<Features::Identity::IDiscoveredPropertiesStore> DiscoveredPropertiesStore;
+    std::shared_ptr<Features::Identity::DiagnosticsPropertyDiscoveryService> PropertyDiscovery;
 };
 
 }  // namespace Lumiqhost::Diagnostics::DependencyInjection
