@@ -84,13 +84,16 @@ class ReplFakeHandler final : public IDiagnosticsHandler {
     Body body_;
 };
 
-// The twelve diagnostics methods with their categories and schemas, in registration order, doing nothing.
-inline std::vector<std::shared_ptr<IDiagnosticsHandler>> TwelveMethodHandlers() {
+// The twelve diagnostics methods with their categories and schemas, in registration order, each running
+// `body` (nothing without one).
+inline std::vector<std::shared_ptr<IDiagnosticsHandler>> TwelveMethodHandlers(
+    ReplFakeHandler::Body body = {}) {
     using Schema = ReplFakeHandler::Schema;
-    const auto make = [](std::string method, std::string category,
-                         std::optional<Schema> schema = std::nullopt) {
-        return std::make_shared<ReplFakeHandler>(
-            std::move(method), "Lumiqhost.Diagnostics.Features." + std::move(category), std::move(schema));
+    const auto make = [&body](std::string method, std::string category,
+                              std::optional<Schema> schema = std::nullopt) {
+        return std::make_shared<ReplFakeHandler>(std::move(method),
+                                                 "Lumiqhost.Diagnostics.Features." + std::move(category),
+                                                 std::move(schema), body);
     };
     return {
         make("list_cameras", "Camera"),
