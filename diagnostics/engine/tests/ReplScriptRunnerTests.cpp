@@ -160,6 +160,13 @@ TEST_F(ReplScriptRunnerTest, ScriptThatCannotBeOpenedIsReportedAndTheRunReturns)
               "[repl] error: cannot read script: " + path + ": No such device or address\n");
 }
 
+TEST_F(ReplScriptRunnerTest, PathWithNulIsNotFoundRatherThanCut) {
+    const std::string path = Write("a.repl", "ping\n") + std::string("\0.x", 3);
+    rig_.scriptRunner->RunAsync(path, CancellationToken::None());
+    EXPECT_EQ(rig_.output->Transcript(), "[repl] error: script not found: " + path + "\n");
+    EXPECT_TRUE(Answers().empty());
+}
+
 TEST_F(ReplScriptRunnerTest, IdsContinueAcrossPromptAndScripts) {
     const std::string script = Write("ids.repl", "ping\nselect_camera x\nping\n");
     rig_.router->RouteAsync("ping", CancellationToken::None());

@@ -31,6 +31,9 @@ std::string LowerCaseExtension(const std::string& path) {
 }
 
 bool IsFile(const std::string& path) {
+    if (path.find('\0') != std::string::npos) {
+        return false;  // the system would see only the text before the NUL: some other file
+    }
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
     return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
