@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "base/log/LineTemplateFormatter.hpp"
 #include "diagnostics/engine/Logging/LoggerApiExtensions.hpp"
@@ -125,6 +126,23 @@ INSTANTIATE_TEST_SUITE_P(Messages, ReplConsoleFormatterFallbackTest,
                                            FallbackCase{"OkIsNoBoolean",
                                                         R"({"kind":"response","ok":"yes"})"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// An event raised on another thread while the REPL's dispatch runs (a speed test's live event) shows the
+// dispatch's time so far; after the dispatch, the next one shows the finished dispatch's time.
+TEST_F(ReplConsoleFormatterTest, EventFromAnotherThreadDuringADispatch) {
+    const std::string event = R"({"method":"diag_event","kind":"event"})";
+    std::string during;
+    std::string after;
+    state_->BeginDispatch();
+    clock_.Advance(milliseconds(30));
+    std::thread([&] { during = ShowApi(event); }).join();
+    clock_.Advance(milliseconds(5));
+    state_->EndDispatch("repl_9", "run_speed_test");
+    clock_.Advance(milliseconds(500));
+    std::thread([&] { after = ShowApi(event); }).join();
+    EXPECT_TRUE(during.starts_with("\xE2\x86\x90 event  method=diag_event  (30ms)\n")) << during;
+    EXPECT_TRUE(after.starts_with("\xE2\x86\x90 event  method=diag_event  (35ms)\n")) << after;
+}
 
 TEST_F(ReplConsoleFormatterTest, OrdinaryLinesLookTheSameInBothModes) {
     const auto log = [&] { capture_.Logger("Lumiqhost.Test").Information("Camera {Index} ready", 2); };

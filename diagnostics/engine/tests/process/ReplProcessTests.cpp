@@ -161,6 +161,17 @@ TEST_F(ReplProcessTest, HistoryKeepsTheLast500LinesAndQuitEndsTheProcess) {
     EXPECT_TRUE(status->ExitedWith(0));
 }
 
+// The stop that the shutdown method asks for ends the read waiting at the next prompt.
+TEST_F(ReplProcessTest, ShutdownMethodEndsTheSessionWhileItWaitsForInput) {
+    auto process = Start({"--RunMode=4"});
+    Expect(*process, "Type :help for commands.");
+    process->WriteLine("shutdown");
+    Expect(*process, kArrow + "response  id=repl_1  ok=true");
+    const auto status = process->WaitForExit(kExitBound);  // standard input stays open
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(status->ExitedWith(0));
+}
+
 TEST_F(ReplProcessTest, ScriptPathRunsRawWithoutBannerAndEndsTheProcess) {
     const fs::path script = WriteScript("rig.repl", "ping\n:raw off\nselect_camera 0\n");
     auto process = Start({"--RunMode=4", "--ScriptPath=" + script.string()});
