@@ -15,7 +15,7 @@ namespace Lumiqhost::Diagnostics::DependencyInjection {
 
 Hosting::DiagnosticsModeRegistration HostApplicationBuilderExtensions::Registration() {
     Hosting::DiagnosticsModeRegistration registration;
-    // The one REPL state of run mode 4: made with the console formatter by the logging set-up, then
+    // The one REPL state of run mode 4: made with the first console formatter by the logging set-up, then
     // handed to the REPL's registration (both on the main thread, formatter first).
     auto replState = std::make_shared<std::shared_ptr<Repl::ReplState>>();
     registration.ConsoleFormatter = [replState](
@@ -30,8 +30,10 @@ Hosting::DiagnosticsModeRegistration HostApplicationBuilderExtensions::Registrat
         if (settings.RunMode() != Configuration::RunMode::DiagnosticsRepl) {
             return formatter;
         }
-        const auto& scriptPath = settings.ScriptPath();
-        *replState = std::make_shared<Repl::ReplState>(scriptPath.has_value() && !scriptPath->empty());
+        if (!*replState) {
+            const auto& scriptPath = settings.ScriptPath();
+            *replState = std::make_shared<Repl::ReplState>(scriptPath.has_value() && !scriptPath->empty());
+        }
         return std::make_shared<const Repl::Output::ReplConsoleFormatter>(std::move(formatter), *replState);
     };
     registration.AddDiagnosticsInfrastructure = [replState](Hosting::LumiqServerHostBuilder& builder,

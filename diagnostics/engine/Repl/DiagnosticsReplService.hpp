@@ -40,6 +40,8 @@ class DiagnosticsReplService final : public Lumiq::Host::BackgroundWorker {
 
     void RunInteractiveAsync(const Lumiq::Coord::CancellationToken& stoppingToken);
 
+    const std::shared_ptr<ReplState>& State() const noexcept { return state_; }
+
   protected:
     void ExecuteAsync(const Lumiq::Coord::CancellationToken& stoppingToken) override;
 

@@ -33,6 +33,8 @@ class ReplConsoleFormatter final : public Lumiq::Log::ILogEventFormatter {
     // The member's text when `root` is an object and the member is a string.
     static std::optional<std::string> TryString(const Lumiq::Json::JsonValue& root, std::string_view name);
 
+    const std::shared_ptr<const ReplState>& State() const noexcept { return state_; }
+
   private:
     const std::shared_ptr<const Logging::DiagnosticsConsoleFormatter> inner_;
     const std::shared_ptr<const ReplState> state_;
