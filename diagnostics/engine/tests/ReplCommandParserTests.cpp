@@ -201,12 +201,11 @@ TEST(ReplCommandParserSuggestionTest, DistancesCountUtf16UnitsAndCase) {
 }
 
 TEST(ReplCommandParserSuggestionTest, TieGoesToTheCatalogueOrder) {
-    using Tests::ReplFakeHandler;
     auto output = std::make_shared<RecordingReplOutput>();
     // "abd" lists first (Meta before Camera) although "abc" sorts first by name.
     auto catalog = std::make_shared<ReplCommandCatalog>(std::vector<std::shared_ptr<IDiagnosticsHandler>>{
-        std::make_shared<ReplFakeHandler>("abc", "Lumiqhost.Diagnostics.Features.Camera"),
-        std::make_shared<ReplFakeHandler>("abd", "Lumiqhost.Diagnostics.Features.Meta")});
+        Tests::MakeHandler("abc", "Lumiqhost.Diagnostics.Features.Camera"),
+        Tests::MakeHandler("abd", "Lumiqhost.Diagnostics.Features.Meta")});
     ReplCommandParser parser(catalog, output);
     EXPECT_FALSE(parser.Parse("abx").has_value());
     EXPECT_EQ(output->Transcript(), "[repl] error: unknown_method 'abx' \xE2\x80\x94 did you mean: 'abd'?\n");
@@ -234,12 +233,11 @@ TEST(ReplCommandCatalogTest, GroupsTheTwelveMethodsInDisplayOrder) {
 }
 
 TEST(ReplCommandCatalogTest, OtherCategoriesFollowTheFixedOnesByName) {
-    using Tests::ReplFakeHandler;
     const ReplCommandCatalog catalog(std::vector<std::shared_ptr<IDiagnosticsHandler>>{
-        std::make_shared<ReplFakeHandler>("z", "Lumiqhost.Diagnostics.Features.Zeta"),
-        std::make_shared<ReplFakeHandler>("o", "Vendor.Tools"),
-        std::make_shared<ReplFakeHandler>("s", "Lumiqhost.Diagnostics.Features.SpeedTest.Impl"),
-        std::make_shared<ReplFakeHandler>("a", "Lumiqhost.Diagnostics.Features.Alpha")});
+        Tests::MakeHandler("z", "Lumiqhost.Diagnostics.Features.Zeta"),
+        Tests::MakeHandler("o", "Vendor.Tools"),
+        Tests::MakeHandler("s", "Lumiqhost.Diagnostics.Features.SpeedTest.Impl"),
+        Tests::MakeHandler("a", "Lumiqhost.Diagnostics.Features.Alpha")});
     std::vector<std::string> names;
     for (const CategoryGroup& group : catalog.Groups()) {
         names.push_back(group.Name);
@@ -248,10 +246,9 @@ TEST(ReplCommandCatalogTest, OtherCategoriesFollowTheFixedOnesByName) {
 }
 
 TEST(ReplCommandCatalogTest, RefusesOneMethodNameTwice) {
-    using Tests::ReplFakeHandler;
     EXPECT_THROW(ReplCommandCatalog(std::vector<std::shared_ptr<IDiagnosticsHandler>>{
-                     std::make_shared<ReplFakeHandler>("ping", "Lumiqhost.Diagnostics.Features.Meta"),
-                     std::make_shared<ReplFakeHandler>("ping", "Lumiqhost.Diagnostics.Features.Camera")}),
+                     Tests::MakeHandler("ping", "Lumiqhost.Diagnostics.Features.Meta"),
+                     Tests::MakeHandler("ping", "Lumiqhost.Diagnostics.Features.Camera")}),
                  std::invalid_argument);
 }
 

@@ -139,9 +139,9 @@ TEST_F(ReplMetaCommandTest, ClearUsesTheScreenFunctionAndPrintsNothing) {
 TEST(ReplDispatchTest, ParameterGivenTwiceReadsAsTheLastOne) {
     std::vector<std::optional<std::int32_t>> indexes;
     auto handlers = Tests::TwelveMethodHandlers();
-    handlers[2] = std::make_shared<Tests::ReplFakeHandler>(
+    handlers[2] = Tests::MakeHandler(
         "select_camera", "Lumiqhost.Diagnostics.Features.Camera",
-        Tests::ReplFakeHandler::Schema{{"index", "int?"}, {"port", "string?"}, {"model", "string?"}},
+        Tests::Schema{{"index", "int?"}, {"port", "string?"}, {"model", "string?"}},
         [&indexes](const Contracts::Requests::DiagnosticsApiRequest& request,
                    Protocol::IDiagnosticsResponseWriter&, const CancellationToken&) {
             const auto parameters =

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -12,6 +11,7 @@
 
 #include "diagnostics/engine/IDiagnosticsHandler.hpp"
 #include "diagnostics/engine/Repl/Output/IReplOutput.hpp"
+#include "diagnostics/engine/tests/FakeDiagnosticsHandler.hpp"
 
 namespace Lumiqhost::Diagnostics::Repl::Tests {
 
@@ -50,50 +50,25 @@ class RecordingReplOutput final : public Output::IReplOutput {
     std::string transcript_;
 };
 
-// A handler with the method name, category namespace, schema and body a test chooses; without a body it
-// does nothing.
-class ReplFakeHandler final : public IDiagnosticsHandler {
-  public:
-    using Schema = Contracts::Json::OrderedMap<std::string>;
-    using Body =
-        std::function<void(const Contracts::Requests::DiagnosticsApiRequest&,
-                           Protocol::IDiagnosticsResponseWriter&, const Lumiq::Coord::CancellationToken&)>;
+using Diagnostics::Tests::FakeDiagnosticsHandler;
+using Schema = Contracts::Json::OrderedMap<std::string>;
 
-    ReplFakeHandler(std::string method, std::string namespaceText,
-                    std::optional<Schema> schema = std::nullopt, Body body = {})
-        : method_(std::move(method)),
-          namespace_(std::move(namespaceText)),
-          schema_(std::move(schema)),
-          body_(std::move(body)) {}
-
-    std::string_view MethodName() const override { return method_; }
-    std::string_view Namespace() const override { return namespace_; }
-    std::optional<Schema> ParameterSchema() const override { return schema_; }
-    void ExecuteAsync(const Contracts::Requests::DiagnosticsApiRequest& request,
-                      Protocol::IDiagnosticsResponseWriter& writer,
-                      const Lumiq::Coord::CancellationToken& token) override {
-        if (body_) {
-            body_(request, writer, token);
-        }
-    }
-
-  private:
-    std::string method_;
-    std::string namespace_;
-    std::optional<Schema> schema_;
-    Body body_;
-};
+// A fake handler of the given method in the given category namespace.
+inline std::shared_ptr<FakeDiagnosticsHandler> MakeHandler(std::string method, std::string namespaceText,
+                                                           std::optional<Schema> schema = std::nullopt,
+                                                           FakeDiagnosticsHandler::Body body = {}) {
+    return std::make_shared<FakeDiagnosticsHandler>(std::move(method), std::move(body), std::move(schema),
+                                                    std::move(namespaceText));
+}
 
 // The twelve diagnostics methods with their categories and schemas, in registration order, each running
 // `body` (nothing without one).
 inline std::vector<std::shared_ptr<IDiagnosticsHandler>> TwelveMethodHandlers(
-    ReplFakeHandler::Body body = {}) {
-    using Schema = ReplFakeHandler::Schema;
+    FakeDiagnosticsHandler::Body body = {}) {
     const auto make = [&body](std::string method, std::string category,
                               std::optional<Schema> schema = std::nullopt) {
-        return std::make_shared<ReplFakeHandler>(std::move(method),
-                                                 "Lumiqhost.Diagnostics.Features." + std::move(category),
-                                                 std::move(schema), body);
+        return MakeHandler(std::move(method), "Lumiqhost.Diagnostics.Features." + std::move(category),
+                           std::move(schema), body);
     };
     return {
         make("list_cameras", "Camera"),
