@@ -132,6 +132,7 @@ TEST_F(ReplProcessTest, InteractiveSessionThroughPipes) {
     Expect(*process, "[repl] error: cannot read script: " + (folder_.Path() / "sock.repl").string() +
                          ": No such device or address");
     process->WriteLine(":status");
+    Expect(*process, "Active camera: index=0 model=\"SIM Camera A\" port=\"sim-");
     Expect(*process, "Last dispatch: id=s2 method=ping elapsed=");
     Expect(*process, "Raw output:    on");
     Expect(*process, "Commands run:  6");
