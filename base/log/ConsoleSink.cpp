@@ -8,16 +8,28 @@
 
 namespace Lumiq::Log {
 
-namespace {
-
-// One lock for every console sink: two sinks on the same descriptor still never interleave. Never
-// destroyed, so a thread still logging during process exit finds it intact.
 std::mutex& ConsoleWriteMutex() {
     static std::mutex* mutex = new std::mutex;
     return *mutex;
 }
 
-}  // namespace
+bool WriteToConsole(int fd, std::string_view text) noexcept {
+    std::lock_guard lock(ConsoleWriteMutex());
+    const char* data = text.data();
+    std::size_t remaining = text.size();
+    while (remaining > 0) {
+        ssize_t written = ::write(fd, data, remaining);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += written;
+        remaining -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
 
 ConsoleSink::ConsoleSink(std::shared_ptr<const ILogEventFormatter> formatter, int fd)
     : formatter_(formatter ? std::move(formatter) : std::make_shared<LineTemplateFormatter>()), fd_(fd) {}
@@ -29,20 +41,8 @@ void ConsoleSink::Emit(const LogEvent& event) noexcept {
     } catch (...) {
         return;
     }
-    std::lock_guard lock(ConsoleWriteMutex());
-    const char* data = text.data();
-    std::size_t remaining = text.size();
-    while (remaining > 0) {
-        ssize_t written = ::write(fd_, data, remaining);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return;  // the output is gone: the line is lost
-        }
-        data += written;
-        remaining -= static_cast<std::size_t>(written);
-    }
+    // A failed descriptor loses the line: the output is gone.
+    WriteToConsole(fd_, text);
 }
 
 }  // namespace Lumiq::Log

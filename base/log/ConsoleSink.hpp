@@ -6,6 +6,8 @@
 // formatter it uses the line template.
 
 #include <memory>
+#include <mutex>
+#include <string_view>
 
 #include <unistd.h>
 
@@ -13,6 +15,15 @@
 #include "base/log/ILogEventSink.hpp"
 
 namespace Lumiq::Log {
+
+// The lock of every console write of the process: the console sinks hold it for each event, and other
+// console text (a prompt, a screen clear) takes it too, so nothing lands inside a log line. Never
+// destroyed, so a thread still writing during process exit finds it intact.
+std::mutex& ConsoleWriteMutex();
+
+// Writes all of `text` to `fd` in one go under ConsoleWriteMutex (retrying short writes and EINTR).
+// False when the descriptor failed; what was not written is lost.
+bool WriteToConsole(int fd, std::string_view text) noexcept;
 
 class ConsoleSink final : public ILogEventSink {
   public:

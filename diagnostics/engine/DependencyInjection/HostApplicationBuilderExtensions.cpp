@@ -10,22 +10,42 @@
 #include "diagnostics/engine/Logging/DiagnosticsConsoleFormatter.hpp"
 #include "diagnostics/engine/Protocol/DiagnosticsRequestReader.hpp"
 #include "diagnostics/engine/Protocol/DiagnosticsResponseWriter.hpp"
+#include "diagnostics/engine/Repl/DependencyInjection/HostApplicationBuilderExtensions.hpp"
+#include "diagnostics/engine/Repl/Output/ReplConsoleFormatter.hpp"
+#include "diagnostics/engine/Repl/ReplState.hpp"
 
 namespace Lumiqhost::Diagnostics::DependencyInjection {
 
 Hosting::DiagnosticsModeRegistration HostApplicationBuilderExtensions::Registration() {
     Hosting::DiagnosticsModeRegistration registration;
-    registration.ConsoleFormatter = [](const Configuration::LumiqServerConfiguration& settings,
-                                       std::shared_ptr<const Lumiq::Log::ILogEventFormatter> lineFormatter)
+    // The one REPL state of run mode 4: made with the first console formatter by the logging set-up, then
+    // handed to the REPL's registration (both on the main thread, formatter first).
+    auto replState = std::make_shared<std::shared_ptr<Repl::ReplState>>();
+    registration.ConsoleFormatter = [replState](
+                                        const Configuration::LumiqServerConfiguration& settings,
+                                        std::shared_ptr<const Lumiq::Log::ILogEventFormatter> lineFormatter)
         -> std::shared_ptr<const Lumiq::Log::ILogEventFormatter> {
-        if (settings.RunMode() != Configuration::RunMode::Diagnostics) {
+        if (!Configuration::IsDiagnosticsMode(settings.RunMode())) {
             return nullptr;
         }
-        return std::make_shared<const Logging::DiagnosticsConsoleFormatter>(std::move(lineFormatter));
+        auto formatter =
+            std::make_shared<const Logging::DiagnosticsConsoleFormatter>(std::move(lineFormatter));
+        if (settings.RunMode() != Configuration::RunMode::DiagnosticsRepl) {
+            return formatter;
+        }
+        if (!*replState) {
+            const auto& scriptPath = settings.ScriptPath();
+            *replState = std::make_shared<Repl::ReplState>(scriptPath.has_value() && !scriptPath->empty());
+        }
+        return std::make_shared<const Repl::Output::ReplConsoleFormatter>(std::move(formatter), *replState);
     };
-    registration.AddDiagnosticsInfrastructure = [](Hosting::LumiqServerHostBuilder& builder,
-                                                   Configuration::RunMode runMode) {
+    registration.AddDiagnosticsInfrastructure = [replState](Hosting::LumiqServerHostBuilder& builder,
+                                                            Configuration::RunMode runMode) {
         AddDiagnosticsInfrastructure(builder, runMode);
+        if (runMode == Configuration::RunMode::DiagnosticsRepl) {
+            Repl::DependencyInjection::HostApplicationBuilderExtensions::AddDiagnosticsReplInfrastructure(
+                builder, *replState);
+        }
     };
     return registration;
 }

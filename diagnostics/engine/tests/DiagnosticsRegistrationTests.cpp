@@ -8,6 +8,8 @@
 
 #include "base/log/LineTemplateFormatter.hpp"
 #include "diagnostics/engine/Logging/DiagnosticsConsoleFormatter.hpp"
+#include "diagnostics/engine/Repl/DiagnosticsReplService.hpp"
+#include "diagnostics/engine/Repl/Output/ReplConsoleFormatter.hpp"
 #include "server/BuilderExtensions.hpp"
 #include "testing/TempDirectory.hpp"
 
@@ -40,8 +42,9 @@ class DiagnosticsRegistrationTest : public ::testing::TestWithParam<Registration
     Lumiq::Testing::TempDirectory folder_;
 };
 
-// Both diagnostics modes get the whole engine and its camera-event observers; only run mode 3 gets the
-// console worker, ahead of the camera workers, and the engine's console form.
+// Both diagnostics modes get the whole engine and its camera-event observers; run mode 3 gets the
+// console worker and run mode 4 the REPL's, ahead of the camera workers; only run mode 3 gets the
+// engine's plain console form.
 TEST_P(DiagnosticsRegistrationTest, RegistersTheEngineAndTheModesFrontEnd) {
     auto builder = Assemble();
     const auto& services = builder->Services();
@@ -73,8 +76,40 @@ TEST_P(DiagnosticsRegistrationTest, RegistersTheEngineAndTheModesFrontEnd) {
 INSTANTIATE_TEST_SUITE_P(
     RunModes, DiagnosticsRegistrationTest,
     ::testing::Values(RegistrationCase{"Diagnostics", "3", {"DiagnosticsConsoleService"}, true},
-                      RegistrationCase{"DiagnosticsRepl", "4", {}, false}),
+                      RegistrationCase{"DiagnosticsRepl", "4", {"DiagnosticsReplService"}, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The logging set-up's console formatter of run mode 4 and the REPL's worker share the one REPL state,
+// whose raw output starts on when a script path is set.
+TEST(DiagnosticsReplRegistrationTest, ConsoleFormatterAndReplShareTheOneState) {
+    for (const bool withScript : {false, true}) {
+        Lumiq::Testing::TempDirectory folder;
+        Configuration::HostConfigurationSources sources;
+        sources.commandLineArguments = {"--RunMode", "4"};
+        if (withScript) {
+            sources.commandLineArguments.insert(sources.commandLineArguments.end(),
+                                                {"--ScriptPath", "a.repl"});
+        }
+        sources.contentRoot = folder.Path();
+        Hosting::LumiqServerHostBuilder builder(sources);
+        builder.SetDiagnostics(HostApplicationBuilderExtensions::Registration());
+        Lumiqhost::Logging::StructuredLoggingOptions logging;
+        logging.logDirectory = folder.Path();
+        logging.diagnosticsConsoleFormatter = builder.Diagnostics().ConsoleFormatter;  // as the program does
+        BuilderExtensions::AddStructuredLogging(builder, logging);
+        BuilderExtensions::AddLumiqServer(builder);
+
+        const auto formatter = std::dynamic_pointer_cast<const Repl::Output::ReplConsoleFormatter>(
+            builder.Diagnostics().ConsoleFormatter(
+                *builder.Services().Settings, std::make_shared<const Lumiq::Log::LineTemplateFormatter>()));
+        ASSERT_NE(formatter, nullptr);
+        const auto worker = std::dynamic_pointer_cast<Repl::DiagnosticsReplService>(
+            builder.Services().HostedServices.front());
+        ASSERT_NE(worker, nullptr);
+        EXPECT_EQ(formatter->State().get(), worker->State().get());
+        EXPECT_EQ(worker->State()->RawOutput(), withScript);
+    }
+}
 
 }  // namespace
 }  // namespace Lumiqhost::Diagnostics::DependencyInjection

@@ -10,7 +10,8 @@
 
 namespace Lumiqhost::Diagnostics::Tests {
 
-// A handler whose method name, schema and body a test chooses; without a body it does nothing.
+// A handler whose method name, schema, body and category namespace a test chooses; without a body it
+// does nothing.
 class FakeDiagnosticsHandler final : public IDiagnosticsHandler {
   public:
     using Body =
@@ -19,11 +20,15 @@ class FakeDiagnosticsHandler final : public IDiagnosticsHandler {
 
     explicit FakeDiagnosticsHandler(
         std::string method, Body body = {},
-        std::optional<Contracts::Json::OrderedMap<std::string>> schema = std::nullopt)
-        : method_(std::move(method)), body_(std::move(body)), schema_(std::move(schema)) {}
+        std::optional<Contracts::Json::OrderedMap<std::string>> schema = std::nullopt,
+        std::string namespaceText = "Lumiqhost.Diagnostics.Features.Test")
+        : method_(std::move(method)),
+          body_(std::move(body)),
+          schema_(std::move(schema)),
+          namespace_(std::move(namespaceText)) {}
 
     std::string_view MethodName() const override { return method_; }
-    std::string_view Namespace() const override { return "Lumiqhost.Diagnostics.Features.Test"; }
+    std::string_view Namespace() const override { return namespace_; }
     std::optional<Contracts::Json::OrderedMap<std::string>> ParameterSchema() const override {
         return schema_;
     }
@@ -39,6 +44,7 @@ class FakeDiagnosticsHandler final : public IDiagnosticsHandler {
     std::string method_;
     Body body_;
     std::optional<Contracts::Json::OrderedMap<std::string>> schema_;
+    std::string namespace_;
 };
 
 }  // namespace Lumiqhost::Diagnostics::Tests

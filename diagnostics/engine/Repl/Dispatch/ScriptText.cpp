@@ -1,0 +1,115 @@
+#include "diagnostics/engine/Repl/Dispatch/ScriptText.hpp"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unicode/unistr.h>
+#include <unistd.h>
+
+#include "base/json/Utf8.hpp"
+
+namespace Lumiqhost::Diagnostics::Repl::Dispatch {
+
+namespace {
+
+struct ByteOrderMark {
+    std::string_view bytes;
+    const char* encoding;  // ICU converter name; nullptr for UTF-8
+};
+
+// The longer UTF-32 LE mark first: it begins with the UTF-16 LE one.
+constexpr ByteOrderMark kMarks[] = {
+    {std::string_view("\xFF\xFE\x00\x00", 4), "UTF-32LE"},
+    {std::string_view("\x00\x00\xFE\xFF", 4), "UTF-32BE"},
+    {std::string_view("\xEF\xBB\xBF", 3), nullptr},
+    {std::string_view("\xFF\xFE", 2), "UTF-16LE"},
+    {std::string_view("\xFE\xFF", 2), "UTF-16BE"},
+};
+
+[[noreturn]] void ThrowErrno() {
+    throw ScriptReadException(std::strerror(errno));
+}
+
+// Closes the descriptor on every path.
+class FileDescriptor {
+  public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() { ::close(fd_); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int Get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+}  // namespace
+
+std::vector<std::string> ScriptText::ReadLines(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        ThrowErrno();
+    }
+    const FileDescriptor file(fd);
+    std::string bytes;
+    char buffer[64 * 1024];
+    while (true) {
+        const ssize_t count = ::read(file.Get(), buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ThrowErrno();
+        }
+        if (count == 0) {
+            break;
+        }
+        if (bytes.size() + static_cast<std::size_t>(count) > kMaxScriptBytes) {
+            throw ScriptReadException("the script is larger than the limit of " +
+                                      std::to_string(kMaxScriptBytes) + " bytes");
+        }
+        bytes.append(buffer, static_cast<std::size_t>(count));
+    }
+    return SplitLines(Decode(bytes));
+}
+
+std::string ScriptText::Decode(std::string_view bytes) {
+    for (const ByteOrderMark& mark : kMarks) {
+        if (!bytes.starts_with(mark.bytes)) {
+            continue;
+        }
+        const std::string_view body = bytes.substr(mark.bytes.size());
+        if (mark.encoding == nullptr) {
+            return Lumiq::Json::RepairUtf8(body);
+        }
+        // ICU substitutes U+FFFD for every invalid or truncated unit sequence.
+        const icu::UnicodeString text(body.data(), static_cast<int32_t>(body.size()), mark.encoding);
+        std::string utf8;
+        text.toUTF8String(utf8);
+        return utf8;
+    }
+    return Lumiq::Json::RepairUtf8(bytes);
+}
+
+std::vector<std::string> ScriptText::SplitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c != '\n' && c != '\r') {
+            ++i;
+            continue;
+        }
+        lines.emplace_back(text.substr(start, i - start));
+        i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+        start = i;
+    }
+    if (start < text.size()) {
+        lines.emplace_back(text.substr(start));
+    }
+    return lines;
+}
+
+}  // namespace Lumiqhost::Diagnostics::Repl::Dispatch
