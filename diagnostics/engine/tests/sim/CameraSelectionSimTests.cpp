@@ -119,12 +119,14 @@ TEST(CameraMethodsRegistrationSimTest, TheMethodsComeInRegistrationOrderUnderThe
         }
         methods.push_back(std::string(handler->MethodName()) + " " + std::string(handler->Namespace()));
     }
-    EXPECT_EQ(methods, (std::vector<std::string>{"list_cameras Lumiqhost.Diagnostics.Features.Camera",
-                                                 "probe_camera Lumiqhost.Diagnostics.Features.Camera",
-                                                 "select_camera Lumiqhost.Diagnostics.Features.Camera",
-                                                 "get_camera_health Lumiqhost.Diagnostics.Features.Health",
-                                                 "download_file Lumiqhost.Diagnostics.Features.Storage",
-                                                 "get_storage_info Lumiqhost.Diagnostics.Features.Storage"}));
+    EXPECT_EQ(methods,
+              (std::vector<std::string>{"list_cameras Lumiqhost.Diagnostics.Features.Camera",
+                                        "probe_camera Lumiqhost.Diagnostics.Features.Camera",
+                                        "select_camera Lumiqhost.Diagnostics.Features.Camera",
+                                        "get_camera_health Lumiqhost.Diagnostics.Features.Health",
+                                        "get_camera_identity Lumiqhost.Diagnostics.Features.Identity",
+                                        "download_file Lumiqhost.Diagnostics.Features.Storage",
+                                        "get_storage_info Lumiqhost.Diagnostics.Features.Storage"}));
     EXPECT_EQ(rig.Handler("select_camera").ParameterSchema(),
               (Contracts::Json::OrderedMap<std::string>{
                   {"index", "int?"}, {"port", "string?"}, {"model", "string?"}}));
