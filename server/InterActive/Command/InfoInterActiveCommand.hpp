@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "base/log/LoggerFactory.hpp"
-#include "protocol/json/CameraInfoListCodec.hpp"
 #include "protocol/request/InfoCmdRequest.hpp"
 #include "protocol/response/InfoCmdResponse.hpp"
 #include "server/InterActive/Command/InterActiveJson.hpp"
@@ -32,11 +31,8 @@ class InfoInterActiveCommand final
   protected:
     void HandleResponse(const LumiqServerApi::Response::InfoCmdResponse& response) override {
         if (response.CmdResult() == LumiqServerApi::Abstraction::Enum::CmdResultType::Ok) {
-            this->Log().Information(
-                "Info result:\n{Result}",
-                InterActiveJson::Console()
-                    .Write<std::shared_ptr<const LumiqServerApi::Common::CameraInfoList>,
-                           LumiqServerApi::Json::CameraInfoListCodec>(response.CameraInfo()));
+            this->Log().Information("Info result:\n{Result}",
+                                    InterActiveJson::CameraInfo(response.CameraInfo()));
         }
     }
 };

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "base/log/LoggerFactory.hpp"
-#include "protocol/json/CameraInfoListCodec.hpp"
 #include "protocol/request/RescanCmdRequest.hpp"
 #include "protocol/response/RescanCmdResponse.hpp"
 #include "server/InterActive/Command/InterActiveJson.hpp"
@@ -30,11 +29,8 @@ class RescanInterActiveCommand final
   protected:
     void HandleResponse(const LumiqServerApi::Response::RescanCmdResponse& response) override {
         if (response.CmdResult() == LumiqServerApi::Abstraction::Enum::CmdResultType::Ok) {
-            this->Log().Information(
-                "Rescan result:\n{Result}",
-                InterActiveJson::Console()
-                    .Write<std::shared_ptr<const LumiqServerApi::Common::CameraInfoList>,
-                           LumiqServerApi::Json::CameraInfoListCodec>(response.CameraInfo()));
+            this->Log().Information("Rescan result:\n{Result}",
+                                    InterActiveJson::CameraInfo(response.CameraInfo()));
         }
     }
 };

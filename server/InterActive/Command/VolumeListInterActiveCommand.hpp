@@ -5,7 +5,6 @@
 
 #include "base/log/LoggerFactory.hpp"
 #include "camera/Canon/State/ICanonStateStore.hpp"
-#include "protocol/json/VolumeInfoListCodec.hpp"
 #include "protocol/request/VolumeListRequest.hpp"
 #include "protocol/response/VolumeListResponse.hpp"
 #include "server/InterActive/Command/InterActiveIndexCommandBase.hpp"
@@ -35,11 +34,8 @@ class VolumeListInterActiveCommand final
   protected:
     void HandleResponse(const LumiqServerApi::Response::VolumeListResponse& response) override {
         if (response.CmdResult() == LumiqServerApi::Abstraction::Enum::CmdResultType::Ok) {
-            this->Log().Information(
-                "VolumeList result:\n{Result}",
-                InterActiveJson::Console()
-                    .Write<std::shared_ptr<const LumiqServerApi::Response::VolumeInfoList>,
-                           LumiqServerApi::Json::VolumeInfoListCodec>(response.VolumeList()));
+            this->Log().Information("VolumeList result:\n{Result}",
+                                    InterActiveJson::VolumeList(response.VolumeList()));
         }
     }
 };
