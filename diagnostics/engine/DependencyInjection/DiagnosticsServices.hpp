@@ -5,7 +5,15 @@
 #include "base/coord/IMonotonicClock.hpp"
 #include "base/host/ApplicationLifetime.hpp"
 #include "base/log/LoggerFactory.hpp"
+#include "diagnostics/engine/Dispatcher/DiagnosticsDispatcher.hpp"
+#include "diagnostics/engine/Dispatcher/DiagnosticsInitializer.hpp"
+#include "diagnostics/engine/Features/Meta/CommandDescriptorProviderHandle.hpp"
+#include "diagnostics/engine/Protocol/IDiagnosticsRequestReader.hpp"
+#include "diagnostics/engine/Protocol/IDiagnosticsResponseWriter.hpp"
+#include "diagnostics/engine/Services/CameraFileLookup.hpp"
 #include "diagnostics/engine/Services/DiagnosticsCameraState.hpp"
+#include "diagnostics/engine/Services/DiagnosticsStateSignalTracker.hpp"
+#include "diagnostics/engine/Services/TempDirectoryCleanup.hpp"
 #include "sdk/Canon/CanonOperationQueue.hpp"
 #include "sdk/Canon/EdsdkRunState.hpp"
 #include "server/Hosting/CameraLayerServices.hpp"
@@ -35,8 +43,16 @@ struct DiagnosticsServices {
     std::shared_ptr<Canon::EdsdkRunState> RunState;
     Hosting::CameraLayerServices Camera;
 
-    // The engine's own.
+    // The engine's own, in registration order.
+    std::shared_ptr<Dispatcher::DiagnosticsInitializer> Initializer;
+    std::shared_ptr<Dispatcher::DiagnosticsDispatcher> Dispatcher;
+    std::shared_ptr<Protocol::IDiagnosticsResponseWriter> ResponseWriter;
+    std::shared_ptr<Protocol::IDiagnosticsRequestReader> RequestReader;
     std::shared_ptr<Services::DiagnosticsCameraState> CameraState;
+    std::shared_ptr<Features::Meta::CommandDescriptorProviderHandle> CommandDescriptors;
+    std::shared_ptr<Services::TempDirectoryCleanup> TempDirectoryCleanup;
+    std::shared_ptr<Services::DiagnosticsStateSignalTracker> StateSignalTracker;
+    std::shared_ptr<Services::CameraFileLookup> CameraFileLookup;
 };
 
 }  // namespace Lumiqhost::Diagnostics::DependencyInjection

@@ -1,9 +1,25 @@
 #include "diagnostics/engine/DependencyInjection/HostApplicationBuilderExtensions.hpp"
 
+#include <unistd.h>
+
+#include "diagnostics/engine/DependencyInjection/GeneratedDiagnosticsHandlers.hpp"
+#include "diagnostics/engine/Dispatcher/DiagnosticsConsoleService.hpp"
+#include "diagnostics/engine/Logging/DiagnosticsConsoleFormatter.hpp"
+#include "diagnostics/engine/Protocol/DiagnosticsRequestReader.hpp"
+#include "diagnostics/engine/Protocol/DiagnosticsResponseWriter.hpp"
+
 namespace Lumiqhost::Diagnostics::DependencyInjection {
 
 Hosting::DiagnosticsModeRegistration HostApplicationBuilderExtensions::Registration() {
     Hosting::DiagnosticsModeRegistration registration;
+    registration.ConsoleFormatter = [](const Configuration::LumiqServerConfiguration& settings,
+                                       std::shared_ptr<const Lumiq::Log::ILogEventFormatter> lineFormatter)
+        -> std::shared_ptr<const Lumiq::Log::ILogEventFormatter> {
+        if (settings.RunMode() != Configuration::RunMode::Diagnostics) {
+            return nullptr;
+        }
+        return std::make_shared<const Logging::DiagnosticsConsoleFormatter>(std::move(lineFormatter));
+    };
     registration.AddDiagnosticsInfrastructure = [](Hosting::LumiqServerHostBuilder& builder,
                                                    Configuration::RunMode runMode) {
         AddDiagnosticsInfrastructure(builder, runMode);
@@ -27,11 +43,60 @@ std::shared_ptr<DiagnosticsServices> HostApplicationBuilderExtensions::FromHostS
     return diagnostics;
 }
 
+void HostApplicationBuilderExtensions::AddDiagnosticsServices(DiagnosticsServices& diagnostics) {
+    const Lumiq::Log::LoggerFactory& loggers = *diagnostics.Loggers;
+    // 3. The response writer (made first: the start-up, the dispatcher and the methods write through it).
+    diagnostics.ResponseWriter = std::make_shared<Protocol::DiagnosticsResponseWriter>(
+        loggers.CreateLogger(Protocol::DiagnosticsResponseWriter::kSourceContext));
+    // 5. The active camera.
+    diagnostics.CameraState =
+        std::make_shared<Services::DiagnosticsCameraState>(diagnostics.Camera.StateStore);
+    // 6. CameraPropertyProber
+    // 7. CameraFileLookup
+    diagnostics.CameraFileLookup = std::make_shared<Services::CameraFileLookup>(
+        diagnostics.OperationQueue, diagnostics.Camera.SdkLifecycleOperation,
+        diagnostics.Camera.DirectoryOperation, loggers);
+    // 8. DiagnosticsBusyRetryService
+    // 9. LatencyTrendService
+    // 10. IDiagnosticsCaptureOptions
+    // 11. DiagnosticsCaptureOrchestrator
+    // 12. TempDirectoryCleanup
+    diagnostics.TempDirectoryCleanup = std::make_shared<Services::TempDirectoryCleanup>(loggers);
+    // 13. DiagnosticsStateSignalTracker (an event observer too, see AddDiagnosticsInfrastructure)
+    diagnostics.StateSignalTracker = std::make_shared<Services::DiagnosticsStateSignalTracker>(loggers);
+    // 14. DiagnosticsCaptureSignalTracker (an event observer too)
+    // 15. IDiscoveredPropertiesStore
+    // 16. DiagnosticsPropertyDiscoveryService (an event observer too)
+    // 17. The command descriptors, made at their first use from the handlers handed over below.
+    diagnostics.CommandDescriptors = std::make_shared<Features::Meta::CommandDescriptorProviderHandle>();
+    // 19. The handlers, in the order of the method table.
+    auto handlers = AddGeneratedDiagnosticsHandlers(diagnostics);
+    diagnostics.CommandDescriptors->SetHandlers(handlers);
+    // 2. The dispatcher (its method table fixed now: a duplicate name stops the start here).
+    diagnostics.Dispatcher = std::make_shared<Dispatcher::DiagnosticsDispatcher>(
+        handlers, diagnostics.ResponseWriter,
+        loggers.CreateLogger(Dispatcher::DiagnosticsDispatcher::kSourceContext));
+    // 1. The start-up.
+    diagnostics.Initializer = std::make_shared<Dispatcher::DiagnosticsInitializer>(diagnostics, handlers);
+}
+
 Hosting::LumiqServerHostBuilder& HostApplicationBuilderExtensions::AddDiagnosticsInfrastructure(
-    Hosting::LumiqServerHostBuilder& builder, Configuration::RunMode) {
+    Hosting::LumiqServerHostBuilder& builder, Configuration::RunMode runMode) {
     auto& services = builder.Services();
     auto diagnostics = FromHostServices(services);
-    diagnostics->CameraState = std::make_shared<Services::DiagnosticsCameraState>(services.Camera.StateStore);
+    AddDiagnosticsServices(*diagnostics);
+    // 4. The request reader over standard input.
+    diagnostics->RequestReader = std::make_shared<Protocol::DiagnosticsRequestReader>(
+        diagnostics->ResponseWriter, diagnostics->ConsoleReader, STDIN_FILENO);
+    // 13, 14, 16. The engine's camera-event observers.
+    services.EventObservers.push_back(diagnostics->StateSignalTracker);
+    // 18. The run-mode-3 worker; run mode 4 reads its commands through the REPL's worker instead.
+    if (runMode != Configuration::RunMode::DiagnosticsRepl) {
+        builder.AddHostedService(std::make_shared<Dispatcher::DiagnosticsConsoleService>(
+            diagnostics->RequestReader, diagnostics->Dispatcher, diagnostics->Initializer,
+            diagnostics->Lifetime,
+            diagnostics->Loggers->CreateLogger(Dispatcher::DiagnosticsConsoleService::kSourceContext)));
+    }
     services.DiagnosticsEngine = diagnostics;
     return builder;
 }

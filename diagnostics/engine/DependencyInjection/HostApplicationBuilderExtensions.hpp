@@ -19,6 +19,11 @@ class HostApplicationBuilderExtensions {
     static Hosting::LumiqServerHostBuilder& AddDiagnosticsInfrastructure(
         Hosting::LumiqServerHostBuilder& builder, Configuration::RunMode runMode);
 
+    // The engine's services over the host's and camera layer's members already in `diagnostics`: the
+    // writer, the active camera, the shared services of the methods, the handlers, the dispatcher and the
+    // start-up. Not the request reader, the observers' registration or a worker (the front end's own).
+    static void AddDiagnosticsServices(DiagnosticsServices& diagnostics);
+
     // The host's and the camera layer's members of DiagnosticsServices, taken from the builder's
     // services (the camera operations and the command pipeline must exist).
     static std::shared_ptr<DiagnosticsServices> FromHostServices(

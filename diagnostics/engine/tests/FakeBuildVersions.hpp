@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "server/Utils/Git/IGitVersion.hpp"
+#include "server/Utils/IEdsdkVersionResolver.hpp"
+
+namespace Lumiqhost::Diagnostics::Tests {
+
+// Build constants of a made-up build.
+class FakeGitVersion final : public Utils::Git::IGitVersion {
+  public:
+    std::string_view Commit() const noexcept override { return "abc1234"; }
+    std::string_view Branch() const noexcept override { return "rig-branch"; }
+    std::string_view TagVersion() const noexcept override { return ""; }
+    std::string_view Sha() const noexcept override { return "abc1234000000000000000000000000000000000"; }
+    std::string_view Date() const noexcept override { return "2026-01-02T03:04:05+00:00"; }
+    std::string_view Version() const noexcept override { return "1.2.3+rig-branch.abc1234"; }
+};
+
+// An SDK version that is there at once; a cancelled token ends the wait as the real resolver's does.
+class FakeEdsdkVersionResolver final : public Utils::IEdsdkVersionResolver {
+  public:
+    std::string GetVersionAsync(const Lumiq::Coord::CancellationToken& token) override {
+        token.ThrowIfCancellationRequested();
+        return "13.17.0";
+    }
+};
+
+}  // namespace Lumiqhost::Diagnostics::Tests
