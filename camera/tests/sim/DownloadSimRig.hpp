@@ -40,6 +40,9 @@ class DownloadSimRig {
     DownloadSimRig& operator=(const DownloadSimRig&) = delete;
 
     void Start(const std::string& faults = "[]", int cameras = 1);
+    // Loads `scenarioJson` and starts both workers only: the SDK start, the rescan and the opens are the
+    // test's (the command handlers make them).
+    void StartWorkers(const std::string& scenarioJson);
     // Stops the workers, closes the sessions and gives every reference back; what is left alive after is
     // the simulator's count of live objects.
     void Stop();
