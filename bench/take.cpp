@@ -6,11 +6,8 @@
 // one inotify watch and subtract the camera's configured capture delay (busy_after_shot_ms is 0). Takes
 // alternate between the two after a warm-up. Prints p50 and p90 of both, the p50 ratio and the absolute
 // p50 overhead (target: at most 20 ms).
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/inotify.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +30,7 @@
 #include "sdk/EDSDKLib/EdsdkBinding.hpp"
 #include "sdk/EDSDKLib/NativeLibrary.hpp"
 #include "testing/FrameClient.hpp"
+#include "testing/LoopbackPort.hpp"
 #include "testing/ProcessRunner.hpp"
 
 namespace {
@@ -196,20 +194,6 @@ class BareCamera {
     EdsRef offered_ = nullptr;
 };
 
-std::uint16_t FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        throw std::runtime_error("cannot bind a loopback port");
-    }
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 class Session {
   public:
     explicit Session(std::uint16_t port) : client_(port, std::chrono::seconds(20)) {}
@@ -259,7 +243,7 @@ int main() {
         }
         BareCamera bare;
 
-        const std::uint16_t port = FreePort();
+        const std::uint16_t port = Lumiq::Testing::FreeLoopbackPort();
         Lumiq::Testing::ProcessRunner::Options options;
         options.Executable = kBuildDirectory / "bin" / "Lumiqhost";
         options.Arguments = {"--Port", std::to_string(port), "--LogLevel", "Warning"};

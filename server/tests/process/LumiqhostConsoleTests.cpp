@@ -13,12 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "testing/FrameClient.hpp"
+#include "testing/LoopbackPort.hpp"
 #include "testing/ProcessInspection.hpp"
 #include "testing/ProcessRunner.hpp"
 #include "testing/TempDirectory.hpp"
@@ -38,20 +34,6 @@ const fs::path kBuildDirectory = LUMIQHOST_BUILD_DIR;
 constexpr std::string_view kConsole = "Lumiqhost.InterActive.";
 constexpr std::string_view kInputClosed = "Standard input closed; interactive console stopped.";
 constexpr std::string_view kStoppedByCancellation = "Application is stopping due to cancellation.";
-
-std::uint16_t FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        throw std::runtime_error("cannot bind a loopback port");
-    }
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 class LumiqhostConsoleTest : public testing::Test {
   protected:
@@ -177,7 +159,7 @@ TEST_F(LumiqhostConsoleTest, EndOfInputEndsOnlyTheConsoleAndSigtermStopsTheHost)
 }
 
 TEST_F(LumiqhostConsoleTest, TheSocketServerStillAnswersAfterTheConsoleInputEnded) {
-    const std::uint16_t port = FreePort();
+    const std::uint16_t port = Lumiq::Testing::FreeLoopbackPort();
     auto process = Start({"--RunMode", "2", "--Port", std::to_string(port)});
     // The socket server and the console start on threads of their own, in either order.
     ASSERT_TRUE(Lumiq::Testing::WaitUntil(
