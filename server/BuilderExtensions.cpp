@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include <unistd.h>
+
 #include "base/coord/SystemMonotonicClock.hpp"
 #include "base/util/TimerFactory.hpp"
 #include "camera/Canon/CanonKeepAliveWorker.hpp"
@@ -14,6 +16,8 @@
 #include "sdk/EDSDKLib/EDSDK.hpp"
 #include "sdk/EDSDKLib/Utils/EdsdkPlatformCleanupFactory.hpp"
 #include "server/Configuration/ConfigurationExtensions.hpp"
+#include "server/InterActive/DependencyInjection/InterActiveCommandInfrastructureExtensions.hpp"
+#include "server/InterActive/InterActiveConsoleService.hpp"
 #include "server/MainThreadId.hpp"
 #include "server/SocketServer/NullSocketNotificationSink.hpp"
 #include "server/SocketServer/SocketMessageReceivedHandler.hpp"
@@ -90,7 +94,32 @@ BuilderExtensions::Builder& BuilderExtensions::AddServerMode(Builder& builder, c
     return builder;
 }
 
-BuilderExtensions::Builder& BuilderExtensions::AddInteractiveMode(Builder& builder, const Settings&) {
+BuilderExtensions::Builder& BuilderExtensions::AddInteractiveMode(Builder& builder,
+                                                                  const Settings& settings) {
+    if (settings->RunMode() != RunMode::InterActiveOnly &&
+        settings->RunMode() != RunMode::ServerInterActive) {
+        return builder;
+    }
+    using InterActive::DependencyInjection::InterActiveCommandInfrastructureExtensions;
+    auto& services = builder.Services();
+    auto storage = InterActiveCommandInfrastructureExtensions::AddInterActiveCommandInfrastructure();
+    // The commands run through the pipeline and find cameras in the state store, both registered later:
+    // resolved when the console starts, after the host was built.
+    InterActive::InterActiveConsoleService::PartsResolver resolveParts = [&services, storage] {
+        if (!services.CommandInfrastructure || !services.Camera.StateStore || !services.ConsoleReader) {
+            throw std::logic_error("The interactive console started before the command pipeline was made.");
+        }
+        InterActive::InterActiveConsoleService::Parts parts;
+        parts.Executor = std::make_shared<InterActive::InterActiveCommandExecutor>(
+            InterActiveCommandInfrastructureExtensions::AddGeneratedInterActiveCommands(
+                storage, services.Camera.StateStore, *services.LoggerFactory),
+            services.CommandInfrastructure->Executor,
+            services.LoggerFactory->CreateLogger(InterActive::InterActiveCommandExecutor::kSourceContext));
+        parts.Reader = services.ConsoleReader;
+        return parts;
+    };
+    builder.AddHostedService(std::make_shared<InterActive::InterActiveConsoleService>(
+        std::move(resolveParts), STDIN_FILENO, *services.LoggerFactory));
     return builder;
 }
 

@@ -68,7 +68,11 @@ TEST_P(HostAssemblyTest, RegistersTheFrontEndsThenTheCameraWorkersInOrder) {
 INSTANTIATE_TEST_SUITE_P(
     RunModes, HostAssemblyTest,
     ::testing::Values(AssemblyCase{"ServerOnly", "1", FrontEndsThenCameraWorkers({"SocketService"}), true},
-                      AssemblyCase{"InterActiveOnly", "0", FrontEndsThenCameraWorkers({}), false},
+                      AssemblyCase{"InterActiveOnly", "0",
+                                   FrontEndsThenCameraWorkers({"InterActiveConsoleService"}), false},
+                      AssemblyCase{"ServerInterActive", "2",
+                                   FrontEndsThenCameraWorkers({"SocketService", "InterActiveConsoleService"}),
+                                   true},
                       AssemblyCase{"NoSuchMode", "7", FrontEndsThenCameraWorkers({}), false}),
     [](const auto& info) { return std::string(info.param.name); });
 

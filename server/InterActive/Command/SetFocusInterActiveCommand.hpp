@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+#include <utility>
+
+#include "base/log/LoggerFactory.hpp"
+#include "camera/Canon/State/ICanonStateStore.hpp"
+#include "protocol/request/SetFocusRequest.hpp"
+#include "protocol/response/SetResponse.hpp"
+#include "server/InterActive/Command/InterActiveIndexCommandBase.hpp"
+#include "server/InterActive/InterActiveCommandStorage.hpp"
+
+namespace Lumiqhost::InterActive::Command {
+
+// The console command "setfocus" [index]: SetFocusRequest for the camera with that CameraId (camera 0 without
+// an index).
+class SetFocusInterActiveCommand final
+    : public InterActiveIndexCommandBase<LumiqServerApi::Request::SetFocusRequest,
+                                         LumiqServerApi::Response::SetResponse> {
+  public:
+    static constexpr const char* kSourceContext = "Lumiqhost.InterActive.Command.SetFocusInterActiveCommand";
+
+    SetFocusInterActiveCommand(std::shared_ptr<InterActiveCommandStorage> storage,
+                               std::shared_ptr<const Canon::State::ICanonStateStore> stateStore,
+                               const Lumiq::Log::LoggerFactory& loggers)
+        : InterActiveIndexCommandBase(
+              {"setfocus"}, "] <cameraIndex> {default = 0} set auto focus for camera by index",
+              std::move(storage), std::move(stateStore), loggers.CreateLogger(kSourceContext)) {}
+};
+
+}  // namespace Lumiqhost::InterActive::Command

@@ -1,0 +1,49 @@
+#include "testing/ProcessInspection.hpp"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace Lumiq::Testing {
+
+std::chrono::nanoseconds ProcessInspection::CpuTime(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!stat || !std::getline(stat, text)) {
+        throw std::runtime_error("cannot read /proc/" + std::to_string(pid) + "/stat");
+    }
+    // The name field is in parentheses and may hold blanks: count the fields after its closing one.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long long utime = 0;
+    long long stime = 0;
+    for (int number = 3; fields >> field; ++number) {
+        if (number == 14) {
+            utime = std::stoll(field);
+        } else if (number == 15) {
+            stime = std::stoll(field);
+            break;
+        }
+    }
+    const long ticks = ::sysconf(_SC_CLK_TCK);
+    return std::chrono::nanoseconds((utime + stime) * 1'000'000'000LL / ticks);
+}
+
+std::vector<std::string> ProcessInspection::ThreadNames(pid_t pid) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (comm && std::getline(comm, name)) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+}  // namespace Lumiq::Testing

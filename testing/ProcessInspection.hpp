@@ -1,0 +1,21 @@
+#pragma once
+// What /proc tells about a running process: the CPU time it has used and the names of its threads.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace Lumiq::Testing {
+
+struct ProcessInspection {
+    // User plus system time of every thread of the process so far. Throws std::runtime_error when the
+    // process's stat cannot be read.
+    static std::chrono::nanoseconds CpuTime(pid_t pid);
+    // The names of the process's threads (at most 15 bytes each, as the kernel keeps them); threads that
+    // end while the list is read may be missing.
+    static std::vector<std::string> ThreadNames(pid_t pid);
+};
+
+}  // namespace Lumiq::Testing
