@@ -10,7 +10,10 @@
 #include "diagnostics/engine/Features/Meta/CommandDescriptorProviderHandle.hpp"
 #include "diagnostics/engine/Protocol/IDiagnosticsRequestReader.hpp"
 #include "diagnostics/engine/Protocol/IDiagnosticsResponseWriter.hpp"
+#include "diagnostics/engine/Services/CameraFileLookup.hpp"
 #include "diagnostics/engine/Services/DiagnosticsCameraState.hpp"
+#include "diagnostics/engine/Services/DiagnosticsStateSignalTracker.hpp"
+#include "diagnostics/engine/Services/TempDirectoryCleanup.hpp"
 #include "sdk/Canon/CanonOperationQueue.hpp"
 #include "sdk/Canon/EdsdkRunState.hpp"
 #include "server/Hosting/CameraLayerServices.hpp"
@@ -47,6 +50,9 @@ struct DiagnosticsServices {
     std::shared_ptr<Protocol::IDiagnosticsRequestReader> RequestReader;
     std::shared_ptr<Services::DiagnosticsCameraState> CameraState;
     std::shared_ptr<Features::Meta::CommandDescriptorProviderHandle> CommandDescriptors;
+    std::shared_ptr<Services::TempDirectoryCleanup> TempDirectoryCleanup;
+    std::shared_ptr<Services::DiagnosticsStateSignalTracker> StateSignalTracker;
+    std::shared_ptr<Services::CameraFileLookup> CameraFileLookup;
 };
 
 }  // namespace Lumiqhost::Diagnostics::DependencyInjection

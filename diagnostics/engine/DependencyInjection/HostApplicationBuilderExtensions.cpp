@@ -53,12 +53,17 @@ void HostApplicationBuilderExtensions::AddDiagnosticsServices(DiagnosticsService
         std::make_shared<Services::DiagnosticsCameraState>(diagnostics.Camera.StateStore);
     // 6. CameraPropertyProber
     // 7. CameraFileLookup
+    diagnostics.CameraFileLookup = std::make_shared<Services::CameraFileLookup>(
+        diagnostics.OperationQueue, diagnostics.Camera.SdkLifecycleOperation,
+        diagnostics.Camera.DirectoryOperation, loggers);
     // 8. DiagnosticsBusyRetryService
     // 9. LatencyTrendService
     // 10. IDiagnosticsCaptureOptions
     // 11. DiagnosticsCaptureOrchestrator
     // 12. TempDirectoryCleanup
+    diagnostics.TempDirectoryCleanup = std::make_shared<Services::TempDirectoryCleanup>(loggers);
     // 13. DiagnosticsStateSignalTracker (an event observer too, see AddDiagnosticsInfrastructure)
+    diagnostics.StateSignalTracker = std::make_shared<Services::DiagnosticsStateSignalTracker>(loggers);
     // 14. DiagnosticsCaptureSignalTracker (an event observer too)
     // 15. IDiscoveredPropertiesStore
     // 16. DiagnosticsPropertyDiscoveryService (an event observer too)
@@ -83,7 +88,8 @@ Hosting::LumiqServerHostBuilder& HostApplicationBuilderExtensions::AddDiagnostic
     // 4. The request reader over standard input.
     diagnostics->RequestReader = std::make_shared<Protocol::DiagnosticsRequestReader>(
         diagnostics->ResponseWriter, diagnostics->ConsoleReader, STDIN_FILENO);
-    // 13, 14, 16. The engine's camera-event observers go into services.EventObservers here.
+    // 13, 14, 16. The engine's camera-event observers.
+    services.EventObservers.push_back(diagnostics->StateSignalTracker);
     // 18. The run-mode-3 worker; run mode 4 reads its commands through the REPL's worker instead.
     if (runMode != Configuration::RunMode::DiagnosticsRepl) {
         builder.AddHostedService(std::make_shared<Dispatcher::DiagnosticsConsoleService>(

@@ -100,9 +100,16 @@ TEST_F(SessionMethodsTest, CapabilitiesWithoutActiveCameraCannotRunCameraMethods
 TEST_F(SessionMethodsTest, CapabilitiesListEveryMethodByNameWithItsParameters) {
     const auto answer = Call("get_capabilities");
     EXPECT_NE(
-        answer.find(R"("commands":[{"method":"get_build_info","parameters":null},)"
-                    R"({"method":"get_capabilities","parameters":null},{"method":"ping","parameters":null},)"
-                    R"({"method":"shutdown","parameters":null}]})"),
+        answer.find(
+            R"("commands":[{"method":"download_file","parameters":{"volumeName":"string","fileName":"string"}},)"
+            R"({"method":"get_build_info","parameters":null},)"
+            R"({"method":"get_camera_health","parameters":{"includeRecommendations":"bool"}},)"
+            R"({"method":"get_capabilities","parameters":null},)"
+            R"({"method":"get_storage_info","parameters":{"volumeName":"string?"}},)"
+            R"({"method":"list_cameras","parameters":null},{"method":"ping","parameters":null},)"
+            R"({"method":"probe_camera","parameters":null},)"
+            R"({"method":"select_camera","parameters":{"index":"int?","port":"string?","model":"string?"}},)"
+            R"({"method":"shutdown","parameters":null}]})"),
         std::string::npos)
         << answer;
 }
