@@ -2,13 +2,45 @@
 
 #include <unistd.h>
 
+#include "base/coord/SystemMonotonicClock.hpp"
 #include "diagnostics/engine/DependencyInjection/GeneratedDiagnosticsHandlers.hpp"
 #include "diagnostics/engine/Dispatcher/DiagnosticsConsoleService.hpp"
+#include "diagnostics/engine/Features/SpeedTest/DiagnosticsCaptureOptions.hpp"
 #include "diagnostics/engine/Logging/DiagnosticsConsoleFormatter.hpp"
 #include "diagnostics/engine/Protocol/DiagnosticsRequestReader.hpp"
 #include "diagnostics/engine/Protocol/DiagnosticsResponseWriter.hpp"
 
 namespace Lumiqhost::Diagnostics::DependencyInjection {
+
+namespace {
+
+std::shared_ptr<Features::SpeedTest::DiagnosticsCaptureOrchestrator> MakeCaptureOrchestrator(
+    const DiagnosticsServices& diagnostics) {
+    using Orchestrator = Features::SpeedTest::DiagnosticsCaptureOrchestrator;
+    const auto& camera = diagnostics.Camera;
+    return std::make_shared<Orchestrator>(Orchestrator::Collaborators{
+        camera.SdkLifecycleOperation,
+        camera.SessionOperation,
+        camera.ShutterOperation,
+        camera.DirectoryOperation,
+        camera.DownloadMonitor,
+        [lookup = diagnostics.CameraFileLookup](const auto& item, const auto& volume,
+                                                std::string_view fileName,
+                                                const Lumiq::Coord::CancellationToken& token) {
+            return lookup->FindAllFilesByNameAsync(item, volume, fileName, token);
+        },
+        diagnostics.BusyRetryService,
+        diagnostics.LatencyTrendService,
+        diagnostics.TempDirectoryCleanup,
+        diagnostics.CaptureSignalTracker,
+        diagnostics.ResponseWriter,
+        diagnostics.Loggers->CreateLogger(Orchestrator::kSourceContext),
+        diagnostics.CaptureOptions,
+        Services::SystemUtcClock(),
+        {}});
+}
+
+}  // namespace
 
 Hosting::DiagnosticsModeRegistration HostApplicationBuilderExtensions::Registration() {
     Hosting::DiagnosticsModeRegistration registration;
@@ -57,14 +89,22 @@ void HostApplicationBuilderExtensions::AddDiagnosticsServices(DiagnosticsService
         diagnostics.OperationQueue, diagnostics.Camera.SdkLifecycleOperation,
         diagnostics.Camera.DirectoryOperation, loggers);
     // 8. DiagnosticsBusyRetryService
+    diagnostics.BusyRetryService = std::make_shared<Features::SpeedTest::DiagnosticsBusyRetryService>(
+        diagnostics.Clock != nullptr ? *diagnostics.Clock : Lumiq::Coord::SystemMonotonicClock::Instance());
     // 9. LatencyTrendService
+    diagnostics.LatencyTrendService = std::make_shared<Features::SpeedTest::LatencyTrendService>();
     // 10. IDiagnosticsCaptureOptions
-    // 11. DiagnosticsCaptureOrchestrator
+    diagnostics.CaptureOptions = std::make_shared<const Features::SpeedTest::DiagnosticsCaptureOptions>();
+    // 11. DiagnosticsCaptureOrchestrator: made after 12 and 14, which it uses.
     // 12. TempDirectoryCleanup
     diagnostics.TempDirectoryCleanup = std::make_shared<Services::TempDirectoryCleanup>(loggers);
     // 13. DiagnosticsStateSignalTracker (an event observer too, see AddDiagnosticsInfrastructure)
     diagnostics.StateSignalTracker = std::make_shared<Services::DiagnosticsStateSignalTracker>(loggers);
     // 14. DiagnosticsCaptureSignalTracker (an event observer too)
+    diagnostics.CaptureSignalTracker =
+        std::make_shared<Features::SpeedTest::DiagnosticsCaptureSignalTracker>();
+    // 11.
+    diagnostics.CaptureOrchestrator = MakeCaptureOrchestrator(diagnostics);
     // 15. IDiscoveredPropertiesStore
     // 16. DiagnosticsPropertyDiscoveryService (an event observer too)
     // 17. The command descriptors, made at their first use from the handlers handed over below.
@@ -90,6 +130,7 @@ Hosting::LumiqServerHostBuilder& HostApplicationBuilderExtensions::AddDiagnostic
         diagnostics->ResponseWriter, diagnostics->ConsoleReader, STDIN_FILENO);
     // 13, 14, 16. The engine's camera-event observers.
     services.EventObservers.push_back(diagnostics->StateSignalTracker);
+    services.EventObservers.push_back(diagnostics->CaptureSignalTracker);
     // 18. The run-mode-3 worker; run mode 4 reads its commands through the REPL's worker instead.
     if (runMode != Configuration::RunMode::DiagnosticsRepl) {
         builder.AddHostedService(std::make_shared<Dispatcher::DiagnosticsConsoleService>(

@@ -37,7 +37,7 @@ std::chrono::system_clock::time_point Start() {
 
 class RunCollectorTest : public ::testing::Test {
   protected:
-    SpeedTestClock Clock() {
+    Services::UtcClock Clock() {
         return [this] { return clock_.Now(); };
     }
     DiagnosticsRunCollector MakeCollector() {

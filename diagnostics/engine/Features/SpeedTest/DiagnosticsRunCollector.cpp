@@ -13,7 +13,7 @@ using Contracts::Results::SpeedTest::DiagSpan;
 
 DiagnosticsRunCollector::DiagnosticsRunCollector(EventSink eventSink,
                                                  std::optional<Lumiq::Log::Logger> logger,
-                                                 SpeedTestClock clock)
+                                                 Services::UtcClock clock)
     : eventSink_(std::move(eventSink)), logger_(std::move(logger)), clock_(std::move(clock)) {}
 
 void DiagnosticsRunCollector::AddEvent(std::string type, std::string severity, std::string message,

@@ -18,6 +18,7 @@
 #include "diagnostics/contract/results/speedtest/DiagEventsSummary.hpp"
 #include "diagnostics/contract/results/speedtest/DiagSpan.hpp"
 #include "diagnostics/engine/Features/SpeedTest/SpeedTestTexts.hpp"
+#include "diagnostics/engine/Services/UtcClock.hpp"
 
 namespace Lumiqhost::Diagnostics::Features::SpeedTest {
 
@@ -36,7 +37,7 @@ class DiagnosticsRunCollector {
     using WriteExtra = std::function<void(Lumiq::Json::JsonWriter&)>;
 
     DiagnosticsRunCollector(EventSink eventSink, std::optional<Lumiq::Log::Logger> logger,
-                            SpeedTestClock clock = SystemSpeedTestClock());
+                            Services::UtcClock clock = Services::SystemUtcClock());
 
     void AddEvent(std::string type, std::string severity, std::string message,
                   std::optional<std::string> spanId, std::optional<std::string> cameraId);
@@ -64,7 +65,7 @@ class DiagnosticsRunCollector {
   private:
     const EventSink eventSink_;
     const std::optional<Lumiq::Log::Logger> logger_;
-    const SpeedTestClock clock_;
+    const Services::UtcClock clock_;
 
     mutable std::mutex mutex_;
     std::vector<Contracts::Results::SpeedTest::DiagEvent> events_;  // guarded by mutex_

@@ -33,7 +33,7 @@ std::optional<Contracts::Json::UtcDateTime> ToUtc(
 
 }  // namespace
 
-ShotTimeline::ShotTimeline(SpeedTestClock clock)
+ShotTimeline::ShotTimeline(Services::UtcClock clock)
     : clock_(std::move(clock)),
       shotId_("shot-" + SpeedTestTexts::UtcStamp(clock_(), true) + "-" + SpeedTestTexts::NewGuidHex()) {}
 

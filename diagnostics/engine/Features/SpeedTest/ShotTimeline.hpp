@@ -10,6 +10,7 @@
 #include "diagnostics/contract/results/speedtest/DiagCaptureShotTimeline.hpp"
 #include "diagnostics/contract/results/speedtest/DiagCaptureStageTiming.hpp"
 #include "diagnostics/engine/Features/SpeedTest/SpeedTestTexts.hpp"
+#include "diagnostics/engine/Services/UtcClock.hpp"
 
 namespace Lumiqhost::Diagnostics::Features::SpeedTest {
 
@@ -28,7 +29,7 @@ class ShotTimeline {
     // A shot without a related camera event is an event time-out once this much has passed since T0.
     static constexpr std::chrono::seconds kEventTimeout{6};
 
-    explicit ShotTimeline(SpeedTestClock clock = SystemSpeedTestClock());
+    explicit ShotTimeline(Services::UtcClock clock = Services::SystemUtcClock());
 
     const std::string& ShotId() const noexcept { return shotId_; }
 
@@ -57,7 +58,7 @@ class ShotTimeline {
     void SetMark(Mark& mark);
     Contracts::Results::SpeedTest::DiagCaptureDerivedTimings DerivedTimingsLocked() const;
 
-    const SpeedTestClock clock_;
+    const Services::UtcClock clock_;
     const std::string shotId_;
 
     mutable std::mutex mutex_;

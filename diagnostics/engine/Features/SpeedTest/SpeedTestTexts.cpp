@@ -7,10 +7,6 @@
 
 namespace Lumiqhost::Diagnostics::Features::SpeedTest {
 
-SpeedTestClock SystemSpeedTestClock() {
-    return [] { return std::chrono::system_clock::now(); };
-}
-
 std::string SpeedTestTexts::NewGuidHex() {
     uuid_t id;
     uuid_generate_random(id);

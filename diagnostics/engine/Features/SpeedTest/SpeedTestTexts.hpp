@@ -2,16 +2,9 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace Lumiqhost::Diagnostics::Features::SpeedTest {
-
-// The wall clock the speed test stamps its spans, events and marks with (UTC); tests hand in a manual
-// one. Callable from any thread.
-using SpeedTestClock = std::function<std::chrono::system_clock::time_point()>;
-
-SpeedTestClock SystemSpeedTestClock();
 
 // Texts of the speed test's ids and stamps. Stateless; any thread; never throws but std::bad_alloc.
 class SpeedTestTexts {

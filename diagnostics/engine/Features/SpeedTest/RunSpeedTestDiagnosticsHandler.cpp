@@ -1,0 +1,52 @@
+#include "diagnostics/engine/Features/SpeedTest/RunSpeedTestDiagnosticsHandler.hpp"
+
+#include <utility>
+
+#include "diagnostics/engine/DependencyInjection/DiagnosticsServices.hpp"
+#include "diagnostics/engine/Services/ActiveCameraRequirement.hpp"
+#include "diagnostics/engine/Services/VolumeNameResolver.hpp"
+
+namespace Lumiqhost::Diagnostics::Features::SpeedTest {
+
+RunSpeedTestDiagnosticsHandler::RunSpeedTestDiagnosticsHandler(
+    const DependencyInjection::DiagnosticsServices& services)
+    : RunSpeedTestDiagnosticsHandler(Collaborators{services.CameraState, services.Camera.VolumeOperation,
+                                                   services.CaptureOrchestrator}) {}
+
+RunSpeedTestDiagnosticsHandler::RunSpeedTestDiagnosticsHandler(Collaborators collaborators)
+    : c_(std::move(collaborators)) {}
+
+std::optional<Contracts::Json::OrderedMap<std::string>> RunSpeedTestDiagnosticsHandler::ParameterSchema()
+    const {
+    return Contracts::Json::OrderedMap<std::string>{{"volumeName", "string"}};
+}
+
+void RunSpeedTestDiagnosticsHandler::ExecuteAsync(const Contracts::Requests::DiagnosticsApiRequest& request,
+                                                  Protocol::IDiagnosticsResponseWriter& writer,
+                                                  const Lumiq::Coord::CancellationToken& token) {
+    const std::string id = request.Id().value_or(std::string());
+    const auto camera = Services::ActiveCameraRequirement::RequireActiveCamera(*c_.CameraState, writer, id);
+    if (!camera) {
+        return;
+    }
+    const auto volumeName = Services::VolumeNameResolver::TryParseVolumeName(request.Parameters());
+    if (!volumeName) {
+        writer.WriteErrorAsync(id, "invalid_parameters", "volumeName is required.");
+        return;
+    }
+    const auto listed = c_.Volumes->ListVolumesAsync(camera, token);
+    if (listed.IsFailure()) {
+        writer.WriteErrorAsync(id, "internal_error", "Failed to list volumes: " + listed.Message());
+        return;
+    }
+    const auto volume = Services::VolumeNameResolver::TryGetVolumeByName(camera->Volumes(), *volumeName);
+    if (!volume) {
+        writer.WriteErrorAsync(id, "volume_not_found", "No volume matched '" + *volumeName + "'.");
+        return;
+    }
+    const auto identity =
+        Services::ActiveCameraRequirement::ToCameraInfo(c_.CameraState->ActiveCameraIndex(), *camera);
+    writer.WriteResponseAsync(id, c_.Orchestrator->CaptureAndTransferAsync(camera, volume, identity, token));
+}
+
+}  // namespace Lumiqhost::Diagnostics::Features::SpeedTest
