@@ -37,7 +37,8 @@ std::shared_ptr<Features::SpeedTest::DiagnosticsCaptureOrchestrator> MakeCapture
         diagnostics.Loggers->CreateLogger(Orchestrator::kSourceContext),
         diagnostics.CaptureOptions,
         Services::SystemUtcClock(),
-        {}});
+        {},
+        nullptr});
 }
 
 }  // namespace

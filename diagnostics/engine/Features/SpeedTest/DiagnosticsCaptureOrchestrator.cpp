@@ -46,16 +46,6 @@ constexpr std::string_view SaveToName(EdsSaveTo value) {
     return value == EdsSaveTo::Both ? "Both" : value == EdsSaveTo::Camera ? "Camera" : "Host";
 }
 
-// Opens the downloaded file read-only and closes it again: the host's last touch of the shot.
-void FinalizeOnHost(const std::filesystem::path& path, const CancellationToken& token) {
-    token.ThrowIfCancellationRequested();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        throw std::system_error(errno, std::generic_category(), "Could not open " + path.string());
-    }
-    ::close(fd);
-}
-
 template <class T>
 void Require(const T& collaborator, std::string_view name) {
     if (!collaborator) {
@@ -125,6 +115,16 @@ DiagnosticsCaptureOrchestrator::DiagnosticsCaptureOrchestrator(Collaborators col
     Require(c_.ResponseWriter, "the response writer");
     Require(c_.Options, "the capture options");
     Require(c_.Clock, "a clock");
+}
+
+void DiagnosticsCaptureOrchestrator::OpenAndCloseLocalFile(const std::filesystem::path& localFile,
+                                                           const CancellationToken& token) {
+    token.ThrowIfCancellationRequested();
+    const int fd = ::open(localFile.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        throw std::system_error(errno, std::generic_category(), "Could not open " + localFile.string());
+    }
+    ::close(fd);
 }
 
 std::shared_ptr<const DiagRunResult> DiagnosticsCaptureOrchestrator::CaptureAndTransferAsync(
@@ -260,7 +260,11 @@ bool DiagnosticsCaptureOrchestrator::WaitAndDownload(Run& run, const Cancellatio
     run.timeline->SetDownloadTiming(DiagCaptureStageTiming(run.transferMs, run.transferMs, 0));
     run.timeline->SetDownloadCompleteTiming(DiagCaptureStageTiming(0, 0, 0));
     run.timeline->MarkDownloadComplete();
-    FinalizeOnHost(*run.localPath, token);
+    if (c_.FinalizeOnHost) {
+        c_.FinalizeOnHost(*run.localPath, token);
+    } else {
+        OpenAndCloseLocalFile(*run.localPath, token);
+    }
     run.timeline->MarkHostFinalizeComplete();
     run.Close("ok");
 

@@ -66,6 +66,11 @@ class DiagnosticsCaptureOrchestrator {
         const std::shared_ptr<const Canon::State::CameraVolumeInfo>& volume, std::string_view fileName,
         const Lumiq::Coord::CancellationToken& token)>;
 
+    // The host's last touch of the downloaded file (step of the "download" span); throws what the file
+    // system reports, OperationCanceledException for a cancelled token.
+    using HostFinalize = std::function<void(const std::filesystem::path& localFile,
+                                            const Lumiq::Coord::CancellationToken& token)>;
+
     struct Collaborators {
         std::shared_ptr<Canon::Operations::ICanonSdkLifecycleOperation> Lifecycle;
         std::shared_ptr<Canon::Operations::ICanonSessionOperation> Session;
@@ -83,10 +88,16 @@ class DiagnosticsCaptureOrchestrator {
         Services::UtcClock Clock;
         // The system temporary folder; empty: the platform's (TMPDIR honoured).
         std::filesystem::path SystemTemporary;
+        // None: the file opened read-only and closed again.
+        HostFinalize FinalizeOnHost;
     };
 
     // Throws std::invalid_argument when a collaborator is missing.
     explicit DiagnosticsCaptureOrchestrator(Collaborators collaborators);
+
+    // The file opened read-only and closed again.
+    static void OpenAndCloseLocalFile(const std::filesystem::path& localFile,
+                                      const Lumiq::Coord::CancellationToken& token);
 
     std::shared_ptr<const Contracts::Results::SpeedTest::DiagRunResult> CaptureAndTransferAsync(
         const std::shared_ptr<Canon::State::CameraListItem>& camera,

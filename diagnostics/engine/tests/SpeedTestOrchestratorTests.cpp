@@ -1,0 +1,306 @@
+// run_speed_test over fake camera operations, a fake download monitor, a recording sleeper on a fake
+// monotonic clock, a manual wall clock and a short capture window.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/coord/CancellationTokenSource.hpp"
+#include "base/coord/OperationCanceledException.hpp"
+#include "base/json/JsonWriter.hpp"
+#include "base/log/LoggerFactory.hpp"
+#include "camera/Canon/State/CameraList.hpp"
+#include "camera/Canon/State/CameraModelServices.hpp"
+#include "camera/Canon/State/CanonStateStore.hpp"
+#include "diagnostics/engine/Features/SpeedTest/DiagnosticsCaptureOrchestrator.hpp"
+#include "diagnostics/engine/Features/SpeedTest/RunSpeedTestDiagnosticsHandler.hpp"
+#include "diagnostics/engine/Services/TempDirectoryCleanup.hpp"
+#include "diagnostics/engine/tests/DiagnosticsApiCapture.hpp"
+#include "diagnostics/engine/tests/FakeSpeedTestCamera.hpp"
+#include "sdk/Canon/EdsdkRunState.hpp"
+#include "testing/FakeMonotonicClock.hpp"
+#include "testing/ManualWallClock.hpp"
+#include "testing/TempDirectory.hpp"
+#include "testing/WaitUntil.hpp"
+
+namespace Lumiqhost::Diagnostics::Features::SpeedTest {
+namespace {
+
+using Canon::Events::Download::DownloadCompletionResult;
+using Canon::Operations::Results::DirItemInfo;
+using Canon::State::CameraListItem;
+using Contracts::Requests::DiagnosticsApiRequest;
+using EDSDKLib::EdsSaveTo;
+using Lumiq::Json::JsonValue;
+using std::chrono::milliseconds;
+using Tests::DiagnosticsApiCapture;
+using Tests::SpeedTestRef;
+
+constexpr std::string_view kOrchestrator = DiagnosticsCaptureOrchestrator::kSourceContext;
+const EDSDKLib::EdsRef kShotRef = SpeedTestRef(0x501);
+const EDSDKLib::EdsRef kOlderRef = SpeedTestRef(0x502);
+
+class WindowOptions final : public IDiagnosticsCaptureOptions {
+  public:
+    explicit WindowOptions(milliseconds window) : window_(window) {}
+    milliseconds CaptureWaitTimeout() const override { return window_; }
+
+  private:
+    milliseconds window_;
+};
+
+std::chrono::system_clock::time_point Start() {
+    return std::chrono::system_clock::time_point(std::chrono::sys_days(std::chrono::year(2026) / 5 / 6)) +
+           std::chrono::hours(7);
+}
+
+std::string Compact(const JsonValue& value) {
+    Lumiq::Json::JsonWriter writer;
+    writer.Value(value);
+    return writer.Take();
+}
+
+DirItemInfo CardFile(EDSDKLib::EdsRef reference, std::string name, std::uint64_t size) {
+    EDSDKLib::EdsDirectoryItemInfo info{};
+    info.Size = size;
+    info.FileName = std::move(name);
+    return DirItemInfo(reference, info);
+}
+
+// One camera with one card "SD1"; the orchestrator and the handler over the fakes.
+class SpeedTestOrchestratorTest : public ::testing::Test {
+  protected:
+    SpeedTestOrchestratorTest() {
+        loggers_ = std::make_shared<Lumiq::Log::LoggerFactory>(capture_.pipeline);
+        auto list = std::make_shared<Canon::State::CameraList>(SpeedTestRef(0x1), modelServices_);
+        camera_ = list->AddCamera(SpeedTestRef(0x10));
+        camera_->SetCameraDescription("Canon EOS Sim");
+        camera_->SetCameraPort("usb:001,004");
+        volume_ = std::make_shared<Canon::State::CameraVolumeInfo>(
+            SpeedTestRef(0x20), Canon::State::CameraVolumeInfo::Fields{"SD1", 1u << 30, 1u << 29, 2, 2},
+            camera_, modelServices_);
+        volumes_->volumes = {volume_};
+        store_->SetCameraList(list);
+        cameraState_->SetActiveCameraIndex(0);
+        files_ = {CardFile(kShotRef, "IMG_0001.JPG", 4096)};
+    }
+
+    DiagnosticsCaptureOrchestrator::Collaborators Collaborators(milliseconds window) {
+        return {lifecycle_,
+                session_,
+                shutter_,
+                directory_,
+                monitor_,
+                [this](const auto&, const auto& volume, std::string_view fileName, const auto&) {
+                    searchedVolume_ = volume;
+                    searchedName_ = std::string(fileName);
+                    return files_;
+                },
+                std::make_shared<DiagnosticsBusyRetryService>(
+                    stopwatch_,
+                    [this](milliseconds delay, const Lumiq::Coord::CancellationToken& token) {
+                        token.ThrowIfCancellationRequested();
+                        delays_.push_back(delay);
+                        stopwatch_.Advance(delay);
+                    }),
+                trends_,
+                std::make_shared<Services::TempDirectoryCleanup>(*loggers_),
+                tracker_,
+                capture_.writer,
+                capture_.Logger(kOrchestrator),
+                std::make_shared<WindowOptions>(window),
+                [this] { return wall_.Now(); },
+                temp_.Path(),
+                [this](const std::filesystem::path& local, const Lumiq::Coord::CancellationToken&) {
+                    finalized_ = local;
+                    wall_.Advance(hostFinalize_);
+                }};
+    }
+
+    // The shutter's press makes the camera deliver `bytes` in `transfer` (the download road's times).
+    void DownloadOnPress(std::int64_t bytes = 4096, milliseconds transfer = milliseconds(150)) {
+        shutter_->onPress = [this, bytes, transfer] {
+            tracker_->OnEvent(Canon::Values::Event::CanonEventArgs::ForObject(0x208), camera_);
+            monitor_->started.TrySetResult();
+            monitor_->completion.TrySetResult(
+                DownloadCompletionResult{Start(), Start() + transfer, bytes, "IMG_0001.JPG", true, false});
+        };
+    }
+
+    // The run through the handler: the one answer (response or error) as parsed JSON.
+    JsonValue RunThroughHandler(
+        const std::string& parameters = R"({"volumeName":"sd1"})", milliseconds window = milliseconds(10000),
+        const Lumiq::Coord::CancellationToken& token = Lumiq::Coord::CancellationToken::None()) {
+        orchestrator_ = std::make_shared<DiagnosticsCaptureOrchestrator>(Collaborators(window));
+        RunSpeedTestDiagnosticsHandler handler({cameraState_, volumes_, orchestrator_});
+        handler.ExecuteAsync(
+            DiagnosticsApiRequest("st-1", "run_speed_test", Contracts::Json::RawJson::Parse(parameters)),
+            *capture_.writer, token);
+        return Answer();
+    }
+
+    JsonValue Answer() const {
+        JsonValue answer;
+        int answers = 0;
+        for (const auto& value : capture_.ApiValues()) {
+            if (DiagnosticsApiCapture::Text(value, {"kind"}) != "event") {
+                answer = value;
+                ++answers;
+            }
+        }
+        EXPECT_EQ(answers, 1);
+        return answer;
+    }
+
+    static std::string Spans(const JsonValue& answer) {
+        std::string text;
+        for (const auto& span : answer.Find("result")->Find("spans")->Items()) {
+            text += DiagnosticsApiCapture::Text(span, {"name"}) + ":" +
+                    DiagnosticsApiCapture::Text(span, {"status"});
+            if (span.Find("errorCode")->IsString()) {
+                text += ":" + span.Find("errorCode")->GetString();
+            }
+            text += " ";
+        }
+        return text;
+    }
+    static std::string Findings(const JsonValue& answer) {
+        std::string text;
+        for (const auto& finding : answer.Find("result")->Find("findings")->Items()) {
+            text += DiagnosticsApiCapture::Text(finding, {"code"}) + " ";
+        }
+        return text;
+    }
+    static const JsonValue& Result(const JsonValue& answer, std::initializer_list<std::string_view> path) {
+        const JsonValue* at = answer.Find("result");
+        for (const auto name : path) {
+            at = at->Find(name);
+        }
+        return *at;
+    }
+    void ExpectFieldsReset() const {
+        const auto next = camera_->NextImage();
+        EXPECT_EQ(next.NextImageState, CameraListItem::NextImageStateType::Empty);
+        EXPECT_EQ(next.NextImagePath, "");
+        EXPECT_EQ(next.NextImageFile, "");
+        EXPECT_EQ(next.ExpectedFileCount + next.FileCount + next.NextImageCnt, 0);
+    }
+
+    DiagnosticsApiCapture capture_;
+    std::shared_ptr<Lumiq::Log::LoggerFactory> loggers_;
+    std::shared_ptr<Tests::FakeSpeedTestLifecycle> lifecycle_ =
+        std::make_shared<Tests::FakeSpeedTestLifecycle>();
+    std::shared_ptr<Tests::FakeSpeedTestSession> session_ = std::make_shared<Tests::FakeSpeedTestSession>();
+    std::shared_ptr<Tests::FakeSpeedTestShutter> shutter_ = std::make_shared<Tests::FakeSpeedTestShutter>();
+    std::shared_ptr<Tests::FakeSpeedTestDirectory> directory_ =
+        std::make_shared<Tests::FakeSpeedTestDirectory>();
+    std::shared_ptr<Tests::FakeSpeedTestDownloadMonitor> monitor_ =
+        std::make_shared<Tests::FakeSpeedTestDownloadMonitor>();
+    std::shared_ptr<Tests::FakeSpeedTestVolumes> volumes_ = std::make_shared<Tests::FakeSpeedTestVolumes>();
+    std::shared_ptr<const Canon::State::CameraModelServices> modelServices_ =
+        Canon::State::CameraModelServices::Create(lifecycle_, session_,
+                                                  Lumiq::Log::LoggerFactory(capture_.pipeline));
+    std::shared_ptr<Canon::State::CanonStateStore> store_ = std::make_shared<Canon::State::CanonStateStore>(
+        Lumiq::Log::LoggerFactory(capture_.pipeline), std::make_shared<Canon::EdsdkRunState>());
+    std::shared_ptr<Services::DiagnosticsCameraState> cameraState_ =
+        std::make_shared<Services::DiagnosticsCameraState>(store_);
+    std::shared_ptr<LatencyTrendService> trends_ = std::make_shared<LatencyTrendService>();
+    std::shared_ptr<DiagnosticsCaptureSignalTracker> tracker_ =
+        std::make_shared<DiagnosticsCaptureSignalTracker>();
+    std::shared_ptr<DiagnosticsCaptureOrchestrator> orchestrator_;
+    Lumiq::Testing::FakeMonotonicClock stopwatch_;
+    Lumiq::Testing::ManualWallClock wall_{Start()};
+    Lumiq::Testing::TempDirectory temp_;
+    std::shared_ptr<CameraListItem> camera_;
+    std::shared_ptr<Canon::State::CameraVolumeInfo> volume_;
+    std::vector<DirItemInfo> files_;
+    std::vector<milliseconds> delays_;
+    milliseconds hostFinalize_{3};
+    std::filesystem::path finalized_;
+    std::shared_ptr<const Canon::State::CameraVolumeInfo> searchedVolume_;
+    std::string searchedName_;
+};
+
+struct HandlerCheckCase {
+    std::string name;
+    std::string parameters;
+    int activeIndex;
+    bool listFails;
+    std::string code;
+    std::string message;
+};
+
+class SpeedTestHandlerCheckTest : public SpeedTestOrchestratorTest,
+                                  public ::testing::WithParamInterface<HandlerCheckCase> {};
+
+TEST_P(SpeedTestHandlerCheckTest, AnswersTheFirstFailedCheckAndStartsNoRun) {
+    cameraState_->SetActiveCameraIndex(GetParam().activeIndex);
+    volumes_->fail = GetParam().listFails;
+    const auto answer = RunThroughHandler(GetParam().parameters);
+    EXPECT_EQ(DiagnosticsApiCapture::Text(answer, {"error", "code"}), GetParam().code);
+    EXPECT_EQ(DiagnosticsApiCapture::Text(answer, {"error", "message"}), GetParam().message);
+    EXPECT_EQ(DiagnosticsApiCapture::Text(answer, {"id"}), "st-1");
+    EXPECT_EQ(shutter_->calls, 0u);
+    EXPECT_TRUE(session_->setCalls.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, SpeedTestHandlerCheckTest,
+    ::testing::Values(HandlerCheckCase{"NoActiveCameraBeforeParameters", "{}", -1, false,
+                                       "camera_not_connected",
+                                       "No camera connected. Use select_camera first."},
+                      HandlerCheckCase{"MissingVolumeName", "{}", 0, false, "invalid_parameters",
+                                       "volumeName is required."},
+                      HandlerCheckCase{"EmptyVolumeName", R"({"volumeName":""})", 0, false,
+                                       "invalid_parameters", "volumeName is required."},
+                      HandlerCheckCase{"VolumeNameNotAString", R"({"volumeName":1})", 0, false,
+                                       "invalid_parameters", "volumeName is required."},
+                      HandlerCheckCase{"VolumeListingFails", R"({"volumeName":"SD1"})", 0, true,
+                                       "internal_error",
+                                       "Failed to list volumes: EdsGetChildCount EDS_ERR_DEVICE_BUSY"},
+                      HandlerCheckCase{"NoSuchVolume", R"({"volumeName":"CF2"})", 0, false,
+                                       "volume_not_found", "No volume matched 'CF2'."}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(SpeedTestOrchestratorTest, ASuccessfulRunPassesWithFiveSpansAndDeletesTheShotsFile) {
+    DownloadOnPress(1024 * 1024, milliseconds(1000));
+    files_ = {CardFile(kShotRef, "img_0001.jpg", 1024 * 1024)};
+    const auto answer = RunThroughHandler();
+
+    EXPECT_EQ(DiagnosticsApiCapture::Text(answer, {"result", "status"}), "PASS");
+    EXPECT_EQ(Spans(answer), "preparation:ok capture:ok wait_for_capture:ok download:ok cleanup:ok ");
+    EXPECT_EQ(Findings(answer), "");
+    EXPECT_EQ(DiagnosticsApiCapture::Text(answer, {"result", "identity", "model"}), "Canon EOS Sim");
+    const auto& transfer = Result(answer, {"metrics", "captureTransfer"});
+    EXPECT_EQ(transfer.Find("throughputMiBps")->TryGetDouble(), 1.0);
+    EXPECT_EQ(transfer.Find("transferDurationMs")->TryGetInt64(), 1000);
+    EXPECT_EQ(transfer.Find("fileName")->GetString(), "IMG_0001.JPG");
+    const auto& stages = *transfer.Find("shotTimeline")->Find("stageTimings");
+    EXPECT_EQ(Compact(stages), R"({"triggerCommand":{"rawCallMs":0,"effectiveMs":0,"retries":0},)"
+                               R"("download":{"rawCallMs":1000,"effectiveMs":1000,"retries":0},)"
+                               R"("downloadComplete":{"rawCallMs":0,"effectiveMs":0,"retries":0}})");
+    EXPECT_EQ(transfer.Find("shotTimeline")->Find("firstRelatedEventCode")->TryGetInt64(), 0x208);
+    EXPECT_EQ(transfer.Find("latencyTrend")->Find("sampleCount")->TryGetInt64(), 1);
+
+    const auto runFolder = finalized_.parent_path();
+    EXPECT_EQ(transfer.Find("localPath")->GetString(), (runFolder / "IMG_0001.JPG").string());
+    EXPECT_EQ(runFolder.parent_path().filename(), "edsdk-diag");
+    EXPECT_EQ(runFolder.filename().string().substr(0, 20), "diag-20260506070000-");
+    EXPECT_EQ(searchedVolume_, volume_);
+    EXPECT_EQ(directory_->deleted, std::vector<EDSDKLib::EdsRef>{kShotRef});
+    ASSERT_EQ(lifecycle_->releases.size(), 1u);
+    EXPECT_EQ(lifecycle_->releases[0].ResourceName, "diagnostics-cleanup-file-item");
+    EXPECT_TRUE(lifecycle_->releases[0].ZeroRequired);
+    EXPECT_EQ(session_->setCalls, (std::vector<EdsSaveTo>{EdsSaveTo::Both, EdsSaveTo::Host}));
+    EXPECT_EQ(monitor_->disposed, 1);
+    EXPECT_FALSE(monitor_->expectedName.has_value());
+    ExpectFieldsReset();
+}
+
+}  // namespace
+}  // namespace Lumiqhost::Diagnostics::Features::SpeedTest
