@@ -302,5 +302,250 @@ TEST_F(SpeedTestOrchestratorTest, ASuccessfulRunPassesWithFiveSpansAndDeletesThe
     ExpectFieldsReset();
 }
 
+TEST_F(SpeedTestOrchestratorTest, AShutterBusyOnAllEightCallsFailsAfterSevenDoublingWaits) {
+    shutter_->codes = {0x81};
+    const auto answer = RunThroughHandler();
+
+    EXPECT_EQ(shutter_->calls, 8u);
+    EXPECT_EQ(delays_, (std::vector<milliseconds>{milliseconds(150), milliseconds(300), milliseconds(600),
+                                                  milliseconds(1200), milliseconds(1500), milliseconds(1500),
+                                                  milliseconds(1500)}));
+    EXPECT_EQ(DiagnosticsApiCapture::Text(answer, {"result", "status"}), "FAIL");
+    EXPECT_EQ(Spans(answer), "preparation:ok capture:error:device_busy ");
+    EXPECT_EQ(Compact(Result(answer, {"findings"})),
+              R"([{"code":"capture_failed","message":"Capture failed: device_busy"}])");
+    EXPECT_EQ(Result(answer, {"spans"}).Items()[1].Find("retries")->TryGetInt64(), 7);
+    EXPECT_EQ(Result(answer, {"metrics", "session", "busyRetries"}).TryGetInt64(), 7);
+    EXPECT_TRUE(Result(answer, {"metrics", "captureTransfer"}).IsNull());
+    EXPECT_EQ(trends_->GetTrend("Canon EOS Sim").SampleCount(), 0);
+    EXPECT_EQ(session_->setCalls.back(), EdsSaveTo::Host);
+    ExpectFieldsReset();
+}
+
+TEST_F(SpeedTestOrchestratorTest, AShutterBusyTwiceThenAcceptedKeepsTheFirstCallApartFromTheWaits) {
+    shutter_->codes = {0x81, 0x2019, 0};
+    DownloadOnPress();
+    const auto deliver = shutter_->onPress;
+    shutter_->onPress = [this, deliver] {
+        stopwatch_.Advance(milliseconds(40));
+        if (shutter_->calls == 2) {
+            deliver();
+        }
+    };
+    const auto answer = RunThroughHandler();
+
+    EXPECT_EQ(DiagnosticsApiCapture::Text(answer, {"result", "status"}), "PASS");
+    EXPECT_EQ(Compact(Result(
+                  answer, {"metrics", "captureTransfer", "shotTimeline", "stageTimings", "triggerCommand"})),
+              R"({"rawCallMs":40,"effectiveMs":570,"retries":2})");
+    EXPECT_EQ(Result(answer, {"metrics", "session", "busyRetries"}).TryGetInt64(), 2);
+}
+
+TEST_F(SpeedTestOrchestratorTest, NoDownloadWithinTheWindowIsACaptureTimeoutInItsWait) {
+    const auto answer = RunThroughHandler(R"({"volumeName":"SD1"})", milliseconds(200));
+
+    EXPECT_EQ(DiagnosticsApiCapture::Text(answer, {"result", "status"}), "FAIL");
+    EXPECT_EQ(Spans(answer), "preparation:ok capture:ok wait_for_capture:error:capture_timeout ");
+    EXPECT_EQ(Findings(answer), "capture_timeout ");
+    EXPECT_EQ(Compact(Result(answer, {"errors"})),
+              R"([{"code":"capture_timeout","message":"No captured file found within timeout window.",)"
+              R"("retryable":false,"recoverable":false}])");
+    EXPECT_TRUE(Result(answer, {"metrics", "captureTransfer"}).IsNull());
+    EXPECT_EQ(capture_.Messages(kOrchestrator, Lumiq::Log::LogLevel::Warning),
+              std::vector<std::string>{"Capture wait timed out after 0.2s"});
+    EXPECT_EQ(monitor_->disposed, 1);
+    ExpectFieldsReset();
+}
+
+TEST_F(SpeedTestOrchestratorTest, ADownloadThatStartsLateRunsIntoTheSameWindow) {
+    std::thread late([this] {
+        // The download starts once the run waits for it, and never ends.
+        if (Lumiq::Testing::WaitUntil([this] { return monitor_->started.WaiterCount() > 0; })) {
+            monitor_->started.TrySetResult();
+        }
+    });
+    const auto answer = RunThroughHandler(R"({"volumeName":"SD1"})", milliseconds(300));
+    late.join();
+
+    EXPECT_EQ(Spans(answer), "preparation:ok capture:ok wait_for_capture:ok download:error:capture_timeout ");
+    EXPECT_EQ(Findings(answer), "capture_timeout ");
+}
+
+TEST_F(SpeedTestOrchestratorTest, ACallerCancelRacingTheWindowGivesNoAnswerAndStillPutsTheCameraBack) {
+    Lumiq::Coord::CancellationTokenSource caller;
+    shutter_->onPress = [&caller] { caller.Cancel(); };
+    camera_->UpdateNextImage([](CameraListItem::NextImageSettings& next) { next.NextImageCnt = 9; });
+
+    EXPECT_THROW(RunThroughHandler(R"({"volumeName":"SD1"})", milliseconds(1), caller.Token()),
+                 Lumiq::Coord::OperationCanceledException);
+    for (const auto& value : capture_.ApiValues()) {
+        EXPECT_EQ(DiagnosticsApiCapture::Text(value, {"kind"}), "event");
+    }
+    EXPECT_EQ(DiagnosticsApiCapture::Text(capture_.ApiValues().back(), {"data", "message"}),
+              "Completed wait_for_capture: error");
+    EXPECT_EQ(session_->setCalls.back(), EdsSaveTo::Host);
+    EXPECT_EQ(monitor_->disposed, 1);
+    EXPECT_TRUE(capture_.Messages(kOrchestrator, Lumiq::Log::LogLevel::Warning).empty());
+    ExpectFieldsReset();
+}
+
+TEST_F(SpeedTestOrchestratorTest, ACallerCancelInTheCleanupStillReleasesWhatWasFound) {
+    DownloadOnPress();
+    Lumiq::Coord::CancellationTokenSource caller;
+    files_ = {CardFile(kShotRef, "IMG_0001.JPG", 4096), CardFile(kOlderRef, "IMG_0001.JPG", 100)};
+    const auto run = [&] {
+        auto collaborators = Collaborators(milliseconds(10000));
+        collaborators.FindFiles = [&](const auto&, const auto&, std::string_view, const auto&) {
+            caller.Cancel();
+            return files_;
+        };
+        DiagnosticsCaptureOrchestrator(std::move(collaborators))
+            .CaptureAndTransferAsync(camera_, volume_,
+                                     Contracts::Results::Common::DiagnosticsCameraInfo(0, "m", "p"),
+                                     caller.Token());
+    };
+
+    EXPECT_THROW(run(), Lumiq::Coord::OperationCanceledException);
+    EXPECT_TRUE(directory_->deleted.empty());
+    ASSERT_EQ(lifecycle_->releases.size(), 2u);
+    EXPECT_EQ(lifecycle_->releases[0].Reference, kShotRef);
+    EXPECT_EQ(lifecycle_->releases[1].Reference, kOlderRef);
+    EXPECT_EQ(session_->setCalls.back(), EdsSaveTo::Host);
+}
+
+TEST_F(SpeedTestOrchestratorTest, AFailedSaveToReadStopsThePreparationAndWritesNoSaveTo) {
+    session_->getSaveToError = 0x81;
+    camera_->UpdateNextImage([](CameraListItem::NextImageSettings& next) {
+        next.NextImageState = CameraListItem::NextImageStateType::WaitForDownload;
+        next.NextImagePath = "/elsewhere";
+        next.ExpectedFileCount = 2;
+    });
+    const auto answer = RunThroughHandler();
+
+    EXPECT_EQ(DiagnosticsApiCapture::Text(answer, {"result", "status"}), "FAIL");
+    EXPECT_EQ(Spans(answer), "preparation:error:internal_error ");
+    EXPECT_EQ(
+        Compact(Result(answer, {"errors"})),
+        R"([{"code":"internal_error","message":"Failed to read SaveTo property, EDS error 0x00000081. )"
+        R"(Aborting to prevent leaving camera in unexpected state.","retryable":false,"recoverable":false}])");
+    EXPECT_TRUE(session_->setCalls.empty());
+    EXPECT_EQ(shutter_->calls, 0u);
+    EXPECT_EQ(capture_.Messages(kOrchestrator, Lumiq::Log::LogLevel::Error),
+              std::vector<std::string>{"Speed test failed unexpectedly"});
+    ExpectFieldsReset();
+}
+
+struct FinalizeCase {
+    std::string name;
+    milliseconds hostFinalize;
+    std::string findings;
+};
+
+class SpeedTestHostFinalizeTest : public SpeedTestOrchestratorTest,
+                                  public ::testing::WithParamInterface<FinalizeCase> {};
+
+TEST_P(SpeedTestHostFinalizeTest, OnlyAFinalizeAbove1200MsIsSlow) {
+    DownloadOnPress();
+    hostFinalize_ = GetParam().hostFinalize;
+    const auto answer = RunThroughHandler();
+
+    EXPECT_EQ(DiagnosticsApiCapture::Text(answer, {"result", "status"}), "PASS");
+    EXPECT_EQ(Findings(answer), GetParam().findings);
+    const auto& shot = Result(answer, {"metrics", "captureTransfer", "shotTimeline"});
+    EXPECT_EQ(shot.Find("timings")->Find("hostFinalizeMs")->TryGetInt64(), GetParam().hostFinalize.count());
+    if (!GetParam().findings.empty()) {
+        EXPECT_EQ(
+            Compact(Result(answer, {"findings"}).Items()[0]),
+            R"({"code":"host_finalize_slow","message":"Host finalize phase is slow; check local disk load )"
+            R"(or scanning software.","shotId":")" +
+                shot.Find("shotId")->GetString() + R"(","hostFinalizeMs":1201})");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Finalize, SpeedTestHostFinalizeTest,
+                         ::testing::Values(FinalizeCase{"Exactly1200", milliseconds(1200), ""},
+                                           FinalizeCase{"Just1201", milliseconds(1201),
+                                                        "host_finalize_slow "}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(SpeedTestOrchestratorTest, ADownloadOfNoMeasurableDurationHasNoThroughput) {
+    DownloadOnPress(4096, milliseconds(0));
+    const auto answer = RunThroughHandler();
+    EXPECT_EQ(Result(answer, {"metrics", "captureTransfer", "throughputMiBps"}).RawNumber(), "0");
+    EXPECT_EQ(Result(answer, {"metrics", "captureTransfer", "transferDurationMs"}).TryGetInt64(), 0);
+}
+
+struct CleanupCase {
+    std::string name;
+    std::vector<DirItemInfo> files;
+    std::uint32_t deleteError;
+    std::string status;
+    std::string findings;
+    std::vector<EDSDKLib::EdsRef> deleted;
+};
+
+class SpeedTestCleanupTest : public SpeedTestOrchestratorTest,
+                             public ::testing::WithParamInterface<CleanupCase> {};
+
+TEST_P(SpeedTestCleanupTest, DeletesOnlyTheOneFileOfTheShotsNameAndSize) {
+    DownloadOnPress(4096);
+    files_ = GetParam().files;
+    directory_->deleteError = GetParam().deleteError;
+    const auto answer = RunThroughHandler();
+
+    EXPECT_EQ(DiagnosticsApiCapture::Text(answer, {"result", "status"}), GetParam().status);
+    EXPECT_EQ(Findings(answer), GetParam().findings);
+    EXPECT_EQ(Spans(answer), "preparation:ok capture:ok wait_for_capture:ok download:ok cleanup:ok ");
+    EXPECT_EQ(searchedName_, "IMG_0001.JPG");
+    EXPECT_EQ(directory_->deleted, GetParam().deleted);
+    EXPECT_EQ(lifecycle_->releases.size(), GetParam().files.size());
+    EXPECT_FALSE(Result(answer, {"metrics", "captureTransfer"}).IsNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cleanup, SpeedTestCleanupTest,
+    ::testing::Values(
+        CleanupCase{"NotOnTheCard", {}, 0, "WARN", "cleanup_not_found ", {}},
+        CleanupCase{"OnlyAnOlderFileOfThatName",
+                    {CardFile(kOlderRef, "IMG_0001.JPG", 100)},
+                    0,
+                    "WARN",
+                    "cleanup_not_found ",
+                    {}},
+        CleanupCase{"TwoOfTheSameNameAndSize",
+                    {CardFile(kOlderRef, "IMG_0001.JPG", 4096), CardFile(kShotRef, "IMG_0001.JPG", 4096)},
+                    0,
+                    "WARN",
+                    "cleanup_not_found ",
+                    {}},
+        CleanupCase{"TheShotBesideAnOlderFile",
+                    {CardFile(kOlderRef, "IMG_0001.JPG", 100), CardFile(kShotRef, "IMG_0001.JPG", 4096)},
+                    0,
+                    "PASS",
+                    "",
+                    {kShotRef}},
+        CleanupCase{"DeleteRefusedWhileBusy",
+                    {CardFile(kShotRef, "IMG_0001.JPG", 4096)},
+                    0x81,
+                    "WARN",
+                    "cleanup_not_deleted ",
+                    {kShotRef, kShotRef, kShotRef, kShotRef}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(SpeedTestOrchestratorTest, RefusedSaveToValuesAreLoggedAndTheRunGoesOn) {
+    DownloadOnPress();
+    session_->refused = {EdsSaveTo::Both, EdsSaveTo::Camera};
+    const auto answer = RunThroughHandler();
+
+    EXPECT_EQ(DiagnosticsApiCapture::Text(answer, {"result", "status"}), "PASS");
+    EXPECT_EQ(session_->setCalls,
+              (std::vector<EdsSaveTo>{EdsSaveTo::Both, EdsSaveTo::Camera, EdsSaveTo::Host}));
+    EXPECT_EQ(capture_.Messages(kOrchestrator, Lumiq::Log::LogLevel::Warning),
+              (std::vector<std::string>{
+                  "Failed to set SaveTo=Both, EDS error 0x00000060",
+                  "Failed to set SaveTo=Camera, EDS error 0x00000060",
+                  "All SaveTo configurations failed, proceeding with current camera setting"}));
+}
+
 }  // namespace
 }  // namespace Lumiqhost::Diagnostics::Features::SpeedTest
