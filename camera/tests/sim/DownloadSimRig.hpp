@@ -40,6 +40,8 @@ class DownloadSimRig {
     DownloadSimRig& operator=(const DownloadSimRig&) = delete;
 
     void Start(const std::string& faults = "[]", int cameras = 1);
+    // The same over a whole scenario of `cameras` cameras.
+    void StartScenario(const std::string& scenarioJson, int cameras = 1);
     // Stops the workers, closes the sessions and gives every reference back; what is left alive after is
     // the simulator's count of live objects.
     void Stop();

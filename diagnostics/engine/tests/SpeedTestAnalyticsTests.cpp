@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -149,6 +150,7 @@ struct ErrorCase {
     std::string name;
     std::uint32_t edsError;
     std::string json;
+    friend void PrintTo(const ErrorCase& value, std::ostream* out) { *out << value.name; }
 };
 
 class ErrorTableTest : public ::testing::TestWithParam<ErrorCase> {};
@@ -186,6 +188,7 @@ struct TimelineCase {
     milliseconds builtAfter;
     std::optional<std::string> statusDetail;
     bool eventTimeout;
+    friend void PrintTo(const TimelineCase& value, std::ostream* out) { *out << value.name; }
 };
 
 class ShotTimelineTableTest : public ::testing::TestWithParam<TimelineCase> {};
@@ -299,6 +302,7 @@ struct PercentileCase {
     int count;
     std::int64_t p50;
     std::int64_t p95;
+    friend void PrintTo(const PercentileCase& value, std::ostream* out) { *out << value.name; }
 };
 
 class PercentileTest : public ::testing::TestWithParam<PercentileCase> {};

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -233,6 +234,7 @@ struct HandlerCheckCase {
     bool listFails;
     std::string code;
     std::string message;
+    friend void PrintTo(const HandlerCheckCase& value, std::ostream* out) { *out << value.name; }
 };
 
 class SpeedTestHandlerCheckTest : public SpeedTestOrchestratorTest,
@@ -439,6 +441,7 @@ struct FinalizeCase {
     std::string name;
     milliseconds hostFinalize;
     std::string findings;
+    friend void PrintTo(const FinalizeCase& value, std::ostream* out) { *out << value.name; }
 };
 
 class SpeedTestHostFinalizeTest : public SpeedTestOrchestratorTest,
@@ -482,6 +485,7 @@ struct CleanupCase {
     std::string status;
     std::string findings;
     std::vector<EDSDKLib::EdsRef> deleted;
+    friend void PrintTo(const CleanupCase& value, std::ostream* out) { *out << value.name; }
 };
 
 class SpeedTestCleanupTest : public SpeedTestOrchestratorTest,
