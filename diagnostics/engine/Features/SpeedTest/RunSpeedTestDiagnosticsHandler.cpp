@@ -4,6 +4,7 @@
 
 #include "diagnostics/engine/DependencyInjection/DiagnosticsServices.hpp"
 #include "diagnostics/engine/Services/ActiveCameraRequirement.hpp"
+#include "diagnostics/engine/Services/NamedVolumeRequirement.hpp"
 #include "diagnostics/engine/Services/VolumeNameResolver.hpp"
 
 namespace Lumiqhost::Diagnostics::Features::SpeedTest {
@@ -34,14 +35,9 @@ void RunSpeedTestDiagnosticsHandler::ExecuteAsync(const Contracts::Requests::Dia
         writer.WriteErrorAsync(id, "invalid_parameters", "volumeName is required.");
         return;
     }
-    const auto listed = c_.Volumes->ListVolumesAsync(camera, token);
-    if (listed.IsFailure()) {
-        writer.WriteErrorAsync(id, "internal_error", "Failed to list volumes: " + listed.Message());
-        return;
-    }
-    const auto volume = Services::VolumeNameResolver::TryGetVolumeByName(camera->Volumes(), *volumeName);
+    const auto volume = Services::NamedVolumeRequirement::RequireNamedVolume(*c_.Volumes, camera, *volumeName,
+                                                                             writer, id, token);
     if (!volume) {
-        writer.WriteErrorAsync(id, "volume_not_found", "No volume matched '" + *volumeName + "'.");
         return;
     }
     const auto identity =
