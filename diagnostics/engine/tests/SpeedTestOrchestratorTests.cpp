@@ -551,5 +551,56 @@ TEST_F(SpeedTestOrchestratorTest, RefusedSaveToValuesAreLoggedAndTheRunGoesOn) {
                   "All SaveTo configurations failed, proceeding with current camera setting"}));
 }
 
+TEST(DiagnosticsCaptureSignalTrackerTest, MarksOnlyTheArmedShotWithItsRelatedObjectEventsFromAnyCamera) {
+    Lumiq::Testing::ManualWallClock wall(Start());
+    const auto timeline = std::make_shared<ShotTimeline>([&] { return wall.Now(); });
+    DiagnosticsCaptureSignalTracker tracker;
+    using Canon::Values::Event::CanonEventArgs;
+
+    EXPECT_EQ(tracker.EventKind(), Canon::Values::Event::CanonEventKind::Object);
+    tracker.OnEvent(CanonEventArgs::ForObject(0x204), nullptr);  // nothing armed yet
+    tracker.Begin(timeline);
+    wall.Advance(milliseconds(5));
+    tracker.OnEvent(CanonEventArgs::ForObject(0x203), nullptr);  // not a file of the shot
+    wall.Advance(milliseconds(5));
+    tracker.OnEvent(CanonEventArgs::ForObject(0x208), nullptr);  // another camera's, or none: still counts
+    tracker.End();
+    tracker.OnEvent(CanonEventArgs::ForObject(0x204), nullptr);
+
+    const auto shot = timeline->BuildShotTimeline("PASS");
+    EXPECT_EQ(shot.T2(), Contracts::Json::UtcDateTime(Start() + milliseconds(10)));
+    EXPECT_EQ(shot.FirstRelatedEventCode(), 0x208u);
+    EXPECT_FALSE(shot.HadDirItemCreated());
+}
+
+TEST(DiagnosticsBusyRetryServiceTest, StopsOnOtherCodesAndPassesFailuresAndCancellationsOn) {
+    Lumiq::Testing::FakeMonotonicClock clock;
+    std::vector<milliseconds> delays;
+    Lumiq::Coord::CancellationTokenSource source;
+    DiagnosticsBusyRetryService retry(clock,
+                                      [&](milliseconds delay, const Lumiq::Coord::CancellationToken& token) {
+                                          delays.push_back(delay);
+                                          token.ThrowIfCancellationRequested();
+                                      });
+    int calls = 0;
+    EXPECT_EQ(retry.InvokeWithRetryAsync(DiagnosticsBusyRetryService::CodeOperation([&] {
+                                             ++calls;
+                                             return calls == 1 ? 0x81u : 0x60u;
+                                         }),
+                                         4, 75, 1500, source.Token()),
+              0x60u);
+    EXPECT_EQ(delays, std::vector<milliseconds>{milliseconds(75)});
+    EXPECT_THROW(retry.InvokeWithRetryAsync(DiagnosticsBusyRetryService::CodeOperation(
+                                                []() -> std::uint32_t { throw std::runtime_error("x"); }),
+                                            4, 75, 1500, source.Token()),
+                 std::runtime_error);
+    EXPECT_THROW(retry.InvokeWithRetryAsync(DiagnosticsBusyRetryService::CodeOperation([&] {
+                                                source.Cancel();
+                                                return 0x2019u;
+                                            }),
+                                            4, 75, 1500, source.Token()),
+                 Lumiq::Coord::OperationCanceledException);
+}
+
 }  // namespace
 }  // namespace Lumiqhost::Diagnostics::Features::SpeedTest
