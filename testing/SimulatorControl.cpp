@@ -42,6 +42,7 @@ SimulatorControl::SimulatorControl(const std::string& libraryPath)
         violationCount_ = Export<decltype(violationCount_)>(handle_, "EdsSimViolationCount");
         lastViolation_ = Export<decltype(lastViolation_)>(handle_, "EdsSimLastViolation");
         liveObjectCount_ = Export<decltype(liveObjectCount_)>(handle_, "EdsSimLiveObjectCount");
+        heldCallCount_ = Export<decltype(heldCallCount_)>(handle_, "EdsSimHeldCallCount");
     } catch (...) {
         ::dlclose(handle_);
         throw;
@@ -80,6 +81,10 @@ std::string SimulatorControl::LastViolation() {
 
 std::int32_t SimulatorControl::LiveObjectCount() {
     return liveObjectCount_();
+}
+
+std::int32_t SimulatorControl::HeldCallCount() {
+    return heldCallCount_();
 }
 
 }  // namespace Lumiq::Testing

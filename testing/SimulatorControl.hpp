@@ -32,6 +32,8 @@ class SimulatorControl {
     std::string LastViolation();
     // SDK objects currently holding references.
     std::int32_t LiveObjectCount();
+    // Calls currently held in a fault rule's delay or hang.
+    std::int32_t HeldCallCount();
 
   private:
     void* handle_ = nullptr;
@@ -40,6 +42,7 @@ class SimulatorControl {
     std::uint32_t (*violationCount_)() = nullptr;
     std::uint32_t (*lastViolation_)(char*, std::uint32_t) = nullptr;
     std::int32_t (*liveObjectCount_)() = nullptr;
+    std::int32_t (*heldCallCount_)() = nullptr;
 };
 
 }  // namespace Lumiq::Testing

@@ -12,6 +12,7 @@
 #include "camera/Canon/Operations/Impl/CanonDownloadOperation.hpp"
 #include "camera/Canon/State/CameraList.hpp"
 #include "camera/tests/FakeCameraServices.hpp"
+#include "testing/ScopedWorkingDirectory.hpp"
 #include "testing/TempDirectory.hpp"
 
 namespace Lumiqhost::Canon::Operations::Impl {
@@ -56,12 +57,9 @@ struct PathsCase {
 class TryPreparePathsTest : public ::testing::TestWithParam<PathsCase> {
   protected:
     void SetUp() override {
-        previous_ = fs::current_path();
-        fs::current_path(work_.Path());
         list_ = std::make_shared<State::CameraList>(FakeRef(0x10), model_.services);
         camera_ = list_->AddCamera(FakeRef(0x100));
     }
-    void TearDown() override { fs::current_path(previous_); }
 
     std::string Resolve(const std::string& marker) const {
         const std::string sid = std::to_string(camera_->ServiceId());
@@ -82,7 +80,7 @@ class TryPreparePathsTest : public ::testing::TestWithParam<PathsCase> {
 
     FakeCameraModel model_;
     Lumiq::Testing::TempDirectory work_;
-    fs::path previous_;
+    Lumiq::Testing::ScopedWorkingDirectory workingDirectory_{work_.Path()};
     std::shared_ptr<State::CameraList> list_;
     std::shared_ptr<State::CameraListItem> camera_;
     CanonDownloadOperation operation_{nullptr, std::make_shared<Lumiq::Host::ApplicationLifetime>(),

@@ -13,6 +13,7 @@
 #include "photogrammetry/PhotogrammetryManager.hpp"
 #include "photogrammetry/tests/support/CapturingLineWriter.hpp"
 #include "photogrammetry/tests/support/ScriptedEngine.hpp"
+#include "testing/ScopedWorkingDirectory.hpp"
 #include "testing/TempDirectory.hpp"
 
 namespace Meshfold {
@@ -125,10 +126,11 @@ TEST_F(StagingTest, DigitRunsOrderByValueAndEqualNamesKeepTheListingOrder) {
 
 TEST_F(StagingTest, ARelativeInputFolderIsLinkedByItsFullPath) {
     Write(photos_ / "a.jpg");
-    fs::path previous = fs::current_path();
-    fs::current_path(temp_.Path());
-    fs::path staging = manager_.prepareImagesForSessionAsync("photos");
-    fs::current_path(previous);
+    fs::path staging;
+    {
+        Lumiq::Testing::ScopedWorkingDirectory inTemp(temp_.Path());
+        staging = manager_.prepareImagesForSessionAsync("photos");
+    }
     EXPECT_EQ(fs::read_symlink(staging / "a.jpg"), photos_ / "a.jpg");
     manager_.cleanupTempDirectory(staging);
 }

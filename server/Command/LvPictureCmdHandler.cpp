@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "camera/Canon/State/CameraListItem.hpp"
+#include "camera/Canon/State/CameraListItemExtensions.hpp"
 #include "server/Command/CommandHandlerServices.hpp"
 #include "server/Command/CommandResponseMapping.hpp"
 #include "server/Command/OptionalText.hpp"
@@ -59,7 +60,7 @@ std::shared_ptr<const LvPictureResponse> LvPictureCmdHandler::HandleValidatedAsy
             Logger().Error(std::make_exception_ptr(
                                std::filesystem::filesystem_error("create_directories", directoryPath, error)),
                            "Failed to create directory {Path} for camera {CameraId}", directory,
-                           std::to_string(camera->CameraId()));
+                           Canon::State::CameraListItemExtensions::GetId(*camera));
             return CreateDefaultResponse(request,
                                          "Failed to create directory " + directory + ": " + error.message());
         }

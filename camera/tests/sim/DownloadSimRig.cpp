@@ -210,6 +210,14 @@ void DownloadSimRig::StartScenario(const std::string& scenarioJson, int cameras)
     downloadWorker->StartAsync(CancellationToken::None());
 }
 
+void DownloadSimRig::StartWorkers(const std::string& scenarioJson) {
+    ::setenv("EDSDK_SIM_LOG", callLog_.Path().c_str(), 1);
+    harness.LoadScenario(scenarioJson);
+    started_ = true;
+    eventWorker->StartAsync(CancellationToken::None());
+    downloadWorker->StartAsync(CancellationToken::None());
+}
+
 void DownloadSimRig::OpenWithHandlers(const std::shared_ptr<CameraListItem>& camera) {
     auto context = std::make_shared<Canon::Events::CanonEventHandlerContext>(
         camera, static_cast<std::uint32_t>(camera->CameraId()));

@@ -143,7 +143,11 @@ TEST(CanonSdkLifecycleOperationSimTest, ATerminateAbandonedWhileRunningLeavesThe
 
     CancellationTokenSource caller;
     {
-        CancelWhen cancel(caller, [&] { return Executing(harness, "EdsTerminateSdkAsync"); });
+        // Only once the SDK call sits in its delay has the queued function claimed the terminate; an
+        // earlier give-up (the item already executing, its claim not yet taken) is the other test's case.
+        CancelWhen cancel(caller, [&] {
+            return Executing(harness, "EdsTerminateSdkAsync") && harness.simulator.HeldCallCount() > 0;
+        });
         EXPECT_THROW(harness.lifecycle->EdsTerminateSdkAsync(caller.Token()), OperationCanceledException);
     }
     ASSERT_TRUE(WaitUntil([&] { return harness.tracker->CurrentOperation() == nullptr; }));

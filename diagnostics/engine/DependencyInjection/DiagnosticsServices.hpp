@@ -7,6 +7,9 @@
 #include "base/log/LoggerFactory.hpp"
 #include "diagnostics/engine/Dispatcher/DiagnosticsDispatcher.hpp"
 #include "diagnostics/engine/Dispatcher/DiagnosticsInitializer.hpp"
+#include "diagnostics/engine/Features/Identity/CameraPropertyProber.hpp"
+#include "diagnostics/engine/Features/Identity/DiagnosticsPropertyDiscoveryService.hpp"
+#include "diagnostics/engine/Features/Identity/IDiscoveredPropertiesStore.hpp"
 #include "diagnostics/engine/Features/Meta/CommandDescriptorProviderHandle.hpp"
 #include "diagnostics/engine/Features/SpeedTest/DiagnosticsBusyRetryService.hpp"
 #include "diagnostics/engine/Features/SpeedTest/DiagnosticsCaptureOrchestrator.hpp"
@@ -54,6 +57,7 @@ struct DiagnosticsServices {
     std::shared_ptr<Protocol::IDiagnosticsResponseWriter> ResponseWriter;
     std::shared_ptr<Protocol::IDiagnosticsRequestReader> RequestReader;
     std::shared_ptr<Services::DiagnosticsCameraState> CameraState;
+    std::shared_ptr<Features::Identity::CameraPropertyProber> PropertyProber;
     std::shared_ptr<Features::Meta::CommandDescriptorProviderHandle> CommandDescriptors;
     std::shared_ptr<Services::TempDirectoryCleanup> TempDirectoryCleanup;
     std::shared_ptr<Services::DiagnosticsStateSignalTracker> StateSignalTracker;
@@ -63,6 +67,8 @@ struct DiagnosticsServices {
     std::shared_ptr<const Features::SpeedTest::IDiagnosticsCaptureOptions> CaptureOptions;
     std::shared_ptr<Features::SpeedTest::DiagnosticsCaptureOrchestrator> CaptureOrchestrator;
     std::shared_ptr<Features::SpeedTest::DiagnosticsCaptureSignalTracker> CaptureSignalTracker;
+    std::shared_ptr<Features::Identity::IDiscoveredPropertiesStore> DiscoveredPropertiesStore;
+    std::shared_ptr<Features::Identity::DiagnosticsPropertyDiscoveryService> PropertyDiscovery;
 };
 
 }  // namespace Lumiqhost::Diagnostics::DependencyInjection

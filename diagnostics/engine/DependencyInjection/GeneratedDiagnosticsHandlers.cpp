@@ -4,6 +4,7 @@
 #include "diagnostics/engine/Features/Camera/ProbeCameraDiagnosticsHandler.hpp"
 #include "diagnostics/engine/Features/Camera/SelectCameraDiagnosticsHandler.hpp"
 #include "diagnostics/engine/Features/Health/GetCameraHealthDiagnosticsHandler.hpp"
+#include "diagnostics/engine/Features/Identity/GetCameraIdentityDiagnosticsHandler.hpp"
 #include "diagnostics/engine/Features/Meta/GetBuildInfoDiagnosticsHandler.hpp"
 #include "diagnostics/engine/Features/Meta/GetCapabilitiesDiagnosticsHandler.hpp"
 #include "diagnostics/engine/Features/Meta/PingDiagnosticsHandler.hpp"
@@ -26,6 +27,7 @@ std::vector<std::shared_ptr<IDiagnosticsHandler>> AddGeneratedDiagnosticsHandler
     // 4. get_camera_health
     handlers.push_back(std::make_shared<Features::Health::GetCameraHealthDiagnosticsHandler>(services));
     // 5. get_camera_identity
+    handlers.push_back(std::make_shared<Features::Identity::GetCameraIdentityDiagnosticsHandler>(services));
     // 6. get_build_info
     handlers.push_back(std::make_shared<Features::Meta::GetBuildInfoDiagnosticsHandler>(services));
     // 7. get_capabilities

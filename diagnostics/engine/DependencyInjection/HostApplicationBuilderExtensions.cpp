@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include "base/coord/SystemMonotonicClock.hpp"
+#include "base/util/TimerFactory.hpp"
 #include "diagnostics/engine/DependencyInjection/GeneratedDiagnosticsHandlers.hpp"
 #include "diagnostics/engine/Dispatcher/DiagnosticsConsoleService.hpp"
+#include "diagnostics/engine/Features/Identity/FileDiscoveredPropertiesStore.hpp"
 #include "diagnostics/engine/Features/SpeedTest/DiagnosticsCaptureOptions.hpp"
 #include "diagnostics/engine/Logging/DiagnosticsConsoleFormatter.hpp"
 #include "diagnostics/engine/Protocol/DiagnosticsRequestReader.hpp"
@@ -84,7 +86,9 @@ void HostApplicationBuilderExtensions::AddDiagnosticsServices(DiagnosticsService
     // 5. The active camera.
     diagnostics.CameraState =
         std::make_shared<Services::DiagnosticsCameraState>(diagnostics.Camera.StateStore);
-    // 6. CameraPropertyProber
+    // 6. The property prober.
+    diagnostics.PropertyProber = std::make_shared<Features::Identity::CameraPropertyProber>(
+        diagnostics.Camera.InternalPropertyOperation);
     // 7. CameraFileLookup
     diagnostics.CameraFileLookup = std::make_shared<Services::CameraFileLookup>(
         diagnostics.OperationQueue, diagnostics.Camera.SdkLifecycleOperation,
@@ -104,10 +108,20 @@ void HostApplicationBuilderExtensions::AddDiagnosticsServices(DiagnosticsService
     // 14. DiagnosticsCaptureSignalTracker (an event observer too)
     diagnostics.CaptureSignalTracker =
         std::make_shared<Features::SpeedTest::DiagnosticsCaptureSignalTracker>();
-    // 11.
-    diagnostics.CaptureOrchestrator = MakeCaptureOrchestrator(diagnostics);
-    // 15. IDiscoveredPropertiesStore
-    // 16. DiagnosticsPropertyDiscoveryService (an event observer too)
+    // 11. Only over the camera layer's operations: services made without them (a test of other methods)
+    // get no speed test.
+    if (diagnostics.Camera.SdkLifecycleOperation && diagnostics.Camera.SessionOperation &&
+        diagnostics.Camera.ShutterOperation && diagnostics.Camera.DirectoryOperation &&
+        diagnostics.Camera.DownloadMonitor) {
+        diagnostics.CaptureOrchestrator = MakeCaptureOrchestrator(diagnostics);
+    }
+    // 15. The discovered-properties file in the user's private temporary folder.
+    diagnostics.DiscoveredPropertiesStore =
+        std::make_shared<Features::Identity::FileDiscoveredPropertiesStore>(
+            Features::Identity::FileDiscoveredPropertiesStore::DefaultPath(), loggers);
+    // 16. The property discovery (its persist thread starts now; an event observer too).
+    diagnostics.PropertyDiscovery = std::make_shared<Features::Identity::DiagnosticsPropertyDiscoveryService>(
+        diagnostics.DiscoveredPropertiesStore, std::make_shared<Utils::TimerFactory>(), loggers);
     // 17. The command descriptors, made at their first use from the handlers handed over below.
     diagnostics.CommandDescriptors = std::make_shared<Features::Meta::CommandDescriptorProviderHandle>();
     // 19. The handlers, in the order of the method table.
@@ -132,6 +146,7 @@ Hosting::LumiqServerHostBuilder& HostApplicationBuilderExtensions::AddDiagnostic
     // 13, 14, 16. The engine's camera-event observers.
     services.EventObservers.push_back(diagnostics->StateSignalTracker);
     services.EventObservers.push_back(diagnostics->CaptureSignalTracker);
+    services.EventObservers.push_back(diagnostics->PropertyDiscovery);
     // 18. The run-mode-3 worker; run mode 4 reads its commands through the REPL's worker instead.
     if (runMode != Configuration::RunMode::DiagnosticsRepl) {
         builder.AddHostedService(std::make_shared<Dispatcher::DiagnosticsConsoleService>(
@@ -139,7 +154,14 @@ Hosting::LumiqServerHostBuilder& HostApplicationBuilderExtensions::AddDiagnostic
             diagnostics->Lifetime,
             diagnostics->Loggers->CreateLogger(Dispatcher::DiagnosticsConsoleService::kSourceContext)));
     }
-    services.DiagnosticsEngine = diagnostics;
+    // The host destroys the engine's services before the camera layer: the discovery's final save runs
+    // then, although the event processing still holds the service as an observer.
+    services.DiagnosticsEngine =
+        std::shared_ptr<DiagnosticsServices>(diagnostics.get(), [diagnostics](DiagnosticsServices* engine) {
+            if (engine->PropertyDiscovery) {
+                engine->PropertyDiscovery->DisposeAsync();
+            }
+        });
     return builder;
 }
 

@@ -9,8 +9,13 @@ namespace Lumiqhost::Diagnostics::Services {
 
 namespace fs = std::filesystem;
 
-TempDirectoryCleanup::TempDirectoryCleanup(const Lumiq::Log::LoggerFactory& loggers, UtcClock clock)
-    : logger_(loggers.CreateLogger(kSourceContext)), clock_(std::move(clock)) {}
+TempDirectoryCleanup::TempDirectoryCleanup(const Lumiq::Log::LoggerFactory& loggers, UtcClock clock,
+                                           RemoveTree removeTree)
+    : logger_(loggers.CreateLogger(kSourceContext)),
+      clock_(std::move(clock)),
+      // remove_all deletes links it meets, never what they point to.
+      removeTree_(removeTree ? std::move(removeTree)
+                             : [](const fs::path& folder) { fs::remove_all(folder); }) {}
 
 void TempDirectoryCleanup::CleanupOldDirectories(const fs::path& parentDirectory) const noexcept {
     try {
@@ -52,8 +57,7 @@ void TempDirectoryCleanup::DeleteIfOlder(const fs::directory_entry& entry,
     }
     const auto written = std::chrono::file_clock::to_sys(fs::last_write_time(entry.path()));
     if (written < limit) {
-        // remove_all deletes links it meets, never what they point to.
-        fs::remove_all(entry.path());
+        removeTree_(entry.path());
     }
 }
 

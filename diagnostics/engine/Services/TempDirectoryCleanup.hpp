@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 #include "base/log/Logger.hpp"
@@ -24,8 +25,12 @@ class TempDirectoryCleanup {
     static constexpr std::string_view kSourceContext = "Lumiqhost.Diagnostics.Services.TempDirectoryCleanup";
     static constexpr std::chrono::hours kMaxAge{1};
 
-    explicit TempDirectoryCleanup(const Lumiq::Log::LoggerFactory& loggers,
-                                  UtcClock clock = SystemUtcClock());
+    // Deletes one stale subfolder with everything in it (links inside it removed, never followed); throws
+    // what the file system reports. None: std::filesystem::remove_all.
+    using RemoveTree = std::function<void(const std::filesystem::path&)>;
+
+    explicit TempDirectoryCleanup(const Lumiq::Log::LoggerFactory& loggers, UtcClock clock = SystemUtcClock(),
+                                  RemoveTree removeTree = nullptr);
 
     void CleanupOldDirectories(const std::filesystem::path& parentDirectory) const noexcept;
 
@@ -35,6 +40,7 @@ class TempDirectoryCleanup {
 
     Lumiq::Log::Logger logger_;
     UtcClock clock_;
+    RemoveTree removeTree_;
 };
 
 }  // namespace Lumiqhost::Diagnostics::Services

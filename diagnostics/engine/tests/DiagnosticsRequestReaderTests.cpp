@@ -12,6 +12,7 @@
 #include "base/coord/CancellationTokenSource.hpp"
 #include "base/coord/OperationCanceledException.hpp"
 #include "diagnostics/engine/tests/DiagnosticsApiCapture.hpp"
+#include "diagnostics/engine/tests/FakeLineSource.hpp"
 #include "testing/WaitUntil.hpp"
 
 namespace Lumiqhost::Diagnostics::Protocol {
@@ -144,28 +145,10 @@ TEST(DiagnosticsRequestReaderTest, InvalidRequestAnswerHasTheEnvelopeForm) {
                                  "\"method\":null,\"result\":null,\"data\":null}"});
 }
 
-// In-memory lines, as a script runner feeds them.
-class ListLineSource final : public IDiagnosticsLineSource {
-  public:
-    explicit ListLineSource(std::deque<std::string> lines) : lines_(std::move(lines)) {}
-    std::optional<std::string> ReadLineAsync(const Lumiq::Coord::CancellationToken& token) override {
-        token.ThrowIfCancellationRequested();
-        if (lines_.empty()) {
-            return std::nullopt;
-        }
-        std::string line = std::move(lines_.front());
-        lines_.pop_front();
-        return line;
-    }
-
-  private:
-    std::deque<std::string> lines_;
-};
-
 TEST(DiagnosticsRequestReaderTest, AnyLineSourceGetsTheSameRulesAndLimit) {
     DiagnosticsApiCapture capture;
     DiagnosticsRequestReader reader(
-        std::make_shared<ListLineSource>(std::deque<std::string>{
+        std::make_shared<Tests::FakeLineSource>(std::deque<std::string>{
             "5", std::string(DiagnosticsRequestReader::kMaxLineBytes + 1, ' '), "{\"method\":\"ping\"}"}),
         capture.writer);
     const auto request = reader.ReadNextRequestAsync(Lumiq::Coord::CancellationToken::None());
@@ -177,7 +160,7 @@ TEST(DiagnosticsRequestReaderTest, AnyLineSourceGetsTheSameRulesAndLimit) {
 
 TEST(DiagnosticsRequestReaderTest, CancelledTokenReadsNothing) {
     DiagnosticsApiCapture capture;
-    auto source = std::make_shared<ListLineSource>(std::deque<std::string>{"{\"method\":\"ping\"}"});
+    auto source = std::make_shared<Tests::FakeLineSource>(std::deque<std::string>{"{\"method\":\"ping\"}"});
     DiagnosticsRequestReader reader(source, capture.writer);
     Lumiq::Coord::CancellationTokenSource cancelled;
     cancelled.Cancel();

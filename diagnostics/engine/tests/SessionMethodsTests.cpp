@@ -104,6 +104,7 @@ TEST_F(SessionMethodsTest, CapabilitiesListEveryMethodByNameWithItsParameters) {
             R"("commands":[{"method":"download_file","parameters":{"volumeName":"string","fileName":"string"}},)"
             R"({"method":"get_build_info","parameters":null},)"
             R"({"method":"get_camera_health","parameters":{"includeRecommendations":"bool"}},)"
+            R"({"method":"get_camera_identity","parameters":null},)"
             R"({"method":"get_capabilities","parameters":null},)"
             R"({"method":"get_storage_info","parameters":{"volumeName":"string?"}},)"
             R"({"method":"list_cameras","parameters":null},{"method":"ping","parameters":null},)"

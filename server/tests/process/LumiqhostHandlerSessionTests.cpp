@@ -11,72 +11,20 @@
 #include <string>
 #include <vector>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include "testing/FrameClient.hpp"
-#include "testing/ProcessRunner.hpp"
-#include "testing/TempDirectory.hpp"
+#include "server/tests/process/LumiqhostRig.hpp"
 
 namespace Lumiqhost {
 namespace {
 
-using Lumiq::Testing::ProcessRunner;
 namespace fs = std::filesystem;
-
-constexpr auto kStartBound = std::chrono::seconds(20);
-constexpr auto kExitBound = std::chrono::seconds(40);
-const fs::path kBuildDirectory = LUMIQHOST_BUILD_DIR;
-
-std::uint16_t FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        throw std::runtime_error("cannot bind a loopback port");
-    }
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
-class HandlerSession {
-  public:
-    explicit HandlerSession(std::uint16_t port) : client_(port) {}
-    // The reply to `cmd` with `members` (a JSON member list, leading comma) under the next sequence id.
-    std::string Send(const std::string& cmd, const std::string& members = "",
-                     std::chrono::milliseconds bound = std::chrono::seconds(5)) {
-        client_.SendFrame(R"({"Type":"CommandRequest","ClientId":"rig","ClientSeqId":)" +
-                          std::to_string(++seq_) + R"(,"Cmd":")" + cmd + R"(","CmdReqData":"")" + members +
-                          "}");
-        return client_.ReadFrameText(bound);
-    }
-    int Seq() const { return seq_; }
-
-  private:
-    Lumiq::Testing::FrameClient client_;
-    int seq_ = 0;
-};
 
 bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
 TEST(LumiqhostHandlerSessionTest, CameraCommandsAnswerThroughTheCameraLayer) {
-    Lumiq::Testing::TempDirectory folder;
-    const std::uint16_t port = FreePort();
-    ProcessRunner::Options options;
-    options.Executable = kBuildDirectory / "bin" / "Lumiqhost";
-    options.Arguments = {"--Port", std::to_string(port)};
-    options.WorkingDirectory = folder.Path();
-    ProcessRunner process(std::move(options));
-    ASSERT_TRUE(process.WaitForLine("Starting socket server at port " + std::to_string(port), kStartBound));
-    HandlerSession session(port);
-
+    LumiqhostRig session({});
+    const fs::path& folder = session.Folder();
     EXPECT_TRUE(Has(session.Send("info_cmd"), R"("CmdResult":"Error")"));
     const std::string start = session.Send("start_cmd");
     EXPECT_TRUE(Has(start, R"("CmdResult":"Ok")")) << start;
@@ -111,7 +59,7 @@ TEST(LumiqhostHandlerSessionTest, CameraCommandsAnswerThroughTheCameraLayer) {
     EXPECT_TRUE(Has(lvOpen, R"("CmdResult":"Ok")")) << lvOpen;
     const std::string picture = session.Send("lv_picture", camera + R"(,"Path":"  ","File":"")");
     EXPECT_TRUE(Has(picture, R"("CmdResult":"Ok")")) << picture;
-    const fs::path lvDir = folder.Path() / ("cam_lv_" + match[1].str() + "_0");
+    const fs::path lvDir = folder / ("cam_lv_" + match[1].str() + "_0");
     ASSERT_TRUE(fs::is_directory(lvDir));
     std::vector<std::string> pictures;
     for (const auto& entry : fs::directory_iterator(lvDir)) {
@@ -123,14 +71,14 @@ TEST(LumiqhostHandlerSessionTest, CameraCommandsAnswerThroughTheCameraLayer) {
     const std::string zoom = session.Send("powerzoom_is_enabled", camera);
     EXPECT_TRUE(Has(zoom, R"("CmdResult":"Ok")")) << zoom;
 
-    const fs::path unhandled = folder.Path() / "unhandled";
+    const fs::path unhandled = folder / "unhandled";
     fs::create_directories(unhandled);
-    std::ofstream(folder.Path() / "plain") << "x";
+    std::ofstream(folder / "plain") << "x";
     EXPECT_TRUE(Has(session.Send("setup_unhandled_dir_path", camera + R"(,"DirPath":"   ")"),
                     "Directory path cannot be empty."));
-    const std::string plain = session.Send(
-        "setup_unhandled_dir_path", camera + R"(,"DirPath":")" + (folder.Path() / "plain").string() + "\"");
-    EXPECT_TRUE(Has(plain, "Directory path does not exist: " + (folder.Path() / "plain").string())) << plain;
+    const std::string plain = session.Send("setup_unhandled_dir_path",
+                                           camera + R"(,"DirPath":")" + (folder / "plain").string() + "\"");
+    EXPECT_TRUE(Has(plain, "Directory path does not exist: " + (folder / "plain").string())) << plain;
     const std::string nul = session.Send("setup_unhandled_dir_path", camera + R"(,"DirPath":"d\u0000")");
     EXPECT_TRUE(Has(nul, "DirPath must not contain a NUL character.")) << nul;
     const std::string stored =
@@ -150,7 +98,7 @@ TEST(LumiqhostHandlerSessionTest, CameraCommandsAnswerThroughTheCameraLayer) {
     EXPECT_TRUE(Has(missing, R"("ErrNo":9961)")) << missing;
     const std::string quit = session.Send("quit_cmd");
     EXPECT_TRUE(Has(quit, R"("Cmd":"quit_cmd","CmdResult":"Ok")")) << quit;
-    const auto status = process.WaitForExit(kExitBound);
+    const auto status = session.Process().WaitForExit(kProcessExitBound);
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(status->ExitedWith(0));
 }

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "testing/FrameClient.hpp"
+#include "testing/LoopbackPort.hpp"
 #include "testing/ProcessRunner.hpp"
 #include "testing/TempDirectory.hpp"
 
@@ -29,36 +30,7 @@ constexpr auto kExitBound = std::chrono::seconds(40);
 
 const fs::path kBuildDirectory = LUMIQHOST_BUILD_DIR;
 
-// A loopback listener on a port the system chose; the port stays taken while the object lives.
-class TakenPort {
-  public:
-    TakenPort() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(address);
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-            ::listen(fd_, 1) != 0 ||
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            throw std::runtime_error("cannot bind a loopback port");
-        }
-        port_ = ntohs(address.sin_port);
-    }
-    ~TakenPort() { ::close(fd_); }
-    TakenPort(const TakenPort&) = delete;
-    TakenPort& operator=(const TakenPort&) = delete;
-
-    std::uint16_t Port() const { return port_; }
-
-  private:
-    int fd_;
-    std::uint16_t port_ = 0;
-};
-
-// A port that was free a moment ago.
-std::uint16_t FreePort() {
-    return TakenPort().Port();
-}
+using Lumiq::Testing::FreeLoopbackPort;
 
 class LumiqhostProcessTest : public ::testing::Test {
   protected:
@@ -109,7 +81,7 @@ TEST_F(LumiqhostProcessTest, PortZeroInServerModeEndsTheStart) {
 }
 
 TEST_F(LumiqhostProcessTest, BundleWithoutTheRunLoopLibraryFailsInTheMainLoop) {
-    auto process = Start({"--Port", std::to_string(FreePort())}, CopyBundle(true, false));
+    auto process = Start({"--Port", std::to_string(FreeLoopbackPort())}, CopyBundle(true, false));
     EXPECT_TRUE(process->WaitForLine("Error while calling MacOsHelper.CallRunLoop", kStartBound));
     const auto status = process->WaitForExit(kExitBound);
     ASSERT_TRUE(status.has_value());
@@ -128,7 +100,7 @@ Lumiq::Testing::FrameClient ConnectWhenListening(ProcessRunner& process, std::ui
 }
 
 TEST_F(LumiqhostProcessTest, PortInUseStopsTheServerWithTheSocketError) {
-    TakenPort taken;
+    Lumiq::Testing::TakenLoopbackPort taken;
     auto process = Start({"--Port", std::to_string(taken.Port())});
     EXPECT_TRUE(
         process->WaitForLine("SocketException occurred while starting the socket server.", kStartBound));
@@ -138,7 +110,7 @@ TEST_F(LumiqhostProcessTest, PortInUseStopsTheServerWithTheSocketError) {
 }
 
 TEST_F(LumiqhostProcessTest, QuitIsAnsweredThenTheProcessEndsWithZero) {
-    const std::uint16_t port = FreePort();
+    const std::uint16_t port = FreeLoopbackPort();
     auto process = Start({"--Port", std::to_string(port)});
     auto client = ConnectWhenListening(*process, port);
     client.SendFrame(kEcho);
@@ -157,7 +129,7 @@ TEST_F(LumiqhostProcessTest, QuitIsAnsweredThenTheProcessEndsWithZero) {
 }
 
 TEST_F(LumiqhostProcessTest, BundleWithoutTheSdkStartsAndAnswers) {
-    const std::uint16_t port = FreePort();
+    const std::uint16_t port = FreeLoopbackPort();
     auto process = Start({"--Port", std::to_string(port)}, CopyBundle(false, true));
     auto client = ConnectWhenListening(*process, port);
     // Logged by the main loop, which runs beside the socket server: look at every line so far.
@@ -183,7 +155,7 @@ struct SignalCase {
 class LumiqhostSignalTest : public LumiqhostProcessTest, public ::testing::WithParamInterface<SignalCase> {};
 
 TEST_P(LumiqhostSignalTest, SignalStopsInOrderAndExitsZero) {
-    auto process = Start({"--Port", std::to_string(FreePort()), "--LogLevel", "Trace"});
+    auto process = Start({"--Port", std::to_string(FreeLoopbackPort()), "--LogLevel", "Trace"});
     ASSERT_TRUE(process->WaitForLine("Application loop running", kStartBound));
     process->SendSignal(GetParam().signal);
     const auto status = process->WaitForExit(kExitBound);
@@ -220,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, LumiqhostSignalTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LumiqhostProcessTest, RunModeThatNamesNoModeRunsTheCameraLayerWithoutFrontEnd) {
-    const std::uint16_t port = FreePort();
+    const std::uint16_t port = FreeLoopbackPort();
     auto process = Start({"--Port", std::to_string(port), "--RunMode", "7", "--LogLevel", "Trace"});
     ASSERT_TRUE(process->WaitForLine("Application loop running", kStartBound));
     // Nothing listens: the port can be taken by someone else.

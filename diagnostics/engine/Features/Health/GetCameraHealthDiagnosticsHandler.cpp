@@ -97,7 +97,9 @@ GetCameraHealthDiagnosticsHandler::ReadUint32PropertyAsync(
     const std::shared_ptr<Canon::State::CameraListItem>& camera, std::uint32_t propertyId,
     const std::string& propertyName, const Lumiq::Coord::CancellationToken& token) const {
     const auto read = c_.Properties->GetPropertyDataInternalAsync(camera, propertyId, propertyName, token);
-    if (read.IsSuccess() && read.HasResultData() && read.ResultData().ValueInt()) {
+    // A text property also carries a ValueInt (0): only IsValueIntSet tells a number.
+    if (read.IsSuccess() && read.HasResultData() && read.ResultData().IsValueIntSet().value_or(false) &&
+        read.ResultData().ValueInt()) {
         return {true, static_cast<std::uint32_t>(*read.ResultData().ValueInt()), read.EdsError()};
     }
     return {false, 0, read.EdsError()};

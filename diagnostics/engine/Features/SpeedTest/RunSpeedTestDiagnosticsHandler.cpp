@@ -1,5 +1,6 @@
 #include "diagnostics/engine/Features/SpeedTest/RunSpeedTestDiagnosticsHandler.hpp"
 
+#include <stdexcept>
 #include <utility>
 
 #include "diagnostics/engine/DependencyInjection/DiagnosticsServices.hpp"
@@ -42,6 +43,9 @@ void RunSpeedTestDiagnosticsHandler::ExecuteAsync(const Contracts::Requests::Dia
     }
     const auto identity =
         Services::ActiveCameraRequirement::ToCameraInfo(c_.CameraState->ActiveCameraIndex(), *camera);
+    if (!c_.Orchestrator) {
+        throw std::logic_error("run_speed_test was registered without its capture orchestrator.");
+    }
     writer.WriteResponseAsync(id, c_.Orchestrator->CaptureAndTransferAsync(camera, volume, identity, token));
 }
 

@@ -22,8 +22,10 @@ namespace Lumiqhost::Diagnostics::Features::SpeedTest {
 // camera's volumes listed again ("internal_error"), a volume of that name ignoring ASCII case
 // ("volume_not_found"). Then the run's result is the answer.
 //
-// One instance; request thread. Catches nothing: a cancellation of the caller's token (after the run's
-// final steps) and any other exception leave ExecuteAsync for the dispatcher.
+// One instance; request thread. Without an orchestrator (services made without the camera layer) a run
+// throws std::logic_error "run_speed_test was registered without its capture orchestrator.". Catches nothing:
+// a cancellation of the caller's token (after the run's final steps) and any other exception leave
+// ExecuteAsync for the dispatcher.
 class RunSpeedTestDiagnosticsHandler final : public IDiagnosticsHandler {
   public:
     static constexpr std::string_view kMethodName = "run_speed_test";

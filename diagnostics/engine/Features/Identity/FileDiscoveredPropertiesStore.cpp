@@ -1,0 +1,195 @@
+#include "diagnostics/engine/Features/Identity/FileDiscoveredPropertiesStore.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+#include <system_error>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "base/json/JsonReader.hpp"
+#include "base/util/UserTemporaryDirectory.hpp"
+#include "diagnostics/contract/json/DiagnosticsJsonContext.hpp"
+
+namespace Lumiqhost::Diagnostics::Features::Identity {
+
+namespace {
+
+constexpr int kTemporaryNameAttempts = 16;
+
+[[noreturn]] void ThrowLastError(const std::string& what) {
+    throw std::system_error(errno, std::generic_category(), what);
+}
+
+// Closes a descriptor on every path; Close reports the close's own failure.
+class FileDescriptor {
+  public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);  // an earlier failure is already on its way; this close's result adds nothing
+        }
+    }
+    int Get() const { return fd_; }
+    void Close(const std::string& path) {
+        const int fd = std::exchange(fd_, -1);
+        if (::close(fd) != 0) {
+            ThrowLastError("close " + path);
+        }
+    }
+
+  private:
+    int fd_;
+};
+
+std::string ReadWholeFile(const std::string& path) {
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (file.Get() < 0) {
+        ThrowLastError("open " + path);
+    }
+    std::string text;
+    char buffer[8192];
+    for (;;) {
+        const ssize_t n = ::read(file.Get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            ThrowLastError("read " + path);
+        }
+        if (n == 0) {
+            return text;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+void WriteAll(int fd, std::string_view bytes, const std::string& path) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            ThrowLastError("write " + path);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+// A new file beside `target` under a name no one else uses, created exclusively and never through a
+// link; the caller owns the file.
+std::pair<std::string, int> CreateTemporaryBeside(const std::string& target) {
+    std::random_device random;
+    for (int attempt = 0;; ++attempt) {
+        std::string name = fmt::format("{}.tmp.{:08x}{:08x}", target, random(), random());
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            return {std::move(name), fd};
+        }
+        if (errno != EEXIST || attempt + 1 >= kTemporaryNameAttempts) {
+            ThrowLastError("create " + name);
+        }
+    }
+}
+
+}  // namespace
+
+FileDiscoveredPropertiesStore::FileDiscoveredPropertiesStore(std::filesystem::path path,
+                                                             const Lumiq::Log::LoggerFactory& loggerFactory)
+    : path_(path.string()), logger_(loggerFactory.CreateLogger(kSourceContext)) {}
+
+std::filesystem::path FileDiscoveredPropertiesStore::DefaultPath() {
+    return Lumiq::Util::UserTemporaryDirectory(std::filesystem::temp_directory_path(), "lumiq-") / kFileName;
+}
+
+std::optional<DiscoveredPropertiesFile> FileDiscoveredPropertiesStore::Load() {
+    try {
+        if (!std::filesystem::exists(std::filesystem::symlink_status(path_))) {
+            return std::nullopt;
+        }
+        const std::string text = ReadWholeFile(path_);
+        auto file = Contracts::Json::DiagnosticsJsonContext::Default()
+                        .Deserialize<std::optional<DiscoveredPropertiesFile>>(text);
+        if (file.has_value() && file->Version() == kCurrentVersion) {
+            return file;
+        }
+        const std::optional<std::int32_t> version =
+            file.has_value() ? std::optional<std::int32_t>(file->Version()) : std::nullopt;
+        logger_.Information(
+            "Discarding discovered-properties file at {Path}: version {Version} is not the current version "
+            "{CurrentVersion}.",
+            path_, version, kCurrentVersion);
+        TryDelete(path_);
+        return std::nullopt;
+    } catch (const Lumiq::Json::JsonReadException&) {
+        logger_.Warning(
+            std::current_exception(),
+            "Failed to load discovered-properties file at {Path}; deleting and starting from empty.", path_);
+    } catch (const std::system_error&) {
+        logger_.Warning(
+            std::current_exception(),
+            "Failed to load discovered-properties file at {Path}; deleting and starting from empty.", path_);
+    }
+    TryDelete();
+    return std::nullopt;
+}
+
+void FileDiscoveredPropertiesStore::SaveAsync(const DiscoveredPropertiesFile& file,
+                                              const Lumiq::Coord::CancellationToken& token) {
+    token.ThrowIfCancellationRequested();
+    const std::string json = Contracts::Json::DiagnosticsJsonContext::Default().Serialize(file);
+    std::string temporary;
+    try {
+        auto [name, fd] = CreateTemporaryBeside(path_);
+        temporary = std::move(name);
+        FileDescriptor out(fd);
+        WriteAll(out.Get(), json, temporary);
+        if (::fsync(out.Get()) != 0) {
+            ThrowLastError("fsync " + temporary);
+        }
+        out.Close(temporary);
+        token.ThrowIfCancellationRequested();
+        if (::rename(temporary.c_str(), path_.c_str()) != 0) {
+            ThrowLastError("rename " + temporary);
+        }
+        temporary.clear();
+    } catch (const std::system_error&) {
+        logger_.Warning(std::current_exception(), "Failed to persist discovered properties to {Path}.",
+                        path_);
+        if (!temporary.empty()) {
+            TryDelete(temporary);
+        }
+    } catch (...) {
+        if (!temporary.empty()) {
+            TryDelete(temporary);
+        }
+        throw;
+    }
+}
+
+void FileDiscoveredPropertiesStore::TryDelete() {
+    TryDelete(path_);
+}
+
+void FileDiscoveredPropertiesStore::TryDelete(const std::filesystem::path& path) {
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(path, error);
+    if (!error && !std::filesystem::exists(status)) {
+        return;
+    }
+    if (!error && std::filesystem::remove(path, error)) {
+        return;
+    }
+    if (error && error != std::errc::no_such_file_or_directory) {
+        logger_.Warning(std::make_exception_ptr(std::filesystem::filesystem_error("remove", path, error)),
+                        "Failed to delete file at {Path}.", path.string());
+    }
+}
+
+}  // namespace Lumiqhost::Diagnostics::Features::Identity
