@@ -32,9 +32,14 @@ constexpr std::int64_t kPressMs = 40;
 constexpr std::int64_t kCaptureMs = 300;
 constexpr std::int64_t kDownloadMs = 150;
 // A measured figure lies between the delay less the truncation and the delay plus the event pump's
-// interval and the queue's hops, on a loaded machine and under a sanitizer.
+// interval and the queue's hops, on a loaded machine. Under ThreadSanitizer each queued SDK call costs
+// several times as much (the press and its release alone take about 200 ms more).
 constexpr std::int64_t kBelow = 1;
+#if defined(__SANITIZE_THREAD__)
+constexpr std::int64_t kAbove = 500;
+#else
 constexpr std::int64_t kAbove = 120;
+#endif
 
 constexpr std::string_view kScenario = R"({"version": 1,
   "models": {"A": {"description": "SIM Camera A", "shutter": {"capture_ms": 300, "busy_after_shot_ms": 0}}},
