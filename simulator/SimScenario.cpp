@@ -400,6 +400,8 @@ SimCardConfig ParseCard(const JsonValue& value) {
             card.capacityKiB = ParseU64(v, "capacity_kib");
         } else if (key == "free_kib") {
             card.freeKiB = ParseU64(v, "free_kib");
+        } else if (key == "next_number") {
+            card.nextNumber = ParseU32(v, "next_number");
         } else if (key == "files") {
             for (const auto& folder : Members(v, "card files")) {
                 for (const auto& f : Items(folder.Value(), "card folder files")) {

@@ -120,6 +120,8 @@ struct SimCardConfig {
     std::uint64_t capacityKiB = 33554432;
     std::uint64_t freeKiB = 33000000;
     std::vector<SimFileConfig> files;
+    // The number of the card's next shot; none: after the highest number of `files`.
+    std::optional<std::uint32_t> nextNumber;
 };
 
 struct SimCameraConfig {

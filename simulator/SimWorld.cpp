@@ -35,6 +35,9 @@ void SimWorld::Load(SimScenario scenario) {
                 for (const auto& fileConfig : cardConfig.files) {
                     AddScenarioFile(camera, card, static_cast<int>(camera.cards.size()), fileConfig);
                 }
+                if (cardConfig.nextNumber) {
+                    card.nextNumber = *cardConfig.nextNumber;
+                }
             }
             camera.cards.push_back(std::move(card));
         }

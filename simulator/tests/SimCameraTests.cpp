@@ -203,6 +203,21 @@ TEST_F(CameraTest, CloseRestoresSaveToAndTheOutputDevice) {
     EXPECT_EQ(v & kEdsEvfOutputDevice_PC, 0u);
 }
 
+TEST_F(CameraTest, ACardsNextNumberLetsANewShotRepeatAnOlderFilesName) {
+    StartWith(R"({"models":{"A":{"shutter":{"capture_ms":0,"busy_after_shot_ms":0}}},
+                  "cameras":[{"cards":[{"next_number":5,
+                                        "files":{"DCIM/099SIMCM":[{"name":"IMG_0005.JPG","bytes":4096}]}}]}]})");
+    EdsRef cam = OpenCamera();
+    ASSERT_EQ(FindFile(cam, "IMG_0005.JPG"), nullptr);
+    ASSERT_EQ(sdk.EdsSendCommand(cam, kEdsCameraCommand_TakePicture, 0), EDS_ERR_OK);
+    EdsRef shot = FindFile(cam, "IMG_0005.JPG");
+    ASSERT_NE(shot, nullptr);
+    EdsDirectoryItemInfo info{};
+    ASSERT_EQ(sdk.EdsGetDirectoryItemInfo(shot, &info), EDS_ERR_OK);
+    EXPECT_NE(info.size, 4096u);
+    EXPECT_EQ(FindFile(cam, "IMG_0006.JPG"), nullptr);
+}
+
 TEST_F(CameraTest, FormatEmptiesTheCardAndKeepsTheNumbering) {
     StartWith(R"({"models":{"A":{"shutter":{"capture_ms":0,"busy_after_shot_ms":0}}},
                   "cameras":[{"cards":[{"capacity_kib":1000000,"free_kib":900000,

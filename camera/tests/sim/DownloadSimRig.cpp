@@ -192,8 +192,12 @@ DownloadSimRig::~DownloadSimRig() {
 }
 
 void DownloadSimRig::Start(const std::string& faults, int cameras) {
+    StartScenario(CameraSimHarness::Scenario(cameras, faults), cameras);
+}
+
+void DownloadSimRig::StartScenario(const std::string& scenarioJson, int cameras) {
     ::setenv("EDSDK_SIM_LOG", callLog_.Path().c_str(), 1);
-    harness.LoadScenario(CameraSimHarness::Scenario(cameras, faults));
+    harness.LoadScenario(scenarioJson);
     ASSERT_TRUE(harness.StartSdk().IsSuccess());
     const auto rescanned = harness.Rescan();
     ASSERT_TRUE(rescanned.IsSuccess()) << rescanned.Message();

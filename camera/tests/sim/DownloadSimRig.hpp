@@ -40,6 +40,8 @@ class DownloadSimRig {
     DownloadSimRig& operator=(const DownloadSimRig&) = delete;
 
     void Start(const std::string& faults = "[]", int cameras = 1);
+    // The same over a whole scenario of `cameras` cameras.
+    void StartScenario(const std::string& scenarioJson, int cameras = 1);
     // Loads `scenarioJson` and starts both workers only: the SDK start, the rescan and the opens are the
     // test's (the command handlers make them).
     void StartWorkers(const std::string& scenarioJson);

@@ -11,6 +11,11 @@
 #include "diagnostics/engine/Features/Identity/DiagnosticsPropertyDiscoveryService.hpp"
 #include "diagnostics/engine/Features/Identity/IDiscoveredPropertiesStore.hpp"
 #include "diagnostics/engine/Features/Meta/CommandDescriptorProviderHandle.hpp"
+#include "diagnostics/engine/Features/SpeedTest/DiagnosticsBusyRetryService.hpp"
+#include "diagnostics/engine/Features/SpeedTest/DiagnosticsCaptureOrchestrator.hpp"
+#include "diagnostics/engine/Features/SpeedTest/DiagnosticsCaptureSignalTracker.hpp"
+#include "diagnostics/engine/Features/SpeedTest/IDiagnosticsCaptureOptions.hpp"
+#include "diagnostics/engine/Features/SpeedTest/LatencyTrendService.hpp"
 #include "diagnostics/engine/Protocol/IDiagnosticsRequestReader.hpp"
 #include "diagnostics/engine/Protocol/IDiagnosticsResponseWriter.hpp"
 #include "diagnostics/engine/Services/CameraFileLookup.hpp"
@@ -57,6 +62,11 @@ struct DiagnosticsServices {
     std::shared_ptr<Services::TempDirectoryCleanup> TempDirectoryCleanup;
     std::shared_ptr<Services::DiagnosticsStateSignalTracker> StateSignalTracker;
     std::shared_ptr<Services::CameraFileLookup> CameraFileLookup;
+    std::shared_ptr<Features::SpeedTest::DiagnosticsBusyRetryService> BusyRetryService;
+    std::shared_ptr<Features::SpeedTest::LatencyTrendService> LatencyTrendService;
+    std::shared_ptr<const Features::SpeedTest::IDiagnosticsCaptureOptions> CaptureOptions;
+    std::shared_ptr<Features::SpeedTest::DiagnosticsCaptureOrchestrator> CaptureOrchestrator;
+    std::shared_ptr<Features::SpeedTest::DiagnosticsCaptureSignalTracker> CaptureSignalTracker;
     std::shared_ptr<Features::Identity::IDiscoveredPropertiesStore> DiscoveredPropertiesStore;
     std::shared_ptr<Features::Identity::DiagnosticsPropertyDiscoveryService> PropertyDiscovery;
 };

@@ -9,6 +9,7 @@
 #include "diagnostics/engine/Features/Meta/GetCapabilitiesDiagnosticsHandler.hpp"
 #include "diagnostics/engine/Features/Meta/PingDiagnosticsHandler.hpp"
 #include "diagnostics/engine/Features/Meta/ShutdownDiagnosticsHandler.hpp"
+#include "diagnostics/engine/Features/SpeedTest/RunSpeedTestDiagnosticsHandler.hpp"
 #include "diagnostics/engine/Features/Storage/DownloadFileDiagnosticsHandler.hpp"
 #include "diagnostics/engine/Features/Storage/GetStorageInfoDiagnosticsHandler.hpp"
 
@@ -36,6 +37,7 @@ std::vector<std::shared_ptr<IDiagnosticsHandler>> AddGeneratedDiagnosticsHandler
     // 9. shutdown
     handlers.push_back(std::make_shared<Features::Meta::ShutdownDiagnosticsHandler>(services));
     // 10. run_speed_test
+    handlers.push_back(std::make_shared<Features::SpeedTest::RunSpeedTestDiagnosticsHandler>(services));
     // 11. download_file
     handlers.push_back(std::make_shared<Features::Storage::DownloadFileDiagnosticsHandler>(services));
     // 12. get_storage_info

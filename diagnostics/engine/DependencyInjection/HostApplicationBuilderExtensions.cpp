@@ -2,11 +2,12 @@
 
 #include <unistd.h>
 
+#include "base/coord/SystemMonotonicClock.hpp"
 #include "base/util/TimerFactory.hpp"
-
 #include "diagnostics/engine/DependencyInjection/GeneratedDiagnosticsHandlers.hpp"
 #include "diagnostics/engine/Dispatcher/DiagnosticsConsoleService.hpp"
 #include "diagnostics/engine/Features/Identity/FileDiscoveredPropertiesStore.hpp"
+#include "diagnostics/engine/Features/SpeedTest/DiagnosticsCaptureOptions.hpp"
 #include "diagnostics/engine/Logging/DiagnosticsConsoleFormatter.hpp"
 #include "diagnostics/engine/Protocol/DiagnosticsRequestReader.hpp"
 #include "diagnostics/engine/Protocol/DiagnosticsResponseWriter.hpp"
@@ -15,6 +16,37 @@
 #include "diagnostics/engine/Repl/ReplState.hpp"
 
 namespace Lumiqhost::Diagnostics::DependencyInjection {
+
+namespace {
+
+std::shared_ptr<Features::SpeedTest::DiagnosticsCaptureOrchestrator> MakeCaptureOrchestrator(
+    const DiagnosticsServices& diagnostics) {
+    using Orchestrator = Features::SpeedTest::DiagnosticsCaptureOrchestrator;
+    const auto& camera = diagnostics.Camera;
+    return std::make_shared<Orchestrator>(Orchestrator::Collaborators{
+        camera.SdkLifecycleOperation,
+        camera.SessionOperation,
+        camera.ShutterOperation,
+        camera.DirectoryOperation,
+        camera.DownloadMonitor,
+        [lookup = diagnostics.CameraFileLookup](const auto& item, const auto& volume,
+                                                std::string_view fileName,
+                                                const Lumiq::Coord::CancellationToken& token) {
+            return lookup->FindAllFilesByNameAsync(item, volume, fileName, token);
+        },
+        diagnostics.BusyRetryService,
+        diagnostics.LatencyTrendService,
+        diagnostics.TempDirectoryCleanup,
+        diagnostics.CaptureSignalTracker,
+        diagnostics.ResponseWriter,
+        diagnostics.Loggers->CreateLogger(Orchestrator::kSourceContext),
+        diagnostics.CaptureOptions,
+        Services::SystemUtcClock(),
+        {},
+        nullptr});
+}
+
+}  // namespace
 
 Hosting::DiagnosticsModeRegistration HostApplicationBuilderExtensions::Registration() {
     Hosting::DiagnosticsModeRegistration registration;
@@ -82,14 +114,27 @@ void HostApplicationBuilderExtensions::AddDiagnosticsServices(DiagnosticsService
         diagnostics.OperationQueue, diagnostics.Camera.SdkLifecycleOperation,
         diagnostics.Camera.DirectoryOperation, loggers);
     // 8. DiagnosticsBusyRetryService
+    diagnostics.BusyRetryService = std::make_shared<Features::SpeedTest::DiagnosticsBusyRetryService>(
+        diagnostics.Clock != nullptr ? *diagnostics.Clock : Lumiq::Coord::SystemMonotonicClock::Instance());
     // 9. LatencyTrendService
+    diagnostics.LatencyTrendService = std::make_shared<Features::SpeedTest::LatencyTrendService>();
     // 10. IDiagnosticsCaptureOptions
-    // 11. DiagnosticsCaptureOrchestrator
+    diagnostics.CaptureOptions = std::make_shared<const Features::SpeedTest::DiagnosticsCaptureOptions>();
+    // 11. DiagnosticsCaptureOrchestrator: made after 12 and 14, which it uses.
     // 12. TempDirectoryCleanup
     diagnostics.TempDirectoryCleanup = std::make_shared<Services::TempDirectoryCleanup>(loggers);
     // 13. DiagnosticsStateSignalTracker (an event observer too, see AddDiagnosticsInfrastructure)
     diagnostics.StateSignalTracker = std::make_shared<Services::DiagnosticsStateSignalTracker>(loggers);
     // 14. DiagnosticsCaptureSignalTracker (an event observer too)
+    diagnostics.CaptureSignalTracker =
+        std::make_shared<Features::SpeedTest::DiagnosticsCaptureSignalTracker>();
+    // 11. Only over the camera layer's operations: services made without them (a test of other methods)
+    // get no speed test.
+    if (diagnostics.Camera.SdkLifecycleOperation && diagnostics.Camera.SessionOperation &&
+        diagnostics.Camera.ShutterOperation && diagnostics.Camera.DirectoryOperation &&
+        diagnostics.Camera.DownloadMonitor) {
+        diagnostics.CaptureOrchestrator = MakeCaptureOrchestrator(diagnostics);
+    }
     // 15. The discovered-properties file in the user's private temporary folder.
     diagnostics.DiscoveredPropertiesStore =
         std::make_shared<Features::Identity::FileDiscoveredPropertiesStore>(
@@ -120,6 +165,7 @@ Hosting::LumiqServerHostBuilder& HostApplicationBuilderExtensions::AddDiagnostic
         diagnostics->ResponseWriter, diagnostics->ConsoleReader, STDIN_FILENO);
     // 13, 14, 16. The engine's camera-event observers.
     services.EventObservers.push_back(diagnostics->StateSignalTracker);
+    services.EventObservers.push_back(diagnostics->CaptureSignalTracker);
     services.EventObservers.push_back(diagnostics->PropertyDiscovery);
     // 18. The run-mode-3 worker; run mode 4 reads its commands through the REPL's worker instead.
     if (runMode != Configuration::RunMode::DiagnosticsRepl) {

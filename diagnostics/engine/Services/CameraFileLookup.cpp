@@ -46,6 +46,22 @@ std::optional<DirItemInfo> CameraFileLookup::FindFileByNameAsync(
     return Search(camera, Parent{volume, nullptr}, fileName, 0, token);
 }
 
+std::vector<DirItemInfo> CameraFileLookup::FindAllFilesByNameAsync(
+    const std::shared_ptr<Canon::State::CameraListItem>& camera,
+    const std::shared_ptr<const Canon::State::CameraVolumeInfo>& volume, std::string_view fileName,
+    const CancellationToken& token) const {
+    std::vector<DirItemInfo> found;
+    try {
+        Search(camera, Parent{volume, nullptr}, fileName, 0, token, &found);
+    } catch (...) {
+        for (const DirItemInfo& item : found) {
+            ReleaseAsync(item.ItemReference());
+        }
+        throw;
+    }
+    return found;
+}
+
 std::optional<DirItemInfo> CameraFileLookup::FindFileByNameCoreAsync(
     const std::shared_ptr<Canon::State::CameraListItem>& camera, EdsRef parent, std::string_view fileName,
     std::int32_t depth, const CancellationToken& token) const {
@@ -54,7 +70,8 @@ std::optional<DirItemInfo> CameraFileLookup::FindFileByNameCoreAsync(
 
 std::optional<DirItemInfo> CameraFileLookup::Search(
     const std::shared_ptr<Canon::State::CameraListItem>& camera, const Parent& parent,
-    std::string_view fileName, std::int32_t depth, const CancellationToken& token) const {
+    std::string_view fileName, std::int32_t depth, const CancellationToken& token,
+    std::vector<DirItemInfo>* all) const {
     if (depth >= kMaxDepth) {
         logger_.Warning(
             "Camera filesystem scan reached max depth ({MaxDepth}) — possible corrupted directory structure",
@@ -74,10 +91,14 @@ std::optional<DirItemInfo> CameraFileLookup::Search(
             if (info.IsSuccess()) {
                 const DirItemInfo& item = info.ResultData();
                 if (item.IsFolder()) {
-                    result = Search(camera, Parent{nullptr, child}, fileName, depth + 1, token);
+                    result = Search(camera, Parent{nullptr, child}, fileName, depth + 1, token, all);
                 } else if (EqualsOrdinalIgnoreCase(item.Name(), fileName)) {
-                    result = item;
                     childIsResult = true;
+                    if (all != nullptr) {
+                        all->push_back(item);
+                    } else {
+                        result = item;
+                    }
                 }
             }
         } catch (...) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "base/coord/CancellationToken.hpp"
 #include "base/log/Logger.hpp"
@@ -50,6 +51,14 @@ class CameraFileLookup {
         const std::shared_ptr<const Canon::State::CameraVolumeInfo>& volume, std::string_view fileName,
         const Lumiq::Coord::CancellationToken& token) const;
 
+    // The whole walk of a volume, every file whose name equals the wanted one kept, in walk order; the
+    // references of all of them belong to the caller. A walk cut short by an exception gives back the
+    // ones it had kept.
+    std::vector<Canon::Operations::Results::DirItemInfo> FindAllFilesByNameAsync(
+        const std::shared_ptr<Canon::State::CameraListItem>& camera,
+        const std::shared_ptr<const Canon::State::CameraVolumeInfo>& volume, std::string_view fileName,
+        const Lumiq::Coord::CancellationToken& token) const;
+
     // The walk below `parent` (a reference the caller keeps), which sits at `depth`.
     std::optional<Canon::Operations::Results::DirItemInfo> FindFileByNameCoreAsync(
         const std::shared_ptr<Canon::State::CameraListItem>& camera, EDSDKLib::EdsRef parent,
@@ -65,7 +74,8 @@ class CameraFileLookup {
 
     std::optional<Canon::Operations::Results::DirItemInfo> Search(
         const std::shared_ptr<Canon::State::CameraListItem>& camera, const Parent& parent,
-        std::string_view fileName, std::int32_t depth, const Lumiq::Coord::CancellationToken& token) const;
+        std::string_view fileName, std::int32_t depth, const Lumiq::Coord::CancellationToken& token,
+        std::vector<Canon::Operations::Results::DirItemInfo>* all = nullptr) const;
     // -1 when the queued call failed.
     std::int32_t GetChildCountAsync(const Parent& parent, const Lumiq::Coord::CancellationToken& token) const;
     // Null when the queued call failed.

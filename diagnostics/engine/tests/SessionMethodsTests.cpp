@@ -109,6 +109,7 @@ TEST_F(SessionMethodsTest, CapabilitiesListEveryMethodByNameWithItsParameters) {
             R"({"method":"get_storage_info","parameters":{"volumeName":"string?"}},)"
             R"({"method":"list_cameras","parameters":null},{"method":"ping","parameters":null},)"
             R"({"method":"probe_camera","parameters":null},)"
+            R"({"method":"run_speed_test","parameters":{"volumeName":"string"}},)"
             R"({"method":"select_camera","parameters":{"index":"int?","port":"string?","model":"string?"}},)"
             R"({"method":"shutdown","parameters":null}]})"),
         std::string::npos)

@@ -7,6 +7,7 @@
 #include "base/coord/SystemMonotonicClock.hpp"
 #include "diagnostics/engine/Services/ActiveCameraRequirement.hpp"
 #include "diagnostics/engine/Services/DiagnosticsWorkingDirectory.hpp"
+#include "diagnostics/engine/Services/NamedVolumeRequirement.hpp"
 #include "diagnostics/engine/Services/SdkReferenceRelease.hpp"
 #include "diagnostics/engine/Services/VolumeNameResolver.hpp"
 
@@ -90,15 +91,9 @@ void DownloadFileDiagnosticsHandler::ExecuteAsync(const Contracts::Requests::Dia
             "volumeName and fileName are required. fileName must not contain path separators.");
         return;
     }
-    const auto listed = c_.Volumes->ListVolumesAsync(camera, token);
-    if (listed.IsFailure()) {
-        writer.WriteErrorAsync(id, "internal_error", "Failed to list volumes: " + listed.Message());
-        return;
-    }
-    const auto volume =
-        Services::VolumeNameResolver::TryGetVolumeByName(camera->Volumes(), wanted->VolumeName);
+    const auto volume = Services::NamedVolumeRequirement::RequireNamedVolume(
+        *c_.Volumes, camera, wanted->VolumeName, writer, id, token);
     if (!volume) {
-        writer.WriteErrorAsync(id, "volume_not_found", "No volume matched '" + wanted->VolumeName + "'.");
         return;
     }
     const std::string volumeName = volume->Name().value_or(std::string());

@@ -125,6 +125,7 @@ TEST(CameraMethodsRegistrationSimTest, TheMethodsComeInRegistrationOrderUnderThe
                                         "select_camera Lumiqhost.Diagnostics.Features.Camera",
                                         "get_camera_health Lumiqhost.Diagnostics.Features.Health",
                                         "get_camera_identity Lumiqhost.Diagnostics.Features.Identity",
+                                        "run_speed_test Lumiqhost.Diagnostics.Features.SpeedTest",
                                         "download_file Lumiqhost.Diagnostics.Features.Storage",
                                         "get_storage_info Lumiqhost.Diagnostics.Features.Storage"}));
     EXPECT_EQ(rig.Handler("select_camera").ParameterSchema(),

@@ -1,0 +1,70 @@
+#include "diagnostics/engine/Features/SpeedTest/DiagnosticsBusyRetryService.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "base/coord/Sleep.hpp"
+
+namespace Lumiqhost::Diagnostics::Features::SpeedTest {
+
+namespace {
+
+std::int64_t WholeMs(std::chrono::nanoseconds elapsed) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+}
+
+}  // namespace
+
+DiagnosticsBusyRetryService::DiagnosticsBusyRetryService(const Lumiq::Coord::IMonotonicClock& clock,
+                                                         Sleeper sleeper)
+    : clock_(clock),
+      sleeper_(sleeper ? std::move(sleeper)
+                       : Sleeper([](std::chrono::milliseconds delay,
+                                    const Lumiq::Coord::CancellationToken& token) {
+                             Lumiq::Coord::Sleep(delay, token);
+                         })) {}
+
+BusyRetryTimingResult DiagnosticsBusyRetryService::InvokeWithRetryTimedAsync(
+    const CodeOperation& operation, int attemptLimit, int firstDelayMs, int delayCapMs,
+    const Lumiq::Coord::CancellationToken& token) const {
+    const std::int64_t started = clock_.GetTimestamp();
+    BusyRetryTimingResult result;
+    int delay = firstDelayMs;
+    for (int attempt = 1; attempt <= attemptLimit; ++attempt) {
+        token.ThrowIfCancellationRequested();
+        const std::int64_t callStarted = clock_.GetTimestamp();
+        result.Err = operation();
+        if (attempt == 1) {
+            result.FirstCallMs = WholeMs(clock_.GetElapsedTime(callStarted));
+        }
+        if (!IsBusy(result.Err) || attempt == attemptLimit) {
+            break;
+        }
+        ++result.Retries;
+        sleeper_(std::chrono::milliseconds(delay), token);
+        delay = std::min(delay * 2, delayCapMs);
+    }
+    result.EffectiveMs = WholeMs(clock_.GetElapsedTime(started));
+    return result;
+}
+
+BusyRetryTimingResult DiagnosticsBusyRetryService::InvokeWithRetryTimedAsync(
+    const ResultOperation& operation, int attemptLimit, int firstDelayMs, int delayCapMs,
+    const Lumiq::Coord::CancellationToken& token) const {
+    return InvokeWithRetryTimedAsync(CodeOperation([&operation] { return operation().EdsError(); }),
+                                     attemptLimit, firstDelayMs, delayCapMs, token);
+}
+
+std::uint32_t DiagnosticsBusyRetryService::InvokeWithRetryAsync(
+    const CodeOperation& operation, int attemptLimit, int firstDelayMs, int delayCapMs,
+    const Lumiq::Coord::CancellationToken& token) const {
+    return InvokeWithRetryTimedAsync(operation, attemptLimit, firstDelayMs, delayCapMs, token).Err;
+}
+
+std::uint32_t DiagnosticsBusyRetryService::InvokeWithRetryAsync(
+    const ResultOperation& operation, int attemptLimit, int firstDelayMs, int delayCapMs,
+    const Lumiq::Coord::CancellationToken& token) const {
+    return InvokeWithRetryTimedAsync(operation, attemptLimit, firstDelayMs, delayCapMs, token).Err;
+}
+
+}  // namespace Lumiqhost::Diagnostics::Features::SpeedTest
