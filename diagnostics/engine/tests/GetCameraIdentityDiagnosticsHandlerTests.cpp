@@ -17,7 +17,7 @@
 #include "camera/Canon/State/CanonStateStore.hpp"
 #include "diagnostics/contract/requests/DiagnosticsApiRequest.hpp"
 #include "diagnostics/contract/results/identity/CameraIdentityResult.hpp"
-#include "diagnostics/engine/Features/Identity/BaselinePropertySpecs.hpp"
+#include "diagnostics/engine/Features/Identity/BaselineProperties.hpp"
 #include "diagnostics/engine/Features/Identity/CapabilityProfileIdGenerator.hpp"
 #include "diagnostics/engine/Features/Identity/GetCameraIdentityDiagnosticsHandler.hpp"
 #include "diagnostics/engine/tests/IdentityResponseCapture.hpp"

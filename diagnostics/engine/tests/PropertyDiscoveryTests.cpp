@@ -23,7 +23,7 @@
 #include "base/util/TimerFactory.hpp"
 #include "camera/Canon/State/CameraListItem.hpp"
 #include "diagnostics/contract/json/DiagnosticsJsonContext.hpp"
-#include "diagnostics/engine/Features/Identity/BaselinePropertySpecs.hpp"
+#include "diagnostics/engine/Features/Identity/BaselineProperties.hpp"
 #include "diagnostics/engine/Features/Identity/DiagnosticsPropertyDiscoveryService.hpp"
 #include "diagnostics/engine/Features/Identity/FileDiscoveredPropertiesStore.hpp"
 #include "sdk/tests/binding/BindingTestSupport.hpp"

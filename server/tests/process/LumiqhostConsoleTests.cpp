@@ -15,16 +15,16 @@
 
 #include "testing/FrameClient.hpp"
 #include "testing/LoopbackPort.hpp"
-#include "testing/ProcessInspection.hpp"
 #include "testing/ProcessRunner.hpp"
+#include "testing/ProcessStats.hpp"
 #include "testing/TempDirectory.hpp"
 #include "testing/WaitUntil.hpp"
 
 namespace Lumiqhost {
 namespace {
 
-using Lumiq::Testing::ProcessInspection;
 using Lumiq::Testing::ProcessRunner;
+using Lumiq::Testing::ProcessStats;
 namespace fs = std::filesystem;
 
 constexpr auto kStartBound = std::chrono::seconds(20);
@@ -133,17 +133,17 @@ TEST_F(LumiqhostConsoleTest, EndOfInputEndsOnlyTheConsoleAndSigtermStopsTheHost)
     process->CloseStdin();
     ASSERT_TRUE(ConsoleLine(*process, std::string(kInputClosed)));
     ASSERT_TRUE(Lumiq::Testing::WaitUntil([&] {
-        const std::vector<std::string> names = ProcessInspection::ThreadNames(process->Pid());
+        const std::vector<std::string> names = ProcessStats::ThreadNames(process->Pid());
         return std::none_of(names.begin(), names.end(),
                             [](const std::string& name) { return name.rfind("InterActive", 0) == 0; });
     }));
 
     // A measuring window, not a wait for an event: a reader spinning on the ended input would use the
     // whole second.
-    const auto before = ProcessInspection::CpuTime(process->Pid());
+    const auto before = ProcessStats::CpuTime(process->Pid());
     const auto wall = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    const auto used = ProcessInspection::CpuTime(process->Pid()) - before;
+    const auto used = ProcessStats::CpuTime(process->Pid()) - before;
     const auto elapsed = std::chrono::steady_clock::now() - wall;
     EXPECT_LT(used, elapsed / 4) << "CPU time used while idle: "
                                  << std::chrono::duration_cast<std::chrono::milliseconds>(used).count()

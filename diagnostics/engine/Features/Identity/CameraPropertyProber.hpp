@@ -11,7 +11,7 @@
 #include "camera/Canon/Operations/ICanonInternalPropertyOperation.hpp"
 #include "diagnostics/contract/results/identity/CameraCapabilityEnumValue.hpp"
 #include "diagnostics/contract/results/identity/CameraCapabilityPropertySnapshot.hpp"
-#include "diagnostics/engine/Features/Identity/PropertySpec.hpp"
+#include "diagnostics/engine/Features/Identity/BaselineProperties.hpp"
 
 namespace Lumiqhost::Canon::State {
 class CameraListItem;

@@ -20,8 +20,8 @@
 #include "base/log/LoggerFactory.hpp"
 #include "base/util/ITimerFactory.hpp"
 #include "camera/Canon/Events/ICanonEventObserver.hpp"
+#include "diagnostics/engine/Features/Identity/BaselineProperties.hpp"
 #include "diagnostics/engine/Features/Identity/IDiscoveredPropertiesStore.hpp"
-#include "diagnostics/engine/Features/Identity/PropertySpec.hpp"
 
 namespace Lumiqhost::Diagnostics::Features::Identity {
 

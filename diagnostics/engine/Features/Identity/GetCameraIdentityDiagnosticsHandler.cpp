@@ -13,7 +13,7 @@
 #include "diagnostics/contract/results/identity/CameraIdentityDynamicState.hpp"
 #include "diagnostics/contract/results/identity/CameraIdentityInfo.hpp"
 #include "diagnostics/contract/results/identity/CameraIdentityResult.hpp"
-#include "diagnostics/engine/Features/Identity/BaselinePropertySpecs.hpp"
+#include "diagnostics/engine/Features/Identity/BaselineProperties.hpp"
 #include "diagnostics/engine/Features/Identity/CapabilityProfileIdGenerator.hpp"
 #include "protocol/abstraction/PropertyIdType.hpp"
 

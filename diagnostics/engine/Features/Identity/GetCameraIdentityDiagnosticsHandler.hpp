@@ -9,9 +9,9 @@
 #include "diagnostics/contract/results/identity/CameraCapabilitySnapshot.hpp"
 #include "diagnostics/contract/results/identity/CameraCapabilitySummary.hpp"
 #include "diagnostics/engine/DependencyInjection/DiagnosticsServices.hpp"
+#include "diagnostics/engine/Features/Identity/BaselineProperties.hpp"
 #include "diagnostics/engine/Features/Identity/CameraPropertyProber.hpp"
 #include "diagnostics/engine/Features/Identity/DiagnosticsPropertyDiscoveryService.hpp"
-#include "diagnostics/engine/Features/Identity/PropertySpec.hpp"
 #include "diagnostics/engine/IDiagnosticsHandler.hpp"
 #include "diagnostics/engine/Services/DiagnosticsCameraState.hpp"
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics/engine/tests/process/DiagnosticsProcess.hpp"
 #include "testing/ProcessRunner.hpp"
 #include "testing/TempDirectory.hpp"
 
@@ -19,13 +20,8 @@ namespace Lumiqhost::Diagnostics {
 namespace {
 
 using Lumiq::Testing::ProcessRunner;
+using namespace Lumiqhost::Diagnostics::Tests;
 namespace fs = std::filesystem;
-
-constexpr auto kStartBound = std::chrono::seconds(30);
-constexpr auto kAnswerBound = std::chrono::seconds(20);
-constexpr auto kExitBound = std::chrono::seconds(60);
-
-const fs::path kBuildDirectory = LUMIQHOST_BUILD_DIR;
 
 constexpr std::string_view kTwoCameras = R"({
   "version": 1, "seed": 11,
@@ -86,21 +82,10 @@ class DiagnosticsModeProcessTest : public ::testing::Test {
     std::unique_ptr<ProcessRunner> Start(std::string_view scenarioJson = kTwoCameras) {
         const fs::path scenario = folder_.Path() / "scenario.json";
         std::ofstream(scenario) << scenarioJson;
-        ProcessRunner::Options options;
-        options.Executable = kBuildDirectory / "bin" / "Lumiqhost";
-        options.Arguments = {"--RunMode=3"};
         // Working folders (downloads) go under the test's own folder.
-        options.Environment = {{"EDSDK_SIM_SCENARIO", scenario.string()},
-                               {"TMPDIR", folder_.Path().string()}};
-        options.WorkingDirectory = folder_.Path();
-        return std::make_unique<ProcessRunner>(std::move(options));
-    }
-
-    // The next line of standard output that is an API line, without its prefix.
-    static std::string NextApi(ProcessRunner& process, std::chrono::nanoseconds bound = kAnswerBound) {
-        const auto line =
-            process.WaitForLine([](const std::string& text) { return text.starts_with("API:"); }, bound);
-        return line ? line->substr(4) : "<no API line>";
+        return StartLumiqhost(
+            {"--RunMode=3"}, folder_.Path(),
+            {{"EDSDK_SIM_SCENARIO", scenario.string()}, {"TMPDIR", folder_.Path().string()}});
     }
 
     static void ExpectOnlyApiAndLogLines(const ProcessRunner& process) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "diagnostics/engine/tests/process/DiagnosticsProcess.hpp"
 #include "testing/ProcessRunner.hpp"
 #include "testing/TempDirectory.hpp"
 #include "testing/TextFiles.hpp"
@@ -19,13 +20,8 @@ namespace Lumiqhost::Diagnostics {
 namespace {
 
 using Lumiq::Testing::ProcessRunner;
+using namespace Lumiqhost::Diagnostics::Tests;
 namespace fs = std::filesystem;
-
-constexpr auto kStartBound = std::chrono::seconds(30);
-constexpr auto kAnswerBound = std::chrono::seconds(20);
-constexpr auto kExitBound = std::chrono::seconds(60);
-
-const fs::path kBuildDirectory = LUMIQHOST_BUILD_DIR;
 
 constexpr std::string_view kScenario = R"({
   "version": 1,
@@ -43,20 +39,10 @@ class PropertyDiscoveryProcessTest : public ::testing::Test {
     // One run with the test's folder as the system temporary folder; `control`: the simulator's control
     // file (it may appear later).
     std::unique_ptr<ProcessRunner> Start(const fs::path& control) {
-        ProcessRunner::Options options;
-        options.Executable = kBuildDirectory / "bin" / "Lumiqhost";
-        options.Arguments = {"--RunMode=3"};
-        options.Environment = {{"EDSDK_SIM_SCENARIO", scenario_.string()},
+        return StartLumiqhost({"--RunMode=3"}, folder_.Path(),
+                              {{"EDSDK_SIM_SCENARIO", scenario_.string()},
                                {"EDSDK_SIM_CONTROL", control.string()},
-                               {"TMPDIR", temporary_.string()}};
-        options.WorkingDirectory = folder_.Path();
-        return std::make_unique<ProcessRunner>(std::move(options));
-    }
-
-    static std::string NextApi(ProcessRunner& process, std::chrono::nanoseconds bound = kAnswerBound) {
-        const auto line =
-            process.WaitForLine([](const std::string& text) { return text.starts_with("API:"); }, bound);
-        return line ? line->substr(4) : "<no API line>";
+                               {"TMPDIR", temporary_.string()}});
     }
 
     static void ShutDown(ProcessRunner& process) {

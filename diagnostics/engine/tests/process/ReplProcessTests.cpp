@@ -15,6 +15,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "diagnostics/engine/tests/process/DiagnosticsProcess.hpp"
 #include "testing/ProcessRunner.hpp"
 #include "testing/TempDirectory.hpp"
 
@@ -22,21 +23,15 @@ namespace Lumiqhost::Diagnostics::Repl {
 namespace {
 
 using Lumiq::Testing::ProcessRunner;
+using namespace Lumiqhost::Diagnostics::Tests;
 namespace fs = std::filesystem;
 
-constexpr auto kAnswerBound = std::chrono::seconds(30);
-constexpr auto kExitBound = std::chrono::seconds(60);
-const fs::path kBuildDirectory = LUMIQHOST_BUILD_DIR;
 const std::string kArrow = "\xE2\x86\x90 ";
 
 class ReplProcessTest : public ::testing::Test {
   protected:
     std::unique_ptr<ProcessRunner> Start(std::vector<std::string> arguments) {
-        ProcessRunner::Options options;
-        options.Executable = kBuildDirectory / "bin" / "Lumiqhost";
-        options.Arguments = std::move(arguments);
-        options.WorkingDirectory = folder_.Path();
-        return std::make_unique<ProcessRunner>(std::move(options));
+        return StartLumiqhost(std::move(arguments), folder_.Path());
     }
 
     fs::path WriteScript(const std::string& name, const std::string& text) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/json/JsonReader.hpp"
+#include "diagnostics/engine/tests/process/DiagnosticsProcess.hpp"
 #include "testing/ProcessRunner.hpp"
 #include "testing/TempDirectory.hpp"
 
@@ -21,11 +22,10 @@ namespace {
 
 using Lumiq::Json::JsonValue;
 using Lumiq::Testing::ProcessRunner;
+using namespace Lumiqhost::Diagnostics::Tests;
 namespace fs = std::filesystem;
 
-constexpr auto kStartBound = std::chrono::seconds(30);
 constexpr auto kRunBound = std::chrono::seconds(60);
-const fs::path kBuildDirectory = LUMIQHOST_BUILD_DIR;
 
 // The shutter press waits 40 ms, the capture takes 300 ms, the one download chunk waits 150 ms.
 constexpr std::int64_t kPressMs = 40;
@@ -52,13 +52,9 @@ class SpeedTestProcessTest : public ::testing::Test {
     void SetUp() override {
         const fs::path scenario = folder_.Path() / "scenario.json";
         std::ofstream(scenario) << kScenario;
-        ProcessRunner::Options options;
-        options.Executable = kBuildDirectory / "bin" / "Lumiqhost";
-        options.Arguments = {"--RunMode", "3"};
-        options.Environment = {{"EDSDK_SIM_SCENARIO", scenario.string()},
-                               {"TMPDIR", folder_.Path().string()}};
-        options.WorkingDirectory = folder_.Path();
-        process_ = std::make_unique<ProcessRunner>(std::move(options));
+        process_ =
+            StartLumiqhost({"--RunMode", "3"}, folder_.Path(),
+                           {{"EDSDK_SIM_SCENARIO", scenario.string()}, {"TMPDIR", folder_.Path().string()}});
         ASSERT_TRUE(process_->WaitForLine(R"(API:{"method":"ready")", kStartBound));
     }
 

@@ -14,7 +14,7 @@
 #include "camera/tests/sim/SimCameraRig.hpp"
 #include "diagnostics/contract/requests/DiagnosticsApiRequest.hpp"
 #include "diagnostics/contract/results/identity/CameraIdentityResult.hpp"
-#include "diagnostics/engine/Features/Identity/BaselinePropertySpecs.hpp"
+#include "diagnostics/engine/Features/Identity/BaselineProperties.hpp"
 #include "diagnostics/engine/Features/Identity/CameraPropertyProber.hpp"
 #include "diagnostics/engine/Features/Identity/GetCameraIdentityDiagnosticsHandler.hpp"
 #include "diagnostics/engine/tests/IdentityResponseCapture.hpp"

@@ -9,7 +9,7 @@
 
 namespace Lumiq::Testing {
 
-struct ProcessInspection {
+struct ProcessStats {
     // User plus system time of every thread of the process so far. Throws std::runtime_error when the
     // process's stat cannot be read.
     static std::chrono::nanoseconds CpuTime(pid_t pid);

@@ -1,4 +1,4 @@
-#include "diagnostics/engine/Features/Identity/BaselinePropertySpecs.hpp"
+#include "diagnostics/engine/Features/Identity/BaselineProperties.hpp"
 
 #include <algorithm>
 #include <string>

@@ -3,12 +3,21 @@
 #include <cstdint>
 #include <initializer_list>
 #include <set>
+#include <string>
 #include <string_view>
 #include <vector>
 
-#include "diagnostics/engine/Features/Identity/PropertySpec.hpp"
-
 namespace Lumiqhost::Diagnostics::Features::Identity {
+
+// One camera property to probe: its group ("body", "lens" or "dynamic"), its display name and its SDK
+// property id. A plain immutable value with value equality; any thread.
+struct PropertySpec {
+    std::string Category;
+    std::string Name;
+    std::uint32_t PropertyId = 0;
+
+    bool operator==(const PropertySpec&) const = default;
+};
 
 // The fixed properties every identity probe reads: 19 of the camera body and 4 of the lens, each named as
 // the SDK layer's id table names it. Built once on first use (safe when two threads get there at once),

@@ -1,4 +1,4 @@
-#include "testing/ProcessInspection.hpp"
+#include "testing/ProcessStats.hpp"
 
 #include <unistd.h>
 
@@ -9,7 +9,7 @@
 
 namespace Lumiq::Testing {
 
-std::chrono::nanoseconds ProcessInspection::CpuTime(pid_t pid) {
+std::chrono::nanoseconds ProcessStats::CpuTime(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string text;
     if (!stat || !std::getline(stat, text)) {
@@ -32,7 +32,7 @@ std::chrono::nanoseconds ProcessInspection::CpuTime(pid_t pid) {
     return std::chrono::nanoseconds((utime + stime) * 1'000'000'000LL / ticks);
 }
 
-std::vector<std::string> ProcessInspection::ThreadNames(pid_t pid) {
+std::vector<std::string> ProcessStats::ThreadNames(pid_t pid) {
     std::vector<std::string> names;
     std::error_code error;
     for (const auto& task :
