@@ -1,6 +1,7 @@
 // Camera behaviour: shutter fallback table, properties, sessions, volumes, live view, movies.
 #include <turbojpeg.h>
 
+#include <unistd.h>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -127,7 +128,9 @@ TEST_F(CameraTest, ShotsAreRefusedWhileBusyAndWithoutACard) {
 }
 
 TEST_F(CameraTest, PropertiesFollowTheirTypeAccessAndDescription) {
-    StartWith("");
+    // A manual clock, so that the burst of events after the open arrives only when
+    // the test lets it, and never among the events counted below.
+    StartWith(R"({"clock":"manual"})");
     EdsRef cam = OpenCamera();
     struct Case {
         uint32_t id;
@@ -157,8 +160,10 @@ TEST_F(CameraTest, PropertiesFollowTheirTypeAccessAndDescription) {
     const uint32_t allowed = static_cast<uint32_t>(desc.propDesc[2]);
     const uint32_t refused = 0x49;
     EXPECT_EQ(sdk.EdsSetPropertyData(cam, kEdsPropID_ISOSpeed, 0, 4, &refused), EDS_ERR_INVALID_PARAMETER);
+    Control(R"({"action":"advance_clock","ms":1000})");
     Pump();
     recorder.events.clear();
+    usleep(50000);
     ASSERT_EQ(sdk.EdsSetPropertyData(cam, kEdsPropID_ISOSpeed, 0, 4, &allowed), EDS_ERR_OK);
     ASSERT_EQ(sdk.EdsGetPropertyData(cam, kEdsPropID_ISOSpeed, 0, 4, &iso), EDS_ERR_OK);
     EXPECT_EQ(iso, allowed);
