@@ -1,7 +1,6 @@
 // Camera behaviour: shutter fallback table, properties, sessions, volumes, live view, movies.
 #include <turbojpeg.h>
 
-#include <unistd.h>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -163,7 +162,6 @@ TEST_F(CameraTest, PropertiesFollowTheirTypeAccessAndDescription) {
     Control(R"({"action":"advance_clock","ms":1000})");
     Pump();
     recorder.events.clear();
-    usleep(50000);
     ASSERT_EQ(sdk.EdsSetPropertyData(cam, kEdsPropID_ISOSpeed, 0, 4, &allowed), EDS_ERR_OK);
     ASSERT_EQ(sdk.EdsGetPropertyData(cam, kEdsPropID_ISOSpeed, 0, 4, &iso), EDS_ERR_OK);
     EXPECT_EQ(iso, allowed);
