@@ -8,10 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <string>
-#include <vector>
 
 #include "server/tests/process/LumiqhostRig.hpp"
+#include "testing/TextFiles.hpp"
 
 namespace Lumiqhost {
 namespace {
@@ -61,12 +62,9 @@ TEST(LumiqhostHandlerSessionTest, CameraCommandsAnswerThroughTheCameraLayer) {
     EXPECT_TRUE(Has(picture, R"("CmdResult":"Ok")")) << picture;
     const fs::path lvDir = folder / ("cam_lv_" + match[1].str() + "_0");
     ASSERT_TRUE(fs::is_directory(lvDir));
-    std::vector<std::string> pictures;
-    for (const auto& entry : fs::directory_iterator(lvDir)) {
-        pictures.push_back(entry.path().filename().string());
-    }
+    const std::set<std::string> pictures = Lumiq::Testing::FileNames(lvDir);
     ASSERT_EQ(pictures.size(), 1U);
-    EXPECT_TRUE(std::regex_match(pictures[0], std::regex(R"(lv_\d{13}\.jpg)"))) << pictures[0];
+    EXPECT_TRUE(std::regex_match(*pictures.begin(), std::regex(R"(lv_\d{13}\.jpg)"))) << *pictures.begin();
     EXPECT_TRUE(Has(session.Send("lv_close", camera), R"("CmdResult":"Ok")"));
     const std::string zoom = session.Send("powerzoom_is_enabled", camera);
     EXPECT_TRUE(Has(zoom, R"("CmdResult":"Ok")")) << zoom;

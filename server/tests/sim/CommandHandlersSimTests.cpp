@@ -19,6 +19,7 @@
 #include "protocol/request/RescanCmdRequest.hpp"
 #include "protocol/response/InfoCmdResponse.hpp"
 #include "server/tests/sim/HandlerSimRig.hpp"
+#include "testing/TextFiles.hpp"
 #include "testing/WaitUntil.hpp"
 
 namespace Lumiqhost::Command::Tests {
@@ -35,11 +36,6 @@ std::int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
-}
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // ---- the edge cases of the handlers ----
@@ -89,6 +85,11 @@ std::string AnswerOf(HandlerSimRig& rig, const IMessage& request) {
     return rig.Run(request)->Message().value_or("<none>");
 }
 
+// Starts camera 0's live view, as lv_picture needs.
+void OpenLiveView(HandlerSimRig& rig) {
+    ASSERT_EQ(rig.Run(LvOpenRequest({"c", 6, std::nullopt, rig.Cam(0)}))->CmdResult(), CmdResultType::Ok);
+}
+
 void ExpectDefaultLiveViewPicture(HandlerSimRig& rig, const Before& before) {
     const auto camera = rig.Camera(0);
     const fs::path folder = rig.Work() / ("cam_lv_" + std::to_string(camera->ServiceId()) + "_0");
@@ -99,7 +100,7 @@ void ExpectDefaultLiveViewPicture(HandlerSimRig& rig, const Before& before) {
     const std::int64_t ms = std::stoll(name.substr(3, name.size() - 7));
     EXPECT_GE(ms, before.ms);
     EXPECT_LE(ms, NowMs());
-    EXPECT_TRUE(ReadBytes(folder / name).starts_with("\xFF\xD8")) << "not a JPEG";
+    EXPECT_TRUE(Lumiq::Testing::ReadText(folder / name).starts_with("\xFF\xD8")) << "not a JPEG";
 }
 
 const EdgeCase kEdgeCases[] = {
@@ -153,26 +154,17 @@ const EdgeCase kEdgeCases[] = {
                    "Camera is not opened. Current state: Detected.");
          EXPECT_EQ(rig.CallCount("EdsSendCommand"), 0u);
      }},
-    {"LiveViewPictureWithoutPathOrFileGoesToTheDefaults", "[]", 1,
-     [](HandlerSimRig& rig) {
-         ASSERT_EQ(rig.Run(LvOpenRequest({"c", 6, std::nullopt, rig.Cam(0)}))->CmdResult(),
-                   CmdResultType::Ok);
-     },
+    {"LiveViewPictureWithoutPathOrFileGoesToTheDefaults", "[]", 1, OpenLiveView,
      [](HandlerSimRig& rig) {
          return std::make_shared<LvPictureRequest>(LvPicture(rig.Cam(0), std::nullopt, std::nullopt));
      },
      CmdResultType::Ok, "", ExpectDefaultLiveViewPicture},
-    {"LiveViewPictureWithBlankPathAndFileGoesToTheDefaults", "[]", 1,
-     [](HandlerSimRig& rig) {
-         ASSERT_EQ(rig.Run(LvOpenRequest({"c", 6, std::nullopt, rig.Cam(0)}))->CmdResult(),
-                   CmdResultType::Ok);
-     },
+    {"LiveViewPictureWithBlankPathAndFileGoesToTheDefaults", "[]", 1, OpenLiveView,
      [](HandlerSimRig& rig) { return std::make_shared<LvPictureRequest>(LvPicture(rig.Cam(0), "  ", "\t")); },
      CmdResultType::Ok, "", ExpectDefaultLiveViewPicture},
     {"LiveViewFolderThatCannotBeMadeIsAnsweredAndLogged", "[]", 1,
      [](HandlerSimRig& rig) {
-         ASSERT_EQ(rig.Run(LvOpenRequest({"c", 6, std::nullopt, rig.Cam(0)}))->CmdResult(),
-                   CmdResultType::Ok);
+         OpenLiveView(rig);
          std::ofstream(rig.Work() / "plain.txt") << "x";
      },
      [](HandlerSimRig& rig) {
@@ -224,7 +216,7 @@ TEST_P(ClientPathSimTest, RefusesANulBeforeAnythingChangesAndJoinsTheRestAsWritt
     HandlerSimRig rig;
     rig.Start();
     rig.StartRescanOpen(1);
-    ASSERT_EQ(rig.Run(LvOpenRequest({"c", 6, std::nullopt, rig.Cam(0)}))->CmdResult(), CmdResultType::Ok);
+    ASSERT_NO_FATAL_FAILURE(OpenLiveView(rig));
     fs::create_directories(rig.Work() / "d");
     fs::create_directories(Resolve(rig, "<root>/abs"));
     std::ofstream(rig.Work() / "plain.txt") << "x";
