@@ -22,6 +22,12 @@ namespace {
 
 const fs::path kBuildDirectory = LUMIQHOST_BUILD_DIR;
 
+// The request frame of `cmd` from client "rig" numbered `seq`; `members` follow CmdReqData.
+std::string RequestFrame(int seq, const std::string& cmd, const std::string& members = "") {
+    return R"({"Type":"CommandRequest","ClientId":"rig","ClientSeqId":)" + std::to_string(seq) +
+           R"(,"Cmd":")" + cmd + R"(","CmdReqData":"")" + members + "}";
+}
+
 }  // namespace
 
 LumiqhostRig::LumiqhostRig(Options options)
@@ -75,8 +81,7 @@ bool LumiqhostRig::Reconnect(std::chrono::milliseconds bound) {
                 deadline - std::chrono::steady_clock::now());
             try {
                 Lumiq::Testing::FrameClient candidate(port_, std::max(left, std::chrono::milliseconds(1)));
-                candidate.SendFrame(R"({"Type":"CommandRequest","ClientId":"rig","ClientSeqId":)" +
-                                    std::to_string(seq_ + 1) + R"(,"Cmd":"echo_cmd","CmdReqData":""})");
+                candidate.SendFrame(RequestFrame(seq_ + 1, "echo_cmd"));
                 if (candidate.ReadFrame(std::max(left, std::chrono::milliseconds(1))).status !=
                     Lumiq::Testing::FrameClient::ReadStatus::Frame) {
                     return false;
@@ -97,8 +102,7 @@ void LumiqhostRig::Control(std::string_view actionJson) {
 
 std::string LumiqhostRig::Send(const std::string& cmd, const std::string& members,
                                std::chrono::milliseconds bound) {
-    client_.SendFrame(R"({"Type":"CommandRequest","ClientId":"rig","ClientSeqId":)" + std::to_string(++seq_) +
-                      R"(,"Cmd":")" + cmd + R"(","CmdReqData":"")" + members + "}");
+    client_.SendFrame(RequestFrame(++seq_, cmd, members));
     return client_.ReadFrameText(bound);
 }
 
