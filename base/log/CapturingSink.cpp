@@ -20,9 +20,13 @@ std::vector<LogEvent> CapturingSink::Events() const {
 std::vector<std::string> CapturingSink::Messages() const {
     std::vector<std::string> messages;
     for (const auto& event : Events()) {
-        messages.push_back(event.RenderMessage(MessageRenderStyle{true, true}));
+        messages.push_back(MessageOf(event));
     }
     return messages;
+}
+
+std::string CapturingSink::MessageOf(const LogEvent& event) {
+    return event.RenderMessage(MessageRenderStyle{true, true});
 }
 
 std::size_t CapturingSink::Count() const {

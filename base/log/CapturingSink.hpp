@@ -19,6 +19,7 @@ class CapturingSink final : public ILogEventSink {
     std::vector<LogEvent> Events() const;
     // Each event's message as a log line shows it (strings unquoted, sequences as JSON).
     std::vector<std::string> Messages() const;
+    static std::string MessageOf(const LogEvent& event);
     std::size_t Count() const;
     void Clear();
     // Waits until at least `count` events have arrived; false when `timeout` passed first.

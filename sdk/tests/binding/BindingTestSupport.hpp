@@ -43,12 +43,12 @@ class CapturedLog {
         return factory_->CreateLogger(category);
     }
 
+    // One snapshot of the events, so a line logged meanwhile by another thread is either wholly in or out.
     std::vector<CapturedLine> Lines() const {
         std::vector<CapturedLine> lines;
-        const std::vector<std::string> messages = sink_->Messages();
-        const std::vector<Lumiq::Log::LogEvent> events = sink_->Events();
-        for (std::size_t i = 0; i < events.size(); ++i) {
-            lines.push_back(CapturedLine{events[i].Level(), messages[i], events[i].Exception() != nullptr});
+        for (const Lumiq::Log::LogEvent& event : sink_->Events()) {
+            lines.push_back(CapturedLine{event.Level(), Lumiq::Log::CapturingSink::MessageOf(event),
+                                         event.Exception() != nullptr});
         }
         return lines;
     }
