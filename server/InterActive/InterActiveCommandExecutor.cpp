@@ -58,12 +58,7 @@ void InterActiveCommandExecutor::LogHelpMessage() const {
     }
     entries.emplace_back(kHelpEntry);
     std::sort(entries.begin(), entries.end());
-    std::string listing;
-    for (const std::string& entry : entries) {
-        listing += listing.empty() ? "" : "\n";
-        listing += entry;
-    }
-    logger_.Information("\nAvailable commands:\n{HelpText}\n", listing);
+    logger_.Information("\nAvailable commands:\n{HelpText}\n", InterActiveArguments::Join(entries, "\n"));
 }
 
 }  // namespace Lumiqhost::InterActive

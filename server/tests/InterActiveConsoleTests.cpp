@@ -13,12 +13,17 @@
 #include "base/coord/OperationCanceledException.hpp"
 #include "protocol/common/CameraInfoList.hpp"
 #include "protocol/common/PropertyDescription.hpp"
+#include "protocol/common/PropertyValue.hpp"
 #include "protocol/response/EchoCmdResponse.hpp"
 #include "protocol/response/InfoCmdResponse.hpp"
 #include "protocol/response/OpenCmdResponse.hpp"
 #include "protocol/response/PowerZoomIsEnabledResponse.hpp"
+#include "protocol/response/PowerZoomPositionResponse.hpp"
 #include "protocol/response/PropertyDescResponse.hpp"
+#include "protocol/response/PropertyGetResponse.hpp"
 #include "protocol/response/RescanCmdResponse.hpp"
+#include "protocol/response/VolumeInfo.hpp"
+#include "protocol/response/VolumeListResponse.hpp"
 #include "server/tests/InterActiveConsoleHarness.hpp"
 #include "testing/Gate.hpp"
 
@@ -116,6 +121,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {"[ERR] Invalid command string: info now", R"([ERR] Invalid command string: ["echo","hi"])",
                   "[ERR] Invalid command string: q bye"}},
         LineCase{"BlankLinesAreSkippedSilently", "\n   \n \t \r\n", {}, {}},
+        // U+3000, U+00A0 and U+2003 around the words, then a line of U+00A0 and U+2028 only.
+        LineCase{"UnicodeSpacesAroundWordsAreTrimmed",
+                 "\xE3\x80\x80open\xC2\xA0 1\xE2\x80\x83\n\xC2\xA0\xE2\x80\xA8\n",
+                 {Request("open_cmd", 1, "," + Camera(1))},
+                 {}},
         LineCase{
             "CrLfAndLoneCrEndLinesAndEveryCreatedRequestTakesTheNextNumber",
             "open 1\r\nopen x\r\nstart\rstop\r\r\nquit",
@@ -252,8 +262,8 @@ std::shared_ptr<const ICommandResponse> Answer(
     return std::make_shared<const Response>(std::move(fields));
 }
 
-// Each answer gives its result line; an Ok answer prints its result, an Error one its message at Debug
-// only, and an answer of a type the command does not expect is reported.
+// Each answer gives its result line; an Ok answer prints its result (JSON of the wire keys, indented),
+// an Error one its message at Debug only, and an answer of a type the command does not expect is reported.
 TEST(InterActiveResultTest, AnswersAreLoggedAndOkResultsPrinted) {
     InterActiveConsoleHarness console;
     console.Commands()->respond =
@@ -274,6 +284,22 @@ TEST(InterActiveResultTest, AnswersAreLoggedAndOkResultsPrinted) {
             case LumiqServerApi::Abstraction::Enum::CmdType::PowerZoomIsEnabled:
                 return Answer<PowerZoomIsEnabledResponse>(request, CmdResultType::Ok,
                                                           [](auto& f) { f.IsEnabled = true; });
+            case LumiqServerApi::Abstraction::Enum::CmdType::PropertyGet:
+                return Answer<PropertyGetResponse>(request, CmdResultType::Ok, [](auto& f) {
+                    f.PropertyValue = std::make_shared<const LumiqServerApi::Common::PropertyValue>(
+                        LumiqServerApi::Common::PropertyValue::Fields{std::nullopt, "1/250", false, true});
+                });
+            case LumiqServerApi::Abstraction::Enum::CmdType::VolumeList:
+                return Answer<VolumeListResponse>(request, CmdResultType::Ok, [](auto& f) {
+                    f.VolumeList = std::make_shared<const VolumeInfoList>(VolumeInfoList{
+                        std::make_shared<const VolumeInfo>(VolumeInfo::Fields{"SD1", 64, 32})});
+                });
+            case LumiqServerApi::Abstraction::Enum::CmdType::PowerZoomPosition:
+                return Answer<PowerZoomPositionResponse>(request, CmdResultType::Ok, [](auto& f) {
+                    f.PowerZoomMinPosition = 1;
+                    f.PowerZoomMaxPosition = 90;
+                    f.PowerZoomCurPosition = 45;
+                });
             case LumiqServerApi::Abstraction::Enum::CmdType::Open:
                 return Answer<OpenCmdResponse>(request, CmdResultType::Error,
                                                [](auto& f) { f.Message = "EDSDK is not initialized."; });
@@ -284,7 +310,8 @@ TEST(InterActiveResultTest, AnswersAreLoggedAndOkResultsPrinted) {
                 return Answer<InfoCmdResponse>(request, CmdResultType::Ok);
         }
     };
-    ASSERT_TRUE(console.RunToEnd("info\nproperty_desc Tv 1\npzenabled\nopen\nrescan\necho\n"));
+    ASSERT_TRUE(console.RunToEnd(
+        "info\nproperty_desc Tv 1\npzenabled\nproperty_get Tv\nvolumelist\npzpos\nopen\nrescan\necho\n"));
     EXPECT_EQ(console.Lines(),
               (std::vector<std::string>{
                   "[INF] Info result:\n[]",
@@ -293,6 +320,14 @@ TEST(InterActiveResultTest, AnswersAreLoggedAndOkResultsPrinted) {
                   "[INF] Command property_desc Tv 1 executed with result: Ok",
                   "[INF] Power zoom is enabled",
                   "[INF] Command pzenabled executed with result: Ok",
+                  "[INF] Property_Get result:\n{\n  \"ValueInt\": null,\n  \"ValueStr\": \"1/250\",\n"
+                  "  \"isValueIntSet\": false,\n  \"isValueStrSet\": true\n}",
+                  "[INF] Command property_get Tv executed with result: Ok",
+                  "[INF] VolumeList result:\n[\n  {\n    \"Name\": \"SD1\",\n    \"Size\": 64,\n"
+                  "    \"FreeSpace\": 32\n  }\n]",
+                  "[INF] Command volumelist executed with result: Ok",
+                  "[INF] Power zoom position - Min: 1, Max: 90, Current: 45",
+                  "[INF] Command pzpos executed with result: Ok",
                   "[INF] Command open executed with result: Error",
                   "[INF] Command rescan executed with result: Error",
                   "[ERR] Received response of type InfoCmdResponse, expected EchoCmdResponse",

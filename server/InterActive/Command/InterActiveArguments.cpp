@@ -108,13 +108,13 @@ Words InterActiveArguments::SplitWords(std::string_view line) {
     return words;
 }
 
-std::string InterActiveArguments::JoinWords(const Words& words) {
+std::string InterActiveArguments::Join(const std::vector<std::string>& parts, std::string_view separator) {
     std::string joined;
-    for (const std::string& word : words) {
-        if (!joined.empty()) {
-            joined += ' ';
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) {
+            joined += separator;
         }
-        joined += word;
+        joined += parts[i];
     }
     return joined;
 }

@@ -17,7 +17,8 @@ struct InterActiveArguments {
     // The line split at U+0020 only, each piece trimmed of white space (ASCII and the Unicode spaces,
     // UTF-8 encoded), empty pieces dropped. A tab inside a piece separates nothing.
     static Words SplitWords(std::string_view line);
-    static std::string JoinWords(const Words& words);
+    // The parts in their order with `separator` between each two.
+    static std::string Join(const std::vector<std::string>& parts, std::string_view separator);
     // True for a line of white space only (or none at all), by the same white-space set.
     static bool IsBlank(std::string_view line);
 

@@ -10,6 +10,7 @@
 #include "base/log/LoggerFactory.hpp"
 #include "server/Infrastructure/Command/MessageTypeNames.hpp"
 #include "server/InterActive/Command/IInterActiveCommandBase.hpp"
+#include "server/InterActive/Command/InterActiveArguments.hpp"
 #include "server/InterActive/InterActiveCommandStorage.hpp"
 
 namespace Lumiqhost::InterActive::Command {
@@ -47,14 +48,7 @@ class InterActiveCommandBase : public IInterActiveCommandBase {
     }
 
     // The names in their order, joined with "|".
-    std::string GetCommandNamesAsString() const {
-        std::string joined;
-        for (const std::string& name : commandNames_) {
-            joined += joined.empty() ? "" : "|";
-            joined += name;
-        }
-        return joined;
-    }
+    std::string GetCommandNamesAsString() const { return InterActiveArguments::Join(commandNames_, "|"); }
 
   protected:
     // `helpSuffix` follows "[" + the names joined with "|"; a command with a help text of its own sets

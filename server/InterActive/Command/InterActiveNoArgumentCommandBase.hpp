@@ -27,7 +27,7 @@ class InterActiveNoArgumentCommandBase : public InterActiveCommandBase<TReq, TRe
     }
 
     virtual void LogInvalid(const Words& words) const {
-        this->Log().Error("Invalid command string: {CommandString}", InterActiveArguments::JoinWords(words));
+        this->Log().Error("Invalid command string: {CommandString}", InterActiveArguments::Join(words, " "));
     }
 };
 

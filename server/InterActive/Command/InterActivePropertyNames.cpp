@@ -31,12 +31,11 @@ const std::vector<const PropertyIdType*>& AllIds() {
 
 template <class Range>
 std::string JoinJsonNames(const Range& ids) {
-    std::string joined;
+    std::vector<std::string> names;
     for (const PropertyIdType* id : ids) {
-        joined += joined.empty() ? "" : "|";
-        joined += id->JsonName();
+        names.push_back(id->JsonName());
     }
-    return joined;
+    return InterActiveArguments::Join(names, "|");
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ bool TakeInterActiveCommand::TryCreateCommand(const Words& words,
             Log().Error(
                 "Invalid fastshot arguments. Expected: fastshot <cameraIndex> <expectedPhotosCount>. Got: "
                 "'{CommandString}'",
-                InterActiveArguments::JoinWords(words));
+                InterActiveArguments::Join(words, " "));
             return false;
         }
         index = *parsedIndex;
@@ -71,7 +71,7 @@ bool TakeInterActiveCommand::TryCreateCommand(const Words& words,
     TakeCmdRequest::Fields fields = NewCameraFields(std::move(camera));
     fields.ImageType = imageType;
     fields.ExpectedFileCount = expectedFileCount;
-    fields.CmdReqData = InterActiveArguments::JoinWords(words);
+    fields.CmdReqData = InterActiveArguments::Join(words, " ");
     request = std::make_shared<const TakeCmdRequest>(std::move(fields));
     return true;
 }
