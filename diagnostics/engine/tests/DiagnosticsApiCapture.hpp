@@ -31,16 +31,23 @@ class DiagnosticsApiCapture {
         return Lumiq::Log::Logger(pipeline, std::string(category));
     }
 
-    // The JSON texts of the API events, in order.
-    std::vector<std::string> ApiJsons() const {
+    // Whether `event` is an API line (it carries the DiagApiJson property).
+    static bool IsApiEvent(const Lumiq::Log::LogEvent& event) {
+        return event.FindProperty(Logging::LoggerApiExtensions::kApiPropertyName) != nullptr;
+    }
+    // The JSON texts of the API events among `events`, in order.
+    static std::vector<std::string> ApiJsonsOf(const std::vector<Lumiq::Log::LogEvent>& events) {
         std::vector<std::string> jsons;
-        for (const auto& event : sink->Events()) {
-            if (event.FindProperty(Logging::LoggerApiExtensions::kApiPropertyName) != nullptr) {
+        for (const auto& event : events) {
+            if (IsApiEvent(event)) {
                 jsons.push_back(event.RenderMessage());
             }
         }
         return jsons;
     }
+
+    // The JSON texts of the API events, in order.
+    std::vector<std::string> ApiJsons() const { return ApiJsonsOf(sink->Events()); }
     std::vector<Lumiq::Json::JsonValue> ApiValues() const {
         std::vector<Lumiq::Json::JsonValue> values;
         for (const auto& json : ApiJsons()) {

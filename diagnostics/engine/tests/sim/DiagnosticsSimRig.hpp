@@ -11,7 +11,7 @@
 #include "camera/tests/sim/CameraSimHarness.hpp"
 #include "diagnostics/engine/DependencyInjection/DiagnosticsServices.hpp"
 #include "diagnostics/engine/DependencyInjection/HostApplicationBuilderExtensions.hpp"
-#include "diagnostics/engine/Logging/LoggerApiExtensions.hpp"
+#include "diagnostics/engine/tests/DiagnosticsApiCapture.hpp"
 #include "diagnostics/engine/tests/FakeBuildVersions.hpp"
 
 namespace Lumiqhost::Diagnostics::Tests::Sim {
@@ -62,20 +62,14 @@ class DiagnosticsSimRig {
 
     // The JSON texts of the API lines so far.
     std::vector<std::string> ApiJsons() {
-        std::vector<std::string> jsons;
-        for (const auto& event : harness.log.Sink().Events()) {
-            if (event.FindProperty(Logging::LoggerApiExtensions::kApiPropertyName) != nullptr) {
-                jsons.push_back(event.RenderMessage());
-            }
-        }
-        return jsons;
+        return DiagnosticsApiCapture::ApiJsonsOf(harness.log.Sink().Events());
     }
     // The rendered messages of one category (every level), with "API:" + the JSON for the API lines, in
     // the order they were written.
     std::vector<std::string> Lines(std::string_view category) {
         std::vector<std::string> lines;
         for (const auto& event : harness.log.Sink().Events()) {
-            if (event.FindProperty(Logging::LoggerApiExtensions::kApiPropertyName) != nullptr) {
+            if (DiagnosticsApiCapture::IsApiEvent(event)) {
                 lines.push_back("API:" + event.RenderMessage());
             } else if (event.SourceContext() == category) {
                 lines.push_back(std::string(Lumiq::Log::ToShortName(event.Level())) + " " +

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -139,11 +141,13 @@ TEST(DiagnosticsStartupSimTest, FirstCameraRefusingTheSessionLeavesNoActiveCamer
     EXPECT_FALSE(ReadyEvent(rig).Find("data")->Find("cameraConnected")->GetBool());
 }
 
-// The run-mode-3 worker over the rig's engine and in-memory input, run until it asks the host to stop.
+// The run-mode-3 worker over the rig's engine and an input of the test's, run until it asks the host to
+// stop.
+template <class Source>
 class ConsoleServiceRun {
   public:
-    ConsoleServiceRun(DiagnosticsSimRig& rig, std::deque<std::string> lines)
-        : source(std::make_shared<Tests::FakeLineSource>(std::move(lines))),
+    ConsoleServiceRun(DiagnosticsSimRig& rig, std::shared_ptr<Source> input)
+        : source(std::move(input)),
           worker(std::make_shared<DiagnosticsConsoleService>(
               std::make_shared<Protocol::DiagnosticsRequestReader>(source, rig.services->ResponseWriter),
               rig.services->Dispatcher, rig.services->Initializer, rig.services->Lifetime,
@@ -162,18 +166,41 @@ class ConsoleServiceRun {
         });
     }
 
-    std::shared_ptr<Tests::FakeLineSource> source;
+    std::shared_ptr<Source> source;
     std::shared_ptr<DiagnosticsConsoleService> worker;
 
   private:
     std::shared_ptr<Lumiq::Host::ApplicationLifetime> lifetime_;
 };
 
+// In-memory input lines.
+ConsoleServiceRun<Tests::FakeLineSource> RunOver(DiagnosticsSimRig& rig, std::deque<std::string> lines) {
+    return ConsoleServiceRun(rig, std::make_shared<Tests::FakeLineSource>(std::move(lines)));
+}
+
+// An input whose reads fail, as a broken standard input would.
+class FailingLineSource final : public Protocol::IDiagnosticsLineSource {
+  public:
+    std::optional<std::string> ReadLineAsync(const Lumiq::Coord::CancellationToken&) override {
+        throw std::runtime_error("standard input is gone");
+    }
+};
+
+// An input on which no line comes: a read waits for its token.
+class SilentLineSource final : public Protocol::IDiagnosticsLineSource {
+  public:
+    std::optional<std::string> ReadLineAsync(const Lumiq::Coord::CancellationToken& token) override {
+        token.WaitFor(Lumiq::Testing::kWaitBound);
+        token.ThrowIfCancellationRequested();
+        return std::nullopt;
+    }
+};
+
 TEST(DiagnosticsStartupSimTest, FailedSdkStartWritesNoApiLineAndStopsTheHost) {
     DiagnosticsSimRig rig(
         CameraSimHarness::Scenario(1, R"([{"fn": "EdsInitializeSDK", "error": "EDS_ERR_INTERNAL_ERROR"}])"));
     rig.Compose();
-    ConsoleServiceRun run(rig, {R"({"id":"1","method":"ping"})"});
+    auto run = RunOver(rig, {R"({"id":"1","method":"ping"})"});
 
     ASSERT_TRUE(run.WaitForStopRequest());
 
@@ -191,7 +218,7 @@ TEST(DiagnosticsStartupSimTest, FailedSdkStartWritesNoApiLineAndStopsTheHost) {
 TEST(DiagnosticsStartupSimTest, EndOfInputAfterBlankLinesStopsTheHostWithOnlyTheReadyLine) {
     DiagnosticsSimRig rig(CameraSimHarness::Scenario(1));
     rig.Compose();
-    ConsoleServiceRun run(rig, {"", "   ", "\xC2\xA0"});
+    auto run = RunOver(rig, {"", "   ", "\xC2\xA0"});
 
     ASSERT_TRUE(run.WaitForStopRequest());
 
@@ -202,8 +229,8 @@ TEST(DiagnosticsStartupSimTest, EndOfInputAfterBlankLinesStopsTheHostWithOnlyThe
 TEST(DiagnosticsStartupSimTest, RequestsAreAnsweredInTurnUntilShutdown) {
     DiagnosticsSimRig rig(CameraSimHarness::Scenario(1));
     rig.Compose();
-    ConsoleServiceRun run(rig, {R"({"id":"1","method":"ping"})", R"({"id":"2","method":"get_capabilities"})",
-                                R"({"id":"3","method":"shutdown"})"});
+    auto run = RunOver(rig, {R"({"id":"1","method":"ping"})", R"({"id":"2","method":"get_capabilities"})",
+                             R"({"id":"3","method":"shutdown"})"});
 
     ASSERT_TRUE(Lumiq::Testing::WaitUntil([&] { return rig.ApiJsons().size() == 4; }));
     ASSERT_TRUE(Lumiq::Testing::WaitUntil(
@@ -217,6 +244,32 @@ TEST(DiagnosticsStartupSimTest, RequestsAreAnsweredInTurnUntilShutdown) {
     EXPECT_NE(jsons[2].find(R"("runtimeSupport":{"downloadFile":true,"runSpeedTest":true})"),
               std::string::npos)
         << jsons[2];
+}
+
+TEST(DiagnosticsStartupSimTest, FailingInputIsLoggedCriticalAndStopsTheHost) {
+    DiagnosticsSimRig rig(CameraSimHarness::Scenario(1));
+    rig.Compose();
+    ConsoleServiceRun run(rig, std::make_shared<FailingLineSource>());
+
+    ASSERT_TRUE(run.WaitForStopRequest());
+
+    EXPECT_NO_THROW(run.worker->ExecuteTask().Wait(Lumiq::Coord::CancellationToken::None()));
+    EXPECT_EQ(rig.Lines(DiagnosticsConsoleService::kSourceContext).back(),
+              "FTL Unexpected error in diagnostics console service, shutting down");
+}
+
+TEST(DiagnosticsStartupSimTest, StopWhileWaitingForInputEndsQuietlyAndStopsTheHost) {
+    DiagnosticsSimRig rig(CameraSimHarness::Scenario(1));
+    rig.Compose();
+    ConsoleServiceRun run(rig, std::make_shared<SilentLineSource>());
+    ASSERT_TRUE(Lumiq::Testing::WaitUntil([&] { return rig.ApiJsons().size() == 1; }));
+
+    run.worker->StopAsync(rig.harness.Bound());
+
+    ASSERT_TRUE(run.WaitForStopRequest());
+    EXPECT_NO_THROW(run.worker->ExecuteTask().Wait(Lumiq::Coord::CancellationToken::None()));
+    EXPECT_EQ(rig.Lines(DiagnosticsConsoleService::kSourceContext).back(),
+              "DBG Stopping signal received, exiting diagnostics console service");
 }
 
 }  // namespace
