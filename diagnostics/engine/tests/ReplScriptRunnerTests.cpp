@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "base/coord/CancellationTokenSource.hpp"
+#include "base/coord/OperationCanceledException.hpp"
 #include "diagnostics/engine/Repl/Dispatch/ScriptText.hpp"
 #include "diagnostics/engine/tests/ReplRig.hpp"
 #include "testing/SocketFile.hpp"
@@ -175,6 +176,25 @@ TEST_F(ReplScriptRunnerTest, StopBeforeALineEndsTheRunNormally) {
     rig_.scriptRunner->RunAsync(script, stop.Token());
     EXPECT_EQ(rig_.output->Transcript(), kFinished);
     EXPECT_TRUE(Answers().empty());
+}
+
+// The stop arrives while the first line's request is being handled: the cancellation reaches the caller,
+// the second line is never read and no finished line is written; the interrupted request still counts.
+TEST_F(ReplScriptRunnerTest, StopWhileALineIsDispatchedEndsTheRunWithACancellation) {
+    Lumiq::Coord::CancellationTokenSource stop;
+    int handled = 0;
+    Tests::ReplRig rig(Tests::TwelveMethodHandlers([&](const Contracts::Requests::DiagnosticsApiRequest&,
+                                                       Protocol::IDiagnosticsResponseWriter&,
+                                                       const CancellationToken& token) {
+        ++handled;
+        stop.Cancel();
+        token.ThrowIfCancellationRequested();
+    }));
+    const std::string script = Write("stop.repl", "ping\nping\n");
+    EXPECT_THROW(rig.scriptRunner->RunAsync(script, stop.Token()), Lumiq::Coord::OperationCanceledException);
+    EXPECT_EQ(handled, 1);
+    EXPECT_EQ(rig.output->Transcript(), "");
+    EXPECT_EQ(rig.state->CommandsRun(), 1);
 }
 
 struct DecodeCase {
