@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "diagnostics/engine/tests/process/DiagnosticsProcess.hpp"
+#include "server/Utils/TextLineReader.hpp"
 #include "testing/ProcessRunner.hpp"
 #include "testing/SocketFile.hpp"
 #include "testing/TempDirectory.hpp"
@@ -125,6 +126,21 @@ TEST_F(ReplProcessTest, HistoryKeepsTheLast500LinesAndQuitEndsTheProcess) {
     Expect(*process, "   499  # note 500");
     Expect(*process, "   500  :history");
     process->WriteLine(":quit");
+    const auto status = process->WaitForExit(kExitBound);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(status->ExitedWith(0));
+}
+
+// A line over the console's limit costs only that line: an error line, then the next line is answered
+// with the first request number.
+TEST_F(ReplProcessTest, OverlongLineIsSkippedAndTheSessionGoesOn) {
+    auto process = Start({"--RunMode=4"});
+    Expect(*process, "Type :help for commands.");
+    process->Write(std::string(Utils::TextLineReader::kMaxLineBytes + 1, 'a') + "\nping\n");
+    EXPECT_EQ(Expect(*process, "longer than the limit"),
+              "diag> [repl] error: The input line is longer than the limit and was skipped.");
+    Expect(*process, kArrow + "response  id=repl_1  ok=true");
+    process->CloseStdin();
     const auto status = process->WaitForExit(kExitBound);
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(status->ExitedWith(0));
