@@ -28,16 +28,6 @@ std::string PadLeft(const std::string& text, std::size_t width) {
     return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
 }
 
-std::string LowerAscii(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return lower;
-}
-
 bool HasParameters(const Parsing::MethodEntry& entry) {
     return entry.Schema && !entry.Schema->empty();
 }
@@ -91,7 +81,7 @@ void MetaCommandExecutor::ExecuteAsync(std::string_view line, const Lumiq::Coord
 }
 
 void MetaCommandExecutor::SetRaw(std::string_view argument) {
-    const std::string word = LowerAscii(Services::TrimWhiteSpace(argument));
+    const std::string word = Parsing::LowerAscii(Services::TrimWhiteSpace(argument));
     if (word == "on") {
         state_->SetRawOutput(true);
         output_->WriteLine("[repl] raw output ON");

@@ -7,15 +7,13 @@
 #include <string>
 #include <vector>
 
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <cstring>
-
 #include "base/coord/CancellationTokenSource.hpp"
+#include "base/coord/OperationCanceledException.hpp"
 #include "diagnostics/engine/Repl/Dispatch/ScriptText.hpp"
 #include "diagnostics/engine/tests/ReplRig.hpp"
+#include "testing/SocketFile.hpp"
 #include "testing/TempDirectory.hpp"
 
 namespace Lumiqhost::Diagnostics::Repl::Dispatch {
@@ -147,15 +145,8 @@ TEST_F(ReplScriptRunnerTest, UnreadableScriptIsReportedAndTheRunReturns) {
 // Root reads files of mode 000, but no one opens a socket as a file.
 TEST_F(ReplScriptRunnerTest, ScriptThatCannotBeOpenedIsReportedAndTheRunReturns) {
     const std::string path = (folder_.Path() / "socket.repl").string();
-    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    ASSERT_LT(path.size(), sizeof address.sun_path);
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const Lumiq::Testing::SocketFile socket(path);
     EXPECT_NO_THROW(rig_.scriptRunner->RunAsync(path, CancellationToken::None()));
-    ::close(listener);
     EXPECT_EQ(rig_.output->Transcript(),
               "[repl] error: cannot read script: " + path + ": No such device or address\n");
 }
@@ -185,6 +176,25 @@ TEST_F(ReplScriptRunnerTest, StopBeforeALineEndsTheRunNormally) {
     rig_.scriptRunner->RunAsync(script, stop.Token());
     EXPECT_EQ(rig_.output->Transcript(), kFinished);
     EXPECT_TRUE(Answers().empty());
+}
+
+// The stop arrives while the first line's request is being handled: the cancellation reaches the caller,
+// the second line is never read and no finished line is written; the interrupted request still counts.
+TEST_F(ReplScriptRunnerTest, StopWhileALineIsDispatchedEndsTheRunWithACancellation) {
+    Lumiq::Coord::CancellationTokenSource stop;
+    int handled = 0;
+    Tests::ReplRig rig(Tests::TwelveMethodHandlers([&](const Contracts::Requests::DiagnosticsApiRequest&,
+                                                       Protocol::IDiagnosticsResponseWriter&,
+                                                       const CancellationToken& token) {
+        ++handled;
+        stop.Cancel();
+        token.ThrowIfCancellationRequested();
+    }));
+    const std::string script = Write("stop.repl", "ping\nping\n");
+    EXPECT_THROW(rig.scriptRunner->RunAsync(script, stop.Token()), Lumiq::Coord::OperationCanceledException);
+    EXPECT_EQ(handled, 1);
+    EXPECT_EQ(rig.output->Transcript(), "");
+    EXPECT_EQ(rig.state->CommandsRun(), 1);
 }
 
 struct DecodeCase {

@@ -7,6 +7,7 @@
 
 #include "diagnostics/engine/Repl/Dispatch/ReplRequestLine.hpp"
 #include "diagnostics/engine/Repl/Dispatch/ScriptText.hpp"
+#include "diagnostics/engine/Repl/Parsing/ReplText.hpp"
 #include "diagnostics/engine/Repl/ReplLineClassifier.hpp"
 #include "diagnostics/engine/Services/UnicodeWhiteSpace.hpp"
 
@@ -21,13 +22,7 @@ std::string LowerCaseExtension(const std::string& path) {
     if (dot == std::string::npos || dot + 1 == name.size()) {
         return "";
     }
-    std::string extension = name.substr(dot);
-    for (char& c : extension) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return extension;
+    return Parsing::LowerAscii(std::string_view(name).substr(dot));
 }
 
 bool IsFile(const std::string& path) {
@@ -37,13 +32,6 @@ bool IsFile(const std::string& path) {
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
     return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
-}
-
-// Leading white space removed.
-std::string_view TrimStart(std::string_view line) {
-    const std::string_view trimmed = Services::TrimWhiteSpace(line);
-    return line.substr(trimmed.empty() ? line.size()
-                                       : static_cast<std::size_t>(trimmed.data() - line.data()));
 }
 
 }  // namespace
@@ -96,7 +84,9 @@ void DiagnosticsScriptRunner::RunJsonlAsync(const std::vector<std::string>& line
         if (token.IsCancellationRequested()) {
             return;
         }
-        if (ReplLineClassifier::IsIgnorable(TrimStart(line))) {
+        // Trailing white space never changes whether a line is blank or a comment, so the trimmed form
+        // decides; the line itself is read as it is.
+        if (ReplLineClassifier::IsIgnorable(Services::TrimWhiteSpace(line))) {
             continue;
         }
         if (const auto request = jsonLineReader_->ReadAsync(line, token)) {

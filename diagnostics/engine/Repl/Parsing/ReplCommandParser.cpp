@@ -52,12 +52,6 @@ std::optional<std::int32_t> ParseInt(std::string_view raw) {
     return static_cast<std::int32_t>(negative ? -value : value);
 }
 
-bool EqualsIgnoreAsciiCase(std::string_view text, std::string_view lowerWord) {
-    return std::equal(text.begin(), text.end(), lowerWord.begin(), lowerWord.end(), [](char a, char b) {
-        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-    });
-}
-
 // "true" or "false" in any case, white space and NUL characters around it ignored.
 std::optional<bool> ParseBool(std::string_view raw) {
     std::string_view text = raw;
@@ -71,10 +65,11 @@ std::optional<bool> ParseBool(std::string_view raw) {
             text.remove_suffix(1);
         }
     }
-    if (EqualsIgnoreAsciiCase(text, "true")) {
+    const std::string word = LowerAscii(text);
+    if (word == "true") {
         return true;
     }
-    if (EqualsIgnoreAsciiCase(text, "false")) {
+    if (word == "false") {
         return false;
     }
     return std::nullopt;

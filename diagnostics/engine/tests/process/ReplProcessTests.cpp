@@ -4,19 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include "diagnostics/engine/tests/process/DiagnosticsProcess.hpp"
+#include "server/Utils/TextLineReader.hpp"
 #include "testing/ProcessRunner.hpp"
+#include "testing/SocketFile.hpp"
 #include "testing/TempDirectory.hpp"
 
 namespace Lumiqhost::Diagnostics::Repl {
@@ -58,33 +55,10 @@ class ReplProcessTest : public ::testing::Test {
     Lumiq::Testing::TempDirectory folder_;
 };
 
-// A socket file: it exists, but no one can open it as a script (root included).
-class SocketFile {
-  public:
-    explicit SocketFile(const fs::path& path) : fd_(::socket(AF_UNIX, SOCK_STREAM, 0)) {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const std::string text = path.string();
-        if (fd_ < 0 || text.size() >= sizeof address.sun_path) {
-            throw std::runtime_error("cannot make a socket file");
-        }
-        std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
-        if (::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-            throw std::runtime_error("cannot bind a socket file");
-        }
-    }
-    ~SocketFile() { ::close(fd_); }
-    SocketFile(const SocketFile&) = delete;
-    SocketFile& operator=(const SocketFile&) = delete;
-
-  private:
-    int fd_;
-};
-
 TEST_F(ReplProcessTest, InteractiveSessionThroughPipes) {
     const fs::path replScript = WriteScript("steps.repl", "# warm-up\nping\n:raw off\n");
     const fs::path jsonlScript = WriteScript("steps.jsonl", "{\"id\":\"s2\",\"method\":\"ping\"}\n");
-    const SocketFile unreadable(folder_.Path() / "sock.repl");
+    const Lumiq::Testing::SocketFile unreadable(folder_.Path() / "sock.repl");
     auto process = Start({"--RunMode=4"});
 
     Expect(*process, "Lumiq Diagnostics REPL");
@@ -152,6 +126,21 @@ TEST_F(ReplProcessTest, HistoryKeepsTheLast500LinesAndQuitEndsTheProcess) {
     Expect(*process, "   499  # note 500");
     Expect(*process, "   500  :history");
     process->WriteLine(":quit");
+    const auto status = process->WaitForExit(kExitBound);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(status->ExitedWith(0));
+}
+
+// A line over the console's limit costs only that line: an error line, then the next line is answered
+// with the first request number.
+TEST_F(ReplProcessTest, OverlongLineIsSkippedAndTheSessionGoesOn) {
+    auto process = Start({"--RunMode=4"});
+    Expect(*process, "Type :help for commands.");
+    process->Write(std::string(Utils::TextLineReader::kMaxLineBytes + 1, 'a') + "\nping\n");
+    EXPECT_EQ(Expect(*process, "longer than the limit"),
+              "diag> [repl] error: The input line is longer than the limit and was skipped.");
+    Expect(*process, kArrow + "response  id=repl_1  ok=true");
+    process->CloseStdin();
     const auto status = process->WaitForExit(kExitBound);
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(status->ExitedWith(0));
