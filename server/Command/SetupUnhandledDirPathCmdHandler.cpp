@@ -5,7 +5,6 @@
 
 #include "camera/Canon/State/CameraListItem.hpp"
 #include "server/Command/CommandHandlerServices.hpp"
-#include "server/Command/CommandResponseMapping.hpp"
 #include "server/Command/OptionalText.hpp"
 
 namespace Lumiqhost::Command {
