@@ -1,9 +1,7 @@
 #include "server/Command/InfoCmdHandler.hpp"
 
-#include "camera/Canon/State/CameraList.hpp"
-#include "camera/Canon/State/CameraListItemExtensions.hpp"
+#include "server/Command/CameraInfoListMapping.hpp"
 #include "server/Command/CommandHandlerServices.hpp"
-#include "server/Command/CommandResponseMapping.hpp"
 
 namespace Lumiqhost::Command {
 
@@ -30,16 +28,11 @@ std::shared_ptr<const InfoCmdResponse> InfoCmdHandler::HandleValidatedAsync(
         return CreateDefaultResponse(
             request, "EDSDK is initialized but camera list is not available. Please rescan cameras.");
     }
-    auto infos = std::make_shared<LumiqServerApi::Common::CameraInfoList>();
-    for (const auto& item : *list->Items()) {
-        infos->push_back(std::make_shared<const LumiqServerApi::Common::CameraInfo>(
-            Canon::State::CameraListItemExtensions::ToReadonlyCameraInfo(*item)));
-    }
-    std::shared_ptr<const LumiqServerApi::Common::CameraInfoList> shared = std::move(infos);
+    const auto infos = CameraInfoListMapping::Describe(*list);
     return std::make_shared<const InfoCmdResponse>(
         CreateDefaultResponse(request, std::string())->With([&](InfoCmdResponse::Fields& fields) {
             fields.CmdResult = LumiqServerApi::Abstraction::Enum::CmdResultType::Ok;
-            fields.CameraInfo = shared;
+            fields.CameraInfo = infos;
         }));
 }
 

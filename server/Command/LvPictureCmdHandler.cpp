@@ -36,7 +36,7 @@ std::shared_ptr<const LvPictureResponse> LvPictureCmdHandler::HandleValidatedAsy
     const auto& camera = context.Camera;
     for (const auto& [member, value] :
          {std::pair{"Path", &request.Path()}, std::pair{"File", &request.File()}}) {
-        if (value->has_value() && (*value)->find('\0') != std::string::npos) {
+        if (OptionalText::ContainsNul(*value)) {
             return CreateDefaultResponse(request, std::string(member) + " must not contain a NUL character.");
         }
     }

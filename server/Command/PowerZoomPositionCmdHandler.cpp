@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "server/Command/CommandHandlerServices.hpp"
-#include "server/Command/CommandResponseMapping.hpp"
 
 namespace Lumiqhost::Command {
 

@@ -1,7 +1,6 @@
 #include "server/Command/RescanCmdHandler.hpp"
 
-#include "camera/Canon/State/CameraList.hpp"
-#include "camera/Canon/State/CameraListItemExtensions.hpp"
+#include "server/Command/CameraInfoListMapping.hpp"
 #include "server/Command/CommandHandlerServices.hpp"
 #include "server/Command/CommandResponseMapping.hpp"
 
@@ -37,14 +36,9 @@ std::shared_ptr<const RescanCmdResponse> RescanCmdHandler::HandleValidatedAsync(
     }
     const auto& list = result.ResultData();
     store_->SetCameraList(list);
-    auto infos = std::make_shared<LumiqServerApi::Common::CameraInfoList>();
-    for (const auto& item : *list->Items()) {
-        infos->push_back(std::make_shared<const LumiqServerApi::Common::CameraInfo>(
-            Canon::State::CameraListItemExtensions::ToReadonlyCameraInfo(*item)));
-    }
-    std::shared_ptr<const LumiqServerApi::Common::CameraInfoList> shared = std::move(infos);
+    const auto infos = CameraInfoListMapping::Describe(*list);
     return std::make_shared<const RescanCmdResponse>(
-        response->With([&](RescanCmdResponse::Fields& fields) { fields.CameraInfo = shared; }));
+        response->With([&](RescanCmdResponse::Fields& fields) { fields.CameraInfo = infos; }));
 }
 
 }  // namespace Lumiqhost::Command

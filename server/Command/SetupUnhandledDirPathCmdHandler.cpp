@@ -5,7 +5,6 @@
 
 #include "camera/Canon/State/CameraListItem.hpp"
 #include "server/Command/CommandHandlerServices.hpp"
-#include "server/Command/CommandResponseMapping.hpp"
 #include "server/Command/OptionalText.hpp"
 
 namespace Lumiqhost::Command {
@@ -31,7 +30,7 @@ std::shared_ptr<const SetupUnhandledDirPathResponse> SetupUnhandledDirPathCmdHan
     const Infrastructure::Command::Validation::Context::ValidOpenedCameraContext& context,
     const Lumiq::Coord::CancellationToken&) {
     const std::optional<std::string>& dirPath = request.DirPath();
-    if (dirPath.has_value() && dirPath->find('\0') != std::string::npos) {
+    if (OptionalText::ContainsNul(dirPath)) {
         return CreateDefaultResponse(request, "DirPath must not contain a NUL character.");
     }
     if (OptionalText::IsNullOrWhiteSpace(dirPath)) {

@@ -1,7 +1,6 @@
 #include "server/Command/StopCmdHandler.hpp"
 
 #include "server/Command/CommandHandlerServices.hpp"
-#include "server/Command/CommandResponseMapping.hpp"
 
 namespace Lumiqhost::Command {
 

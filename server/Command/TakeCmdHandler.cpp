@@ -9,6 +9,7 @@
 #include "sdk/EDSDKLib/EdsdkTypes.hpp"
 #include "sdk/EDSDKLib/Utils/ErrorMapping.hpp"
 #include "server/Command/CommandHandlerServices.hpp"
+#include "server/Command/OptionalText.hpp"
 
 namespace Lumiqhost::Command {
 
@@ -26,10 +27,6 @@ std::shared_ptr<T> Required(std::shared_ptr<T> service, const char* name) {
         throw std::logic_error(std::string("The take command needs its ") + name + ".");
     }
     return service;
-}
-
-bool HasNul(const std::optional<std::string>& text) {
-    return text && text->find('\0') != std::string::npos;
 }
 
 std::shared_ptr<const LumiqServerApi::Response::TakeCmdResponse> Answer(
@@ -77,10 +74,10 @@ std::shared_ptr<const TakeCmdHandler::Response> TakeCmdHandler::CreateDefaultRes
 std::shared_ptr<const TakeCmdHandler::Response> TakeCmdHandler::HandleValidatedAsync(
     const Request& request, const Context& context, const Lumiq::Coord::CancellationToken& token) {
     // The system calls would stop at a NUL and use a shorter path than the one asked for and logged.
-    if (HasNul(request.Path())) {
+    if (OptionalText::ContainsNul(request.Path())) {
         return CreateDefaultResponse(request, "Path must not contain a NUL character.");
     }
-    if (HasNul(request.File())) {
+    if (OptionalText::ContainsNul(request.File())) {
         return CreateDefaultResponse(request, "File must not contain a NUL character.");
     }
 

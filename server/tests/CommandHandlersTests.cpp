@@ -27,6 +27,7 @@
 #include "protocol/response/NotificationsCmdResponse.hpp"
 #include "sdk/Canon/EdsdkRunState.hpp"
 #include "server/Infrastructure/Command/DependencyInjection/CommandInfrastructureExtensions.hpp"
+#include "testing/TempDirectory.hpp"
 
 namespace Lumiqhost::Command {
 namespace {
@@ -54,15 +55,7 @@ class CommandHandlersTest : public testing::Test {
         (*list_)[1]->SetCameraState(CameraStateType::Detected);
         store_->SetCameraList(list_);
         store_->SetSdkInitialized(true);
-        dir_ = fs::temp_directory_path() / ("lumiq-handlers-" + std::to_string(::getpid()) + "-" +
-                                            testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         std::ofstream(dir_ / "plain.txt") << "x";
-    }
-    ~CommandHandlersTest() override {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
     }
 
     std::shared_ptr<const LumiqServerApi::Abstraction::ICamera> Cam(std::uint32_t id) const {
@@ -82,7 +75,8 @@ class CommandHandlersTest : public testing::Test {
     std::shared_ptr<Canon::State::CanonStateStore> store_ =
         std::make_shared<Canon::State::CanonStateStore>(model_.log.Factory(), runState_);
     std::shared_ptr<Canon::State::CameraList> list_;
-    fs::path dir_;
+    Lumiq::Testing::TempDirectory folder_;
+    const fs::path& dir_ = folder_.Path();
     std::shared_ptr<Lumiq::Host::ApplicationLifetime> lifetime_ =
         std::make_shared<Lumiq::Host::ApplicationLifetime>();
     CommandInfrastructure pipeline_ = CommandInfrastructureExtensions::AddCommandInfrastructure(

@@ -82,6 +82,9 @@ TEST_F(CommandPipelineTest, CameraCommandIsAnsweredByItsValidatorWhileTheSdkIsNo
         R"({"Type":"CommandRequest","Cmd":"volume_format","ClientId":"c","ClientSeqId":3,"CmdReqData":"",)"
         R"("VolumeName":"SD1","Camera":{"CameraId":0,"ServiceId":1}})");
     EXPECT_NE(answer.find(R"("Cmd":"volume_format","CmdResult":"Error")"), std::string::npos) << answer;
+    EXPECT_NE(answer.find(R"("Message":"EDSDK is not initialized. Please initialize the SDK first.")"),
+              std::string::npos)
+        << answer;
     EXPECT_EQ(answer.find("No handler found"), std::string::npos) << answer;
 }
 

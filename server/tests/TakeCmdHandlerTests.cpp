@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -13,7 +14,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/coord/CancellationTokenSource.hpp"
@@ -26,6 +26,7 @@
 #include "sdk/Canon/EdsdkRunState.hpp"
 #include "server/Command/CommandHandlerServices.hpp"
 #include "server/Infrastructure/Command/Validation/HandlerValidation.hpp"
+#include "testing/WaitUntil.hpp"
 
 namespace Lumiqhost::Command {
 namespace {
@@ -192,19 +193,11 @@ class FakeMonitor final : public ICanonDownloadMonitor {
     }
     // Blocks (bounded) until a thread waits on a live waiter's Started.
     bool AwaitBlockedWaiter() {
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            {
-                std::lock_guard lock(mutex_);
-                for (const auto& waiter : live_) {
-                    if (waiter->WaiterCount() > 0) {
-                        return true;
-                    }
-                }
-            }
-            std::this_thread::yield();
-        }
-        return false;
+        return Lumiq::Testing::WaitUntil([this] {
+            std::lock_guard lock(mutex_);
+            return std::any_of(live_.begin(), live_.end(),
+                               [](const auto& waiter) { return waiter->WaiterCount() > 0; });
+        });
     }
     std::size_t LiveWaiters() const {
         std::lock_guard lock(mutex_);
