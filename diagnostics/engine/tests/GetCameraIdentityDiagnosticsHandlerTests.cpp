@@ -191,5 +191,22 @@ TEST_F(GetCameraIdentityHandlerTest, ProbesBodyLensThenDiscoveredIdsAndSumsTheGr
     EXPECT_TRUE(json.Find("camera")->Find("firmwareVersion")->IsNull());
 }
 
+TEST_F(GetCameraIdentityHandlerTest, CameraWithoutModelOrPortTextAnswersEmptyTextsAndProbesUnknownModelIds) {
+    const auto camera = ActivateCamera();
+    camera->SetCameraDescription(std::nullopt);
+    camera->SetCameraPort(std::nullopt);
+    services_.PropertyDiscovery->OnEvent(Canon::Values::Event::CanonEventArgs::ForProperty(0x101, 0x500, 0),
+                                         nullptr);
+    internal_->firmware = "1.2.3";
+    Run();
+
+    const auto result = writer_.OnlyResult<CameraIdentityResult>();
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->Camera(), Contracts::Results::Identity::CameraIdentityInfo(0, "", "", "B1", "1.2.3"));
+    const auto& dynamic = result->DynamicCapabilities();
+    ASSERT_EQ(dynamic.ProbedCount(), 1);
+    EXPECT_EQ(dynamic.Properties()[0].Name(), "prop_0x00000500");
+}
+
 }  // namespace
 }  // namespace Lumiqhost::Diagnostics::Features::Identity

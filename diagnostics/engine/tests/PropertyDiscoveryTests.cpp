@@ -12,13 +12,16 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/coord/CancellationTokenSource.hpp"
 #include "base/coord/Completion.hpp"
+#include "base/coord/OperationCanceledException.hpp"
 #include "base/util/ThreadTimer.hpp"
 #include "base/util/TimerFactory.hpp"
 #include "camera/Canon/State/CameraListItem.hpp"
@@ -325,6 +328,43 @@ TEST_F(PropertyDiscoveryTest, UnwritableFolderWarnsOnEverySaveWhileTheIdsStayKno
                                "Failed to persist discovered properties to " + path.string() + ".", true};
     EXPECT_EQ(LinesAt(LogLevel::Warning), (std::vector<CapturedLine>{warning, warning, warning}));
     EXPECT_TRUE(Lumiq::Testing::FileNames(locked).empty());
+}
+
+TEST_F(PropertyDiscoveryTest, UnusableFileThatCannotBeDeletedIsReportedTwiceAndLeftInPlace) {
+    // A folder that is not empty stands where the file should be: it cannot be read nor removed.
+    const Lumiq::Testing::TempDirectory folder;
+    const auto path = folder.Path() / FileDiscoveredPropertiesStore::kFileName;
+    std::filesystem::create_directory(path);
+    std::ofstream(path / "kept", std::ios::binary) << "x";
+    FileDiscoveredPropertiesStore store(path, log_.Factory());
+
+    EXPECT_EQ(store.Load(), std::nullopt);
+    EXPECT_EQ(log_.Lines(),
+              (std::vector<CapturedLine>{
+                  {LogLevel::Warning,
+                   "Failed to load discovered-properties file at " + path.string() +
+                       "; deleting and starting from empty.",
+                   true},
+                  {LogLevel::Warning, "Failed to delete file at " + path.string() + ".", true}}));
+    EXPECT_EQ(Lumiq::Testing::FileNames(path), std::set<std::string>{"kept"});
+}
+
+TEST_F(PropertyDiscoveryTest, CancelledSaveThrowsAndLeavesTheFileAsItWas) {
+    const Lumiq::Testing::TempDirectory folder;
+    const auto path = folder.Path() / FileDiscoveredPropertiesStore::kFileName;
+    std::ofstream(path, std::ios::binary) << kEmptyFile;
+    FileDiscoveredPropertiesStore store(path, log_.Factory());
+    Contracts::Json::OrderedMap<std::optional<std::vector<std::uint32_t>>> perCamera;
+    perCamera.Set("X", std::vector<std::uint32_t>{7});
+    Lumiq::Coord::CancellationTokenSource cancelled;
+    cancelled.Cancel();
+
+    EXPECT_THROW(store.SaveAsync(DiscoveredPropertiesFile(2, std::move(perCamera)), cancelled.Token()),
+                 Lumiq::Coord::OperationCanceledException);
+    EXPECT_EQ(Lumiq::Testing::ReadText(path), kEmptyFile);
+    EXPECT_EQ(Lumiq::Testing::FileNames(folder.Path()),
+              std::set<std::string>{FileDiscoveredPropertiesStore::kFileName});
+    EXPECT_TRUE(log_.Lines().empty());
 }
 
 // Timers over a fake clock; the test moves the clock and waits until each live timer has looked at it.

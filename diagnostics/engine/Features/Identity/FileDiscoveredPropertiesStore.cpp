@@ -178,15 +178,9 @@ void FileDiscoveredPropertiesStore::TryDelete() {
 }
 
 void FileDiscoveredPropertiesStore::TryDelete(const std::filesystem::path& path) {
+    // remove takes a link itself, never its target; a missing file is no error.
     std::error_code error;
-    const auto status = std::filesystem::symlink_status(path, error);
-    if (!error && !std::filesystem::exists(status)) {
-        return;
-    }
-    if (!error && std::filesystem::remove(path, error)) {
-        return;
-    }
-    if (error && error != std::errc::no_such_file_or_directory) {
+    if (!std::filesystem::remove(path, error) && error) {
         logger_.Warning(std::make_exception_ptr(std::filesystem::filesystem_error("remove", path, error)),
                         "Failed to delete file at {Path}.", path.string());
     }
