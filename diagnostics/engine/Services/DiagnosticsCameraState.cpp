@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "camera/Canon/State/CameraList.hpp"
+#include "diagnostics/engine/Services/ActiveCameraRequirement.hpp"
 
 namespace Lumiqhost::Diagnostics::Services {
 
@@ -44,8 +45,7 @@ std::vector<Contracts::Results::Common::DiagnosticsCameraInfo> DiagnosticsCamera
     const auto items = list->Items();
     infos.reserve(items->size());
     for (const auto& item : *items) {
-        infos.emplace_back(item->CameraId(), item->CameraDescription().value_or(std::string()),
-                           item->CameraPort().value_or(std::string()));
+        infos.push_back(ActiveCameraRequirement::ToCameraInfo(item->CameraId(), *item));
     }
     return infos;
 }

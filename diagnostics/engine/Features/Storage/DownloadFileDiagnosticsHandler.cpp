@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "base/coord/ScopeExit.hpp"
 #include "base/coord/SystemMonotonicClock.hpp"
 #include "diagnostics/engine/Services/ActiveCameraRequirement.hpp"
 #include "diagnostics/engine/Services/DiagnosticsWorkingDirectory.hpp"
@@ -104,15 +105,13 @@ void DownloadFileDiagnosticsHandler::ExecuteAsync(const Contracts::Requests::Dia
         return;
     }
     std::shared_ptr<const DownloadFileResult> result;
-    try {
+    {
+        const Lumiq::Coord::ScopeExit release([&] {
+            Services::SdkReferenceRelease::Release(*c_.Lifecycle, found->ItemReference(), kItemResourceName,
+                                                   true, c_.Logger);
+        });
         result = DownloadFoundItem(id, *wanted, volumeName, camera, *found, writer, token);
-    } catch (...) {
-        Services::SdkReferenceRelease::Release(*c_.Lifecycle, found->ItemReference(), kItemResourceName, true,
-                                               c_.Logger);
-        throw;
     }
-    Services::SdkReferenceRelease::Release(*c_.Lifecycle, found->ItemReference(), kItemResourceName, true,
-                                           c_.Logger);
     if (result) {
         writer.WriteResponseAsync(id, result);
     }

@@ -8,6 +8,7 @@
 #include "camera/Canon/State/CameraListItem.hpp"
 #include "diagnostics/contract/results/storage/StorageInfoResult.hpp"
 #include "diagnostics/engine/Services/ActiveCameraRequirement.hpp"
+#include "diagnostics/engine/Services/NamedVolumeRequirement.hpp"
 #include "diagnostics/engine/Services/OrdinalIgnoreCase.hpp"
 #include "diagnostics/engine/Services/VolumeNameResolver.hpp"
 
@@ -49,9 +50,7 @@ void GetStorageInfoDiagnosticsHandler::ExecuteAsync(const Contracts::Requests::D
         return;
     }
     const auto filter = Services::VolumeNameResolver::TryParseVolumeName(request.Parameters());
-    const auto listed = c_.Volumes->ListVolumesAsync(camera, token);
-    if (listed.IsFailure()) {
-        writer.WriteErrorAsync(id, "internal_error", "Failed to list volumes: " + listed.Message());
+    if (!Services::NamedVolumeRequirement::RequireListedVolumes(*c_.Volumes, camera, writer, id, token)) {
         return;
     }
     std::vector<StorageVolumeInfo> volumes;

@@ -143,11 +143,6 @@ void CameraMethodsSimRig::Control(const std::string& actionJson) {
     ASSERT_EQ(harness.simulator.Control(actionJson), 0U) << actionJson;
 }
 
-std::int32_t CameraMethodsSimRig::HeldCalls() const {
-    static const auto heldCallCount = SimulatorExport<std::int32_t (*)()>("EdsSimHeldCallCount");
-    return heldCallCount();
-}
-
 std::size_t CameraMethodsSimRig::CallCount(std::string_view fn) const {
     std::size_t count = 0;
     for (const auto& call : callLog_.Calls()) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -154,6 +156,20 @@ TEST_F(StorageMethodsSimTest, AFailingTransferIsAnsweredAndItsItemStillGivenBack
     const std::string answer = Download("BIG.BIN");
     EXPECT_EQ(answer.rfind("download_failed: Download failed: ", 0), 0u) << answer;
     EXPECT_EQ(rig_.LiveObjects(), baseline);
+}
+
+TEST_F(StorageMethodsSimTest, AWorkingFolderThatCannotBeUsedLeavesUnansweredWithItsItemGivenBack) {
+    Start();
+    ListedVolume("SD1");
+    const std::int32_t baseline = rig_.LiveObjects();
+    const fs::path root = rig_.SystemTemporary() / ("lumiq-" + std::to_string(::getuid()));
+    fs::create_directory(root);
+    fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    EXPECT_THROW(Download("BIG.BIN"), std::runtime_error);
+    EXPECT_TRUE(rig_.writer.Lines().empty());
+    EXPECT_EQ(rig_.LiveObjects(), baseline) << "the found item was given back on the way out";
+    EXPECT_EQ(rig_.CallCount("EdsDownload"), 0u);
 }
 
 struct RefusalCase {
