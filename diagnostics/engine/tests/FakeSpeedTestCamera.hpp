@@ -50,6 +50,9 @@ class FakeSpeedTestSession final : public Canon::Operations::ICanonSessionOperat
         token.ThrowIfCancellationRequested();
         std::lock_guard lock(mutex);
         setCalls.push_back(value);
+        if (throwsOn == value) {
+            throw std::runtime_error("EdsSetPropertyData lost the camera");
+        }
         if (refused.contains(value)) {
             return Canon::CanonOperationResult<>::CreateFailed("EdsSetPropertyData refused", 0x60);
         }
@@ -85,6 +88,7 @@ class FakeSpeedTestSession final : public Canon::Operations::ICanonSessionOperat
     EdsSaveTo saveTo = EdsSaveTo::Host;  // guarded by mutex
     std::uint32_t getSaveToError = 0;    // guarded by mutex
     std::set<EdsSaveTo> refused;         // guarded by mutex
+    std::optional<EdsSaveTo> throwsOn;   // guarded by mutex; setting this value throws
     std::vector<EdsSaveTo> setCalls;     // guarded by mutex
 };
 
@@ -153,6 +157,9 @@ class FakeSpeedTestLifecycle final : public Canon::Operations::ICanonSdkLifecycl
         token.ThrowIfCancellationRequested();
         std::lock_guard lock(mutex);
         releases.push_back({reference, std::string(resourceName), zeroRequired});
+        if (releaseThrows) {
+            throw std::runtime_error("EdsRelease lost the camera");
+        }
         return Canon::CanonOperationResult<std::uint32_t>(true, "EdsRelease OK", 0, 0U);
     }
     Canon::CanonOperationResult<> EdsInitializeSdkAsync(const Lumiq::Coord::CancellationToken&) override {
@@ -168,6 +175,7 @@ class FakeSpeedTestLifecycle final : public Canon::Operations::ICanonSdkLifecycl
 
     std::mutex mutex;
     std::vector<Release> releases;  // guarded by mutex
+    bool releaseThrows = false;     // guarded by mutex; each release throws after being recorded
 };
 
 // One waiter at a time, completed by the test through `started` and `completion`.

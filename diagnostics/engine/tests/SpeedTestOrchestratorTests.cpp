@@ -551,6 +551,67 @@ TEST_F(SpeedTestOrchestratorTest, RefusedSaveToValuesAreLoggedAndTheRunGoesOn) {
                   "All SaveTo configurations failed, proceeding with current camera setting"}));
 }
 
+TEST_F(SpeedTestOrchestratorTest, AFailedReleaseAndAFailedRestoreAreLoggedAndTheRunStillAnswers) {
+    DownloadOnPress();
+    lifecycle_->releaseThrows = true;
+    session_->throwsOn = EdsSaveTo::Host;
+    const auto answer = RunThroughHandler();
+
+    EXPECT_EQ(DiagnosticsApiCapture::Text(answer, {"result", "status"}), "PASS");
+    EXPECT_EQ(Spans(answer), "preparation:ok capture:ok wait_for_capture:ok download:ok cleanup:ok ");
+    EXPECT_EQ(capture_.Messages(kOrchestrator, Lumiq::Log::LogLevel::Warning),
+              (std::vector<std::string>{"Failed to release cleanup file reference",
+                                        "Failed to restore SaveTo property"}));
+    EXPECT_EQ(session_->setCalls.back(), EdsSaveTo::Host);
+    EXPECT_EQ(monitor_->disposed, 1);
+    ExpectFieldsReset();
+}
+
+struct DownloadFailureCase {
+    std::string name;
+    bool cancelled;
+    std::string code;
+    std::string message;
+    friend void PrintTo(const DownloadFailureCase& value, std::ostream* out) { *out << value.name; }
+};
+
+class SpeedTestDownloadFailureTest : public SpeedTestOrchestratorTest,
+                                     public ::testing::WithParamInterface<DownloadFailureCase> {};
+
+TEST_P(SpeedTestDownloadFailureTest, AnUnsuccessfulDownloadFailsInItsSpanWithoutTransferOrTrend) {
+    shutter_->onPress = [this] {
+        monitor_->started.TrySetResult();
+        monitor_->completion.TrySetResult(DownloadCompletionResult{
+            Start(), Start() + milliseconds(80), 0, "IMG_0001.JPG", false, GetParam().cancelled});
+    };
+    const auto answer = RunThroughHandler();
+
+    EXPECT_EQ(DiagnosticsApiCapture::Text(answer, {"result", "status"}), "FAIL");
+    EXPECT_EQ(Spans(answer),
+              "preparation:ok capture:ok wait_for_capture:ok download:error:" + GetParam().code + " ");
+    EXPECT_EQ(Compact(Result(answer, {"findings"})),
+              R"([{"code":")" + GetParam().code + R"(","message":")" + GetParam().message + R"("}])");
+    EXPECT_EQ(Compact(Result(answer, {"errors"})), R"([{"code":")" + GetParam().code + R"(","message":")" +
+                                                       GetParam().message +
+                                                       R"(","retryable":false,"recoverable":false}])");
+    EXPECT_TRUE(Result(answer, {"metrics", "captureTransfer"}).IsNull());
+    EXPECT_TRUE(Result(answer, {"metrics", "session", "cameraConnected"}).GetBool());
+    EXPECT_EQ(trends_->GetTrend("Canon EOS Sim").SampleCount(), 0);
+    EXPECT_TRUE(directory_->deleted.empty());
+    EXPECT_TRUE(finalized_.empty());
+    EXPECT_EQ(session_->setCalls.back(), EdsSaveTo::Host);
+    EXPECT_EQ(monitor_->disposed, 1);
+    ExpectFieldsReset();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Downloads, SpeedTestDownloadFailureTest,
+    ::testing::Values(DownloadFailureCase{"Failed", false, "download_failed",
+                                          "Production download failed for IMG_0001.JPG."},
+                      DownloadFailureCase{"Cancelled", true, "download_cancelled",
+                                          "Production download cancelled for IMG_0001.JPG."}),
+    [](const auto& info) { return info.param.name; });
+
 TEST(DiagnosticsCaptureSignalTrackerTest, MarksOnlyTheArmedShotWithItsRelatedObjectEventsFromAnyCamera) {
     Lumiq::Testing::ManualWallClock wall(Start());
     const auto timeline = std::make_shared<ShotTimeline>([&] { return wall.Now(); });

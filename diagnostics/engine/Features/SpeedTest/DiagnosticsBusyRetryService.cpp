@@ -4,16 +4,9 @@
 #include <utility>
 
 #include "base/coord/Sleep.hpp"
+#include "diagnostics/engine/Features/SpeedTest/SpeedTestTexts.hpp"
 
 namespace Lumiqhost::Diagnostics::Features::SpeedTest {
-
-namespace {
-
-std::int64_t WholeMs(std::chrono::nanoseconds elapsed) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
-}
-
-}  // namespace
 
 DiagnosticsBusyRetryService::DiagnosticsBusyRetryService(const Lumiq::Coord::IMonotonicClock& clock,
                                                          Sleeper sleeper)
@@ -35,7 +28,7 @@ BusyRetryTimingResult DiagnosticsBusyRetryService::InvokeWithRetryTimedAsync(
         const std::int64_t callStarted = clock_.GetTimestamp();
         result.Err = operation();
         if (attempt == 1) {
-            result.FirstCallMs = WholeMs(clock_.GetElapsedTime(callStarted));
+            result.FirstCallMs = SpeedTestTexts::WholeMilliseconds(clock_.GetElapsedTime(callStarted));
         }
         if (!IsBusy(result.Err) || attempt == attemptLimit) {
             break;
@@ -44,7 +37,7 @@ BusyRetryTimingResult DiagnosticsBusyRetryService::InvokeWithRetryTimedAsync(
         sleeper_(std::chrono::milliseconds(delay), token);
         delay = std::min(delay * 2, delayCapMs);
     }
-    result.EffectiveMs = WholeMs(clock_.GetElapsedTime(started));
+    result.EffectiveMs = SpeedTestTexts::WholeMilliseconds(clock_.GetElapsedTime(started));
     return result;
 }
 

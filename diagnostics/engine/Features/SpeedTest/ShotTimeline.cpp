@@ -1,7 +1,7 @@
 #include "diagnostics/engine/Features/SpeedTest/ShotTimeline.hpp"
 
+#include <string_view>
 #include <utility>
-#include <vector>
 
 namespace Lumiqhost::Diagnostics::Features::SpeedTest {
 
@@ -75,29 +75,33 @@ void ShotTimeline::MarkFirstRelatedEvent(std::uint32_t eventCode) {
     }
 }
 
-DiagCaptureStageTiming ShotTimeline::TriggerCommandTiming() const {
+DiagCaptureStageTiming ShotTimeline::ReadTiming(const DiagCaptureStageTiming& slot) const {
     std::lock_guard lock(mutex_);
-    return triggerCommandTiming_;
+    return slot;
+}
+
+void ShotTimeline::WriteTiming(DiagCaptureStageTiming& slot, DiagCaptureStageTiming timing) {
+    std::lock_guard lock(mutex_);
+    slot = std::move(timing);
+}
+
+DiagCaptureStageTiming ShotTimeline::TriggerCommandTiming() const {
+    return ReadTiming(triggerCommandTiming_);
 }
 void ShotTimeline::SetTriggerCommandTiming(DiagCaptureStageTiming timing) {
-    std::lock_guard lock(mutex_);
-    triggerCommandTiming_ = std::move(timing);
+    WriteTiming(triggerCommandTiming_, std::move(timing));
 }
 DiagCaptureStageTiming ShotTimeline::DownloadTiming() const {
-    std::lock_guard lock(mutex_);
-    return downloadTiming_;
+    return ReadTiming(downloadTiming_);
 }
 void ShotTimeline::SetDownloadTiming(DiagCaptureStageTiming timing) {
-    std::lock_guard lock(mutex_);
-    downloadTiming_ = std::move(timing);
+    WriteTiming(downloadTiming_, std::move(timing));
 }
 DiagCaptureStageTiming ShotTimeline::DownloadCompleteTiming() const {
-    std::lock_guard lock(mutex_);
-    return downloadCompleteTiming_;
+    return ReadTiming(downloadCompleteTiming_);
 }
 void ShotTimeline::SetDownloadCompleteTiming(DiagCaptureStageTiming timing) {
-    std::lock_guard lock(mutex_);
-    downloadCompleteTiming_ = std::move(timing);
+    WriteTiming(downloadCompleteTiming_, std::move(timing));
 }
 
 DiagCaptureDerivedTimings ShotTimeline::DerivedTimingsLocked() const {
@@ -113,28 +117,25 @@ DiagCaptureDerivedTimings ShotTimeline::BuildDerivedTimings() const {
 DiagCaptureShotTimeline ShotTimeline::BuildShotTimeline(const std::string& status) const {
     const auto now = clock_();
     std::lock_guard lock(mutex_);
-    std::vector<std::string> words;
-    if (!t2_) {
-        words.emplace_back("missing_t2");
+    std::string detail;
+    const auto add = [&detail](std::string_view word) {
+        detail += detail.empty() ? "" : ",";
+        detail += word;
+    };
+    const std::pair<const Mark&, std::string_view> laterMarks[] = {
+        {t2_, "missing_t2"}, {t3_, "missing_t3"}, {t4_, "missing_t4"}, {t5_, "missing_t5"}};
+    for (const auto& [mark, word] : laterMarks) {
+        if (!mark) {
+            add(word);
+        }
     }
-    if (!t3_) {
-        words.emplace_back("missing_t3");
-    }
-    if (!t4_) {
-        words.emplace_back("missing_t4");
-    }
-    if (!t5_) {
-        words.emplace_back("missing_t5");
-    }
-    const bool eventTimeout = !t2_ && t0_ &&
-                              std::chrono::duration<double>(now - *t0_).count() >
-                                  std::chrono::duration<double>(kEventTimeout).count();
+    const bool eventTimeout = !t2_ && t0_ && now - *t0_ > kEventTimeout;
     if (eventTimeout) {
-        words.emplace_back("event_timeout");
+        add("event_timeout");
     }
     std::optional<std::string> statusDetail;
-    for (const std::string& word : words) {
-        statusDetail = statusDetail ? *statusDetail + "," + word : word;
+    if (!detail.empty()) {
+        statusDetail = std::move(detail);
     }
     return DiagCaptureShotTimeline(
         shotId_, status, std::move(statusDetail), firstRelatedEventCode_, hadDirItemCreated_,

@@ -56,6 +56,10 @@ class ShotTimeline {
     using Mark = std::optional<std::chrono::system_clock::time_point>;
 
     void SetMark(Mark& mark);
+    Contracts::Results::SpeedTest::DiagCaptureStageTiming ReadTiming(
+        const Contracts::Results::SpeedTest::DiagCaptureStageTiming& slot) const;
+    void WriteTiming(Contracts::Results::SpeedTest::DiagCaptureStageTiming& slot,
+                     Contracts::Results::SpeedTest::DiagCaptureStageTiming timing);
     Contracts::Results::SpeedTest::DiagCaptureDerivedTimings DerivedTimingsLocked() const;
 
     const Services::UtcClock clock_;

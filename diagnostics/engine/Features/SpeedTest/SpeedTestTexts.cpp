@@ -32,7 +32,7 @@ std::string SpeedTestTexts::UtcStamp(std::chrono::system_clock::time_point insta
     return text;
 }
 
-std::int64_t SpeedTestTexts::WholeMilliseconds(std::chrono::system_clock::duration duration) {
+std::int64_t SpeedTestTexts::WholeMilliseconds(std::chrono::nanoseconds duration) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(duration).count();
 }
 

@@ -14,7 +14,7 @@ class SpeedTestTexts {
     // `instant` in UTC as "yyyyMMddHHmmss", with `withMilliseconds` followed by three millisecond digits.
     static std::string UtcStamp(std::chrono::system_clock::time_point instant, bool withMilliseconds);
     // Whole milliseconds of `duration`, truncated toward zero.
-    static std::int64_t WholeMilliseconds(std::chrono::system_clock::duration duration);
+    static std::int64_t WholeMilliseconds(std::chrono::nanoseconds duration);
     // `value` as exactly 8 upper-case hexadecimal digits.
     static std::string Hex8(std::uint32_t value);
 };
