@@ -34,6 +34,10 @@ void CommandLoop::runCommandLoop(int inputFd) {
 }
 
 bool CommandLoop::handleLine(std::string_view bytes) {
+    std::lock_guard request(requestMutex_);
+    if (stopped_) {
+        return false;
+    }
     try {
         // Invalid UTF-8 becomes U+FFFD here, so the text is always valid UTF-8.
         handleRequest(InputJson::Decode(Lumiq::Json::RepairUtf8(bytes)));
@@ -44,6 +48,10 @@ bool CommandLoop::handleLine(std::string_view bytes) {
 }
 
 bool CommandLoop::handleOverlongLine() {
+    std::lock_guard request(requestMutex_);
+    if (stopped_) {
+        return false;
+    }
     return replyParseInput(fmt::format("The input line is longer than {} bytes.", LineReader::kMaxLineBytes));
 }
 
@@ -107,6 +115,22 @@ void CommandLoop::runSessionProcessing(std::shared_ptr<PhotogrammetrySession> se
 bool CommandLoop::waitUntilIdle(std::chrono::milliseconds timeout) {
     std::unique_lock lock(idleMutex_);
     return idle_.wait_for(lock, timeout, [this] { return !isProcessing_.load(); });
+}
+
+bool CommandLoop::stop(std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    manager_.requestStop();
+    std::unique_lock request(requestMutex_, deadline);
+    if (!request.owns_lock()) {
+        return false;
+    }
+    stopped_ = true;
+    if (isProcessing_.load() && session_) {
+        session_->cancel();
+    }
+    request.unlock();
+    std::unique_lock lock(idleMutex_);
+    return idle_.wait_until(lock, deadline, [this] { return !isProcessing_.load(); });
 }
 
 }  // namespace Meshfold

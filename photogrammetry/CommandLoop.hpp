@@ -1,9 +1,13 @@
 #pragma once
 // The command loop: reads one JSON request per line and answers it. It owns the two pieces of
-// process-wide state: `session` (the most recent engine session, touched only by the loop's
-// thread) and the atomic busy flag `isProcessing` (set by the loop after a start, cleared by the
-// processing task as its last step). Each accepted start runs on a processing thread of its own;
-// the destructor joins it (the engine's stream always ends).
+// process-wide state: `session` (the most recent engine session, touched by the loop's thread and
+// by stop, under requestMutex_) and the atomic busy flag `isProcessing` (set by the loop after a
+// start, cleared by the processing task as its last step). Each accepted start runs on a
+// processing thread of its own; the destructor joins it (the engine's stream always ends).
+//
+// stop (any thread; in the tool the main thread, on SIGTERM, SIGINT or SIGHUP) ends it for good:
+// a start in progress is undone, a running reconstruction cancelled, and stop returns once it has
+// cleaned up. Lines read after it are not answered.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -41,6 +45,11 @@ class CommandLoop {
     // Waits until no reconstruction runs; false when `timeout` passed first.
     bool waitUntilIdle(std::chrono::milliseconds timeout);
 
+    // Ends the loop: waits for the line in hand (a start that sees the stop is undone), cancels the
+    // running reconstruction and waits until its processing task has ended (staging folder
+    // removed). False when `timeout` passed first.
+    bool stop(std::chrono::milliseconds timeout);
+
   private:
     void handleRequest(const InputJson& request);
     bool replyParseInput(const std::string& description);
@@ -49,7 +58,9 @@ class CommandLoop {
 
     PhotogrammetryManager& manager_;
     LineWriter& out_;
-    std::shared_ptr<PhotogrammetrySession> session_;
+    std::timed_mutex requestMutex_;                   // held while a line is handled
+    bool stopped_ = false;                            // guarded by requestMutex_
+    std::shared_ptr<PhotogrammetrySession> session_;  // guarded by requestMutex_
     std::atomic<bool> isProcessing_{false};
     std::thread processing_;
     std::mutex idleMutex_;

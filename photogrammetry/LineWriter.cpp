@@ -6,11 +6,13 @@
 #include <cerrno>
 #include <system_error>
 
+#include "base/json/Utf8.hpp"
+
 namespace Meshfold {
 
 void LineWriter::printLine(std::string_view text) {
     try {
-        writeLine(EscapeControlCharacters(text));
+        writeLine(EscapeControlCharacters(Lumiq::Json::RepairUtf8(text)));
     } catch (const std::exception&) {
         // A console line that cannot be written is lost; the host reads only reply lines.
     }

@@ -2,8 +2,8 @@
 // The one writer of standard output. Every line (text and one line feed) is written as one unit
 // under one lock, so lines of concurrent tasks never mix. Reply lines use writeLine, which throws
 // std::system_error when the write fails; console lines for people use printLine, which never
-// fails and writes control characters as visible escapes so that no text can start a line of
-// its own.
+// fails, writes invalid UTF-8 as U+FFFD (as the reply lines beside them are written) and control
+// characters as visible escapes, so that no text can start a line of its own.
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -17,7 +17,8 @@ class LineWriter {
     // Writes `text` and one line feed; throws std::system_error on a failed write.
     virtual void writeLine(std::string_view text) = 0;
 
-    // Writes a console line; control characters become escapes; failures are dropped.
+    // Writes a console line: invalid UTF-8 becomes U+FFFD, control characters escapes; failures
+    // are dropped.
     void printLine(std::string_view text);
 
     // `text` with every control character written as \n, \r, \t or \u00XX.

@@ -1,8 +1,11 @@
 #include "photogrammetry/ModelAsset.hpp"
 
+#include <assimp/BlobIOSystem.h>
+#include <assimp/cexport.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <assimp/Exporter.hpp>
 #include <assimp/Importer.hpp>
@@ -14,7 +17,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "base/util/UserTemporaryDirectory.hpp"
+#include "photogrammetry/MovedAsideFile.hpp"
 #include "photogrammetry/UsdaLayer.hpp"
 #include "photogrammetry/UsdzArchive.hpp"
 #include "photogrammetry/Uuid.hpp"
@@ -140,39 +143,10 @@ const char* AssimpFormatFor(const std::string& extension) {
     return nullptr;
 }
 
-// Exports into a private folder beside `destination`, then moves every file it produced (the
-// model and any companion such as a material or buffer file) into place, the model last.
-void ExportWithAssimp(const aiScene& scene, const char* format, const fs::path& destination) {
-    fs::path folder = destination.parent_path().empty() ? fs::path(".") : destination.parent_path();
-    fs::path work = folder / (".meshfold-export-" + NewUpperCaseUuid());
-    Lumiq::Util::CreatePrivateDirectory(work);
-    struct RemoveWork {
-        fs::path path;
-        ~RemoveWork() {
-            std::error_code ignored;
-            fs::remove_all(path, ignored);
-        }
-    } removeWork{work};
-
-    Assimp::Exporter exporter;
-    if (exporter.Export(&scene, format, (work / destination.filename()).string()) != aiReturn_SUCCESS) {
-        throw ModelExportError(exporter.GetErrorString());
-    }
-    std::vector<fs::path> produced;
-    for (const auto& entry : fs::directory_iterator(work)) {
-        if (entry.path().filename() != destination.filename()) {
-            produced.push_back(entry.path());
-        }
-    }
-    produced.push_back(work / destination.filename());
-    for (const fs::path& file : produced) {
-        fs::rename(file, folder / file.filename());
-    }
-}
-
-}  // namespace
-
-void WriteFileAtomically(const fs::path& destination, std::string_view bytes) {
+// Writes `bytes` to a new hidden file in the folder of `destination` and checks it whole: every
+// write, the size on disk, the close. Returns the hidden file's path; on a failure removes it and
+// throws fs::filesystem_error naming `destination`.
+fs::path WriteHiddenFile(const fs::path& destination, std::string_view bytes, const FileWriteCalls& calls) {
     fs::path temporary = destination;
     temporary.replace_filename(".meshfold-" + NewUpperCaseUuid() + ".tmp");
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -180,31 +154,127 @@ void WriteFileAtomically(const fs::path& destination, std::string_view bytes) {
         throw fs::filesystem_error("cannot create", temporary,
                                    std::error_code(errno, std::generic_category()));
     }
+    auto fail = [&](const std::string& what, std::error_code error, bool closed) {
+        if (!closed) {
+            calls.close(fd);  // the file is given up; a failing close adds nothing to the failure
+        }
+        ::unlink(temporary.c_str());
+        throw fs::filesystem_error(what, destination, error);
+    };
     std::string_view rest = bytes;
     while (!rest.empty()) {
-        ssize_t written = ::write(fd, rest.data(), rest.size());
+        ssize_t written = calls.write(fd, rest.data(), rest.size());
         if (written < 0 && errno == EINTR) {
             continue;
         }
         if (written < 0) {
-            std::error_code error(errno, std::generic_category());
-            ::close(fd);
-            ::unlink(temporary.c_str());
-            throw fs::filesystem_error("cannot write", temporary, error);
+            fail("cannot write", std::error_code(errno, std::generic_category()), false);
+        }
+        if (written == 0) {
+            fail("cannot write", std::make_error_code(std::errc::no_space_on_device), false);
         }
         rest.remove_prefix(static_cast<size_t>(written));
     }
-    if (::close(fd) != 0) {
-        std::error_code error(errno, std::generic_category());
-        ::unlink(temporary.c_str());
-        throw fs::filesystem_error("cannot write", temporary, error);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        fail("cannot check the size of", std::error_code(errno, std::generic_category()), false);
     }
-    std::error_code error;
-    fs::rename(temporary, destination, error);
-    if (error) {
-        ::unlink(temporary.c_str());
-        throw fs::filesystem_error("cannot move into place", temporary, destination, error);
+    if (static_cast<unsigned long long>(info.st_size) != bytes.size()) {
+        fail("written short (" + std::to_string(info.st_size) + " of " + std::to_string(bytes.size()) +
+                 " bytes on disk)",
+             std::make_error_code(std::errc::io_error), false);
     }
+    if (calls.close(fd) != 0) {
+        fail("cannot write", std::error_code(errno, std::generic_category()), true);
+    }
+    return temporary;
+}
+
+// Exports through assimp into memory, then writes the model and every companion the exporter made
+// (a material or buffer file) beside `destination`, the model first.
+void ExportWithAssimp(const aiScene& scene, const char* format, const fs::path& destination,
+                      const FileWriteCalls& calls) {
+    const std::string name = destination.filename().string();
+    Assimp::Exporter exporter;
+    auto* files = new Assimp::BlobIOSystem(name);
+    exporter.SetIOHandler(files);  // the exporter owns it
+    if (exporter.Export(&scene, format, name) != aiReturn_SUCCESS) {
+        throw ModelExportError(exporter.GetErrorString());
+    }
+    std::unique_ptr<aiExportDataBlob> written(files->GetBlobChain());
+    if (written == nullptr) {
+        throw ModelExportError("The exporter wrote nothing for " + destination.string());
+    }
+    std::vector<FileBytes> produced;
+    for (const aiExportDataBlob* blob = written.get(); blob != nullptr; blob = blob->next) {
+        fs::path file(blob->name.C_Str());
+        if (file.empty() || file != file.filename() || file == "." || file == "..") {
+            throw ModelExportError("The exporter named a file outside the model's folder: " + file.string());
+        }
+        produced.push_back(
+            FileBytes{.destination = destination.parent_path() / file,
+                      .bytes = std::string_view(static_cast<const char*>(blob->data), blob->size)});
+    }
+    WriteFilesAtomically(produced, calls);
+}
+
+}  // namespace
+
+void WriteFilesAtomically(const std::vector<FileBytes>& files, const FileWriteCalls& calls) {
+    // Something other than a file at a destination would be moved aside and lost: refused first.
+    for (const FileBytes& file : files) {
+        fs::file_status status = fs::symlink_status(file.destination);
+        if (fs::exists(status) && !fs::is_regular_file(status) && !fs::is_symlink(status)) {
+            throw fs::filesystem_error("something other than a file is at", file.destination,
+                                       std::make_error_code(std::errc::is_a_directory));
+        }
+    }
+    std::vector<fs::path> temporaries;
+    struct RemoveTemporaries {
+        std::vector<fs::path>& paths;
+        ~RemoveTemporaries() {
+            for (const fs::path& path : paths) {
+                if (!path.empty()) {
+                    ::unlink(path.c_str());
+                }
+            }
+        }
+    } removeTemporaries{temporaries};
+    for (const FileBytes& file : files) {
+        temporaries.push_back(WriteHiddenFile(file.destination, file.bytes, calls));
+    }
+    // On a failure each of these puts back, as it goes, the file that was at its destination.
+    std::vector<MovedAsideFile> replaced;
+    std::vector<fs::path> added;
+    try {
+        for (size_t i = 0; i < files.size(); ++i) {
+            const fs::path& destination = files[i].destination;
+            bool existed = fs::exists(fs::symlink_status(destination));
+            if (existed) {
+                replaced.push_back(MovedAsideFile::KeptAside(destination));
+            }
+            if (calls.rename(temporaries[i].c_str(), destination.c_str()) != 0) {
+                throw fs::filesystem_error("cannot move into place", temporaries[i], destination,
+                                           std::error_code(errno, std::generic_category()));
+            }
+            temporaries[i].clear();
+            if (!existed) {
+                added.push_back(destination);
+            }
+        }
+    } catch (...) {
+        for (const fs::path& destination : added) {
+            ::unlink(destination.c_str());
+        }
+        throw;
+    }
+    for (MovedAsideFile& previous : replaced) {
+        previous.Discard();
+    }
+}
+
+void WriteFileAtomically(const fs::path& destination, std::string_view bytes, const FileWriteCalls& calls) {
+    WriteFilesAtomically({FileBytes{.destination = destination, .bytes = bytes}}, calls);
 }
 
 ModelAsset::ModelAsset() = default;
@@ -249,25 +319,26 @@ ModelAsset ModelAsset::FromMeshes(std::vector<MeshData> meshes, std::string root
     return asset;
 }
 
-void ModelAsset::Export(const fs::path& destination) const {
+void ModelAsset::Export(const fs::path& destination, const FileWriteCalls& calls) const {
     if (!loadError_.empty()) {
         throw ModelExportError(loadError_);
     }
     std::string extension = LowerExtension(destination);
     if (extension == ".usda") {
-        WriteFileAtomically(destination, WriteUsdaLayer(meshes_, rootName_, documentation_));
+        WriteFileAtomically(destination, WriteUsdaLayer(meshes_, rootName_, documentation_), calls);
         return;
     }
     if (extension == ".usdz") {
         WriteFileAtomically(
-            destination, WriteUsdzArchive("model.usda", WriteUsdaLayer(meshes_, rootName_, documentation_)));
+            destination, WriteUsdzArchive("model.usda", WriteUsdaLayer(meshes_, rootName_, documentation_)),
+            calls);
         return;
     }
     const char* format = AssimpFormatFor(extension);
     if (format == nullptr) {
         throw ModelExportError("No exporter for the file extension \"" + extension + "\"");
     }
-    ExportWithAssimp(*scene_, format, destination);
+    ExportWithAssimp(*scene_, format, destination, calls);
 }
 
 }  // namespace Meshfold

@@ -1,9 +1,13 @@
 #include "photogrammetry/PhotogrammetryManager.hpp"
 
 #include <fmt/format.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <exception>
 #include <future>
 #include <string>
@@ -25,6 +29,34 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+// "<pid>-<UUID>" with the upper-case canonical UUID: the pid, or nothing when `name` is not one.
+std::optional<pid_t> StagingFolderOwner(const std::string& name) {
+    size_t dash = name.find('-');
+    if (dash == 0 || dash == std::string::npos || dash > 9 || name.size() != dash + 1 + 36) {
+        return std::nullopt;
+    }
+    pid_t pid = 0;
+    for (size_t i = 0; i < dash; ++i) {
+        if (name[i] < '0' || name[i] > '9') {
+            return std::nullopt;
+        }
+        pid = pid * 10 + (name[i] - '0');
+    }
+    for (size_t i = 0; i < 36; ++i) {
+        char c = name[dash + 1 + i];
+        bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+        bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+        if (hyphen ? c != '-' : !hex) {
+            return std::nullopt;
+        }
+    }
+    return pid;
+}
+
+bool ProcessIsAlive(pid_t pid) {
+    return ::kill(pid, 0) == 0 || errno == EPERM;
+}
 
 bool IsPhotoName(const std::string& name) {
     if (name.size() < 4) {
@@ -57,9 +89,11 @@ StartResult PhotogrammetryManager::create3DModel(const InputJson& from) {
         ensureDirectoryExists(outputUrl);
         MovedAsideFile previousModel = removeExistingFile(outputUrl);
         Configuration configuration = configurationHelper_.createConfig(from);
+        throwIfStopRequested(nullptr);
         std::shared_ptr<PhotogrammetrySession> session = engine_.create(tempDirectory, configuration);
         ModelDetail detail = configurationHelper_.modelDetailFrom(*from.detail);
         session->process({ModelFileRequest{.url = outputUrl, .detail = detail}});
+        throwIfStopRequested(session.get());
         previousModel.Discard();
         return StartResult{std::move(session), std::move(outputUrl), tempDirectory};
     } catch (...) {
@@ -68,9 +102,52 @@ StartResult PhotogrammetryManager::create3DModel(const InputJson& from) {
     }
 }
 
+void PhotogrammetryManager::throwIfStopRequested(PhotogrammetrySession* submitted) {
+    if (!stopRequested_.load()) {
+        return;
+    }
+    if (submitted != nullptr) {
+        // The engine may already write at the output path: it must be done before the previous
+        // model is put back there.
+        drainAfterFailure(*submitted);
+    }
+    throw StopRequested();
+}
+
+fs::path PhotogrammetryManager::userTemporaryDirectory() const {
+    fs::path systemTemporary =
+        options_.systemTemporary ? *options_.systemTemporary : fs::temp_directory_path();
+    return Lumiq::Util::UserTemporaryDirectory(systemTemporary, "meshfold-");
+}
+
+void PhotogrammetryManager::sweepAbandonedStagingFolders() {
+    fs::path userTemporary;
+    try {
+        userTemporary = userTemporaryDirectory();
+    } catch (const std::exception&) {
+        return;  // nothing can have been staged there; a request reports the folder's problem
+    }
+    std::error_code error;
+    for (fs::directory_iterator it(userTemporary, error), end; !error && it != end; it.increment(error)) {
+        std::optional<pid_t> owner = StagingFolderOwner(it->path().filename().string());
+        struct stat info {};
+        if (!owner || ::lstat(it->path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+            info.st_uid != ::getuid()) {
+            continue;
+        }
+        if (*owner == ::getpid() || !ProcessIsAlive(*owner)) {
+            std::error_code removal;
+            fs::remove_all(it->path(), removal);
+            if (removal) {
+                out_.printLine(fmt::format("Warning: could not remove temp directory {}: {}",
+                                           it->path().string(), removal.message()));
+            }
+        }
+    }
+}
+
 fs::path PhotogrammetryManager::prepareImagesForSessionAsync(const fs::path& inputFolder) {
-    fs::path staging =
-        Lumiq::Util::UserTemporaryDirectory(options_.systemTemporary, "meshfold-") / NewUpperCaseUuid();
+    fs::path staging = userTemporaryDirectory() / (std::to_string(::getpid()) + "-" + NewUpperCaseUuid());
     Lumiq::Util::CreatePrivateDirectory(staging);
     try {
         std::vector<fs::path> photos = PhotosInBrowserOrder(fs::absolute(inputFolder));
@@ -280,7 +357,7 @@ void PhotogrammetryManager::convertTo(const fs::path& inputFile, const fs::path&
                                       const char* extension, const char* linePrefix) {
     ModelAsset asset = ModelAsset::Load(inputFile);
     fs::path destination = CopyDestination(inputFile, outputDirectory, extension);
-    asset.Export(destination);
+    asset.Export(destination, options_.copyWrites);
     out_.printLine(linePrefix + FileUrlText(fs::absolute(destination)));
 }
 

@@ -5,16 +5,24 @@
 // processing task's thread: it turns every engine output into reply and console lines, exports
 // OBJ and STL copies on completion when asked, removes the staging folder and calls onComplete
 // last. Failures are exceptions whose what() is their description.
+//
+// Staging folders are named "<pid>-<UUID>" after the process that made them, inside the user's
+// private temporary folder, so that one left by a process that was killed can be told apart from
+// one in use and swept (sweepAbandonedStagingFolders, at start). requestStop may be called from
+// any thread; a start that sees it is undone (see create3DModel).
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "photogrammetry/ConfigurationHelper.hpp"
 #include "photogrammetry/InputJson.hpp"
 #include "photogrammetry/LineWriter.hpp"
+#include "photogrammetry/ModelAsset.hpp"
 #include "photogrammetry/MovedAsideFile.hpp"
 #include "photogrammetry/PhotogrammetryEngine.hpp"
 
@@ -26,18 +34,40 @@ struct StartResult {
     std::filesystem::path tempDirectory;
 };
 
+// The failure of a start that a stop request ended.
+class StopRequested : public std::runtime_error {
+  public:
+    StopRequested() : std::runtime_error("Meshfold is stopping; the request was not started") {}
+};
+
 class PhotogrammetryManager {
   public:
     struct Options {
-        // Where the user's private temporary folder is made.
-        std::filesystem::path systemTemporary = std::filesystem::temp_directory_path();
+        // Where the user's private temporary folder is made; when empty, the system's temporary
+        // folder, looked up each time it is needed (a missing one then fails that request only).
+        std::optional<std::filesystem::path> systemTemporary;
         // How long a failed run waits for the engine's stream to end after cancelling it.
         std::chrono::milliseconds drainTimeout{10000};
+        // How the OBJ and STL copies reach the disk.
+        FileWriteCalls copyWrites{};
     };
 
     PhotogrammetryManager(PhotogrammetryEngine& engine, LineWriter& out, Options options);
 
+    // A start that sees a stop request (before the engine session is made, or right after the
+    // request was submitted: the session is then cancelled and drained) fails with StopRequested,
+    // and its clean-up puts the previous model back.
     StartResult create3DModel(const InputJson& from);
+
+    // Makes every later start fail with StopRequested. Any thread.
+    void requestStop() { stopRequested_.store(true); }
+    bool stopRequested() const { return stopRequested_.load(); }
+
+    // Removes the staging folders in the user's temporary folder whose process is no longer alive
+    // (or is this one: at start it has none yet). Only folders named "<pid>-<UUID>" and owned by
+    // this user are touched, never through a link. Never fails; a folder that cannot be removed
+    // gets the warning line of cleanupTempDirectory.
+    void sweepAbandonedStagingFolders();
 
     // A fresh staging folder of links to the jpg and png photos of `inputFolder`, in file-browser
     // order. A failure after the folder was made removes it first.
@@ -83,6 +113,8 @@ class PhotogrammetryManager {
     static std::string FileUrlText(const std::filesystem::path& absolutePath);
 
   private:
+    std::filesystem::path userTemporaryDirectory() const;
+    void throwIfStopRequested(PhotogrammetrySession* submitted);
     void convertTo(const std::filesystem::path& inputFile, const std::filesystem::path& outputDirectory,
                    const char* extension, const char* linePrefix);
     void drainAfterFailure(PhotogrammetrySession& session);
@@ -91,6 +123,7 @@ class PhotogrammetryManager {
     LineWriter& out_;
     ConfigurationHelper configurationHelper_;
     Options options_;
+    std::atomic<bool> stopRequested_{false};
 };
 
 }  // namespace Meshfold

@@ -14,6 +14,8 @@
 #include "photogrammetry/tests/support/CapturingLineWriter.hpp"
 #include "photogrammetry/tests/support/ScriptedEngine.hpp"
 #include "testing/TempDirectory.hpp"
+#include "testing/TextFiles.hpp"
+#include "testing/WaitUntil.hpp"
 
 namespace Meshfold {
 namespace {
@@ -388,6 +390,55 @@ TEST_F(CommandLoopTest, TheEndOfInputLeavesARunningReconstructionToFinish) {
     ASSERT_TRUE(loop_->waitUntilIdle(kWait));
     EXPECT_TRUE(
         out_.WaitForLine([](const std::string& l) { return l == R"({"code":"processingComplete"})"; }));
+}
+
+// --- stopping (the tool's SIGTERM, SIGINT and SIGHUP) ---
+
+TEST_F(CommandLoopTest, AStopCancelsTheRunningReconstructionAndReturnsOnceItHasCleanedUp) {
+    engine_.script = {ScriptStep::Emit(OutputKind::InputComplete), ScriptStep::UntilCancelled()};
+    EXPECT_TRUE(loop_->handleLine(CreateLine()));
+    ASSERT_TRUE(out_.WaitForLine([](const std::string& l) { return l == R"({"code":"inputComplete"})"; }));
+
+    EXPECT_TRUE(loop_->stop(kWait));
+    EXPECT_FALSE(loop_->isProcessing());
+    EXPECT_EQ(engine_.LastSession()->CancelCount(), 1);
+    std::vector<std::string> lines = out_.Lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], R"({"code":"processingCancelled"})");
+    EXPECT_THAT(lines.back(), StartsWith("Cleaned up temp directory: "));
+    EXPECT_THAT(StagingFolders(), IsEmpty());
+
+    // Lines after the stop are not answered and start nothing.
+    EXPECT_FALSE(loop_->handleLine(CreateLine()));
+    EXPECT_FALSE(loop_->handleLine(R"({"code":"nope"})"));
+    EXPECT_EQ(out_.Lines().size(), lines.size());
+    EXPECT_EQ(engine_.Creations().size(), 1u);
+}
+
+TEST_F(CommandLoopTest, AStopDuringAStartUndoesItAndPutsThePreviousModelBack) {
+    fs::create_directories(model_.parent_path());
+    Touch(model_, "previous model");
+    engine_.createGate = NewGate();
+    engine_.script = {ScriptStep::UntilCancelled()};
+    std::thread start([this] { EXPECT_TRUE(loop_->handleLine(CreateLine())); });
+    ASSERT_TRUE(engine_.createGate->WaitUntilReached());
+    EXPECT_FALSE(fs::exists(model_));  // moved aside while the start runs
+
+    bool stopped = false;
+    std::thread stopper([&] { stopped = loop_->stop(kWait); });
+    ASSERT_TRUE(Lumiq::Testing::WaitUntil([this] { return manager_.stopRequested(); }));
+    engine_.createGate->Release();
+    start.join();
+    stopper.join();
+
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(Lumiq::Testing::ReadText(model_), "previous model");
+    EXPECT_THAT(Lumiq::Testing::FileNames(model_.parent_path()), ElementsAre("model.usdz"));
+    EXPECT_THAT(StagingFolders(), IsEmpty());
+    EXPECT_FALSE(loop_->isProcessing());
+    EXPECT_TRUE(engine_.LastSession()->Ended());  // the submitted run was cancelled and drained first
+    EXPECT_EQ(out_.Lines().back(),
+              std::string(kParseInput) + R"(Meshfold is stopping; the request was not started"})");
 }
 
 TEST(LineReaderTest, AnOverlongLineIsSkippedToItsEnd) {

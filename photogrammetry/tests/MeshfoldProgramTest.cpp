@@ -4,24 +4,33 @@
 #include <assimp/scene.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <turbojpeg.h>
 #include <unistd.h>
 #include <assimp/Importer.hpp>
 
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "photogrammetry/tests/support/ChildProcess.hpp"
+#include "testing/ProcessRunner.hpp"
 #include "testing/TempDirectory.hpp"
+#include "testing/TextFiles.hpp"
 
 namespace Meshfold {
 namespace {
 
 namespace fs = std::filesystem;
+using Lumiq::Testing::ProcessRunner;
 using ::testing::AnyOf;
 using ::testing::Contains;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 using ::testing::MatchesRegex;
 using ::testing::Not;
 using ::testing::StartsWith;
@@ -181,6 +190,134 @@ TEST_F(MeshfoldProgramTest, ARefusedStepDelayIsReportedOnStandardErrorAndTheProg
     EXPECT_EQ(Next(), "Cancelling running session");
     EXPECT_TRUE(meshfold_->Running());
 }
+
+// --- stop signals, the temporary folder and the leftovers of killed runs ---
+
+class MeshfoldStopTest : public MeshfoldProgramTest {
+  protected:
+    std::unique_ptr<ProcessRunner> Launch(const fs::path& tmpdir, const std::string& stepDelay) {
+        return std::make_unique<ProcessRunner>(ProcessRunner::Options{
+            .Executable = MESHFOLD_BINARY,
+            .Arguments = {},
+            .Environment = {{"TMPDIR", tmpdir.string()}, {"MESHFOLD_STANDIN_STEP_MS", stepDelay}},
+            .WorkingDirectory = {}});
+    }
+
+    fs::path UserTemp() const { return tmp_ / ("meshfold-" + std::to_string(::getuid())); }
+
+    std::set<std::string> Entries(const fs::path& folder) const {
+        return fs::exists(folder) ? Lumiq::Testing::FileNames(folder) : std::set<std::string>{};
+    }
+};
+
+TEST_F(MeshfoldStopTest, SigtermRightAfterProcessingCompleteLeavesNoStagingFolder) {
+    for (int run = 0; run < 20; ++run) {
+        std::unique_ptr<ProcessRunner> meshfold = Launch(tmp_, "0");
+        ASSERT_TRUE(meshfold->WaitForLine("Meshfold ")) << run;
+        meshfold->Write(CreateLine(""));
+        ASSERT_TRUE(meshfold->WaitForLine(R"({"code":"processingComplete"})", kLineWait)) << run;
+        meshfold->SendSignal(SIGTERM);
+        std::optional<ProcessRunner::ExitStatus> status = meshfold->WaitForExit(kLineWait);
+        ASSERT_TRUE(status.has_value()) << run;
+        EXPECT_TRUE(status->KilledBy(SIGTERM)) << run;
+        EXPECT_THAT(Entries(UserTemp()), IsEmpty()) << run;
+    }
+}
+
+class MeshfoldSignalTest : public MeshfoldStopTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(MeshfoldSignalTest, ASignalDuringARunCancelsItCleansUpAndEndsTheProcessByThatSignal) {
+    std::unique_ptr<ProcessRunner> meshfold = Launch(tmp_, "300");
+    ASSERT_TRUE(meshfold->WaitForLine("Meshfold "));
+    meshfold->Write(CreateLine(R"(,"isCrossPlatform":true)"));
+    ASSERT_TRUE(meshfold->WaitForLine(R"({"code":"requestProgress",)", kLineWait));
+    meshfold->SendSignal(GetParam());
+    std::optional<ProcessRunner::ExitStatus> status = meshfold->WaitForExit(kLineWait);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(status->KilledBy(GetParam()));
+    EXPECT_THAT(meshfold->Lines(), Contains(R"({"code":"processingCancelled"})"));
+    EXPECT_THAT(meshfold->Lines().back(), StartsWith("Cleaned up temp directory: " + UserTemp().string()));
+    EXPECT_THAT(Entries(UserTemp()), IsEmpty());
+    // Neither a model, a copy nor a hidden file of the tool is left beside the output.
+    EXPECT_THAT(Entries(model_.parent_path()), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(StopSignals, MeshfoldSignalTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(sigabbrev_np(info.param));
+                         });
+
+TEST_F(MeshfoldStopTest, StagingFoldersOfEndedProcessesAreSweptAtStart) {
+    pid_t ended = ::fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0) {
+        ::_exit(0);
+    }
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    auto staging = [](pid_t pid, char digit) {
+        return std::to_string(pid) + "-" + std::string(8, digit) + "-AAAA-BBBB-CCCC-DDDDDDDDDDDD";
+    };
+    fs::create_directories(UserTemp());
+    fs::permissions(UserTemp(), fs::perms::owner_all);
+    fs::path decoy = temp_.Path() / "decoy";
+    fs::create_directories(decoy);
+    std::ofstream(decoy / "keep.txt") << "kept";
+    fs::create_directory(UserTemp() / staging(ended, '1'));
+    fs::create_symlink(photos_ / "a.jpg", UserTemp() / staging(ended, '1') / "a.jpg");
+    fs::create_directory(UserTemp() / staging(::getpid(), '2'));                // a live process's
+    fs::create_directory_symlink(decoy, UserTemp() / staging(ended, '3'));      // not a folder of ours
+    fs::create_directory(UserTemp() / "11111111-AAAA-BBBB-CCCC-DDDDDDDDDDDD");  // no owner named
+    fs::create_directory(UserTemp() / (std::to_string(ended) + "-notes"));
+
+    std::unique_ptr<ProcessRunner> meshfold = Launch(tmp_, "0");
+    ASSERT_TRUE(meshfold->WaitForLine("Meshfold "));
+    meshfold->WriteLine(R"({"code":"nope"})");  // answered once the start-up, sweep included, is done
+    ASSERT_TRUE(meshfold->WaitForLine("unknown-code"));
+
+    EXPECT_THAT(Entries(UserTemp()), UnorderedElementsAre(staging(::getpid(), '2'), staging(ended, '3'),
+                                                          "11111111-AAAA-BBBB-CCCC-DDDDDDDDDDDD",
+                                                          std::to_string(ended) + "-notes"));
+    EXPECT_TRUE(fs::is_regular_file(photos_ / "a.jpg"));
+    EXPECT_EQ(Lumiq::Testing::ReadText(decoy / "keep.txt"), "kept");
+}
+
+struct TmpdirCase {
+    const char* name;
+    bool asFile;  // else missing
+};
+
+void PrintTo(const TmpdirCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MeshfoldTmpdirTest : public MeshfoldStopTest, public ::testing::WithParamInterface<TmpdirCase> {};
+
+TEST_P(MeshfoldTmpdirTest, AnUnusableTmpdirFailsEachStartAndIsLookedUpAgainForTheNext) {
+    fs::path tmpdir = temp_.Path() / "gone";
+    if (GetParam().asFile) {
+        std::ofstream(tmpdir) << "not a folder";
+    }
+    std::unique_ptr<ProcessRunner> meshfold = Launch(tmpdir, "0");
+    ASSERT_TRUE(meshfold->WaitForLine("Meshfold "));
+    meshfold->Write(CreateLine(""));
+    std::optional<std::string> reply = meshfold->WaitForLine("\"code\":\"error\"", kLineWait);
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_THAT(
+        *reply,
+        StartsWith(
+            R"({"code":"error","errorCode":"parse-input","errorMessage":"Failed to parse input with error: )"));
+
+    fs::remove(tmpdir);
+    fs::create_directory(tmpdir);
+    meshfold->Write(CreateLine(""));
+    EXPECT_TRUE(meshfold->WaitForLine(R"({"code":"processingComplete"})", kLineWait));
+}
+
+INSTANTIATE_TEST_SUITE_P(Unusable, MeshfoldTmpdirTest,
+                         ::testing::Values(TmpdirCase{"Missing", false}, TmpdirCase{"AFile", true}),
+                         [](const ::testing::TestParamInfo<TmpdirCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace Meshfold

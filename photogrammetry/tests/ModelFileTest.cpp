@@ -3,10 +3,15 @@
 #include <assimp/scene.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <assimp/Importer.hpp>
 
+#include <cerrno>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
+#include <string_view>
 
 #include "photogrammetry/ModelAsset.hpp"
 #include "photogrammetry/PlaceholderModel.hpp"
@@ -131,6 +136,77 @@ TEST_P(ModelExportTest, ThePlaceholderExportsAndReadsBackAsTheCube) {
 
 INSTANTIATE_TEST_SUITE_P(EveryFormat, ModelExportTest,
                          ::testing::Values("usdz", "usda", "obj", "stl", "ply", "glb", "gltf"));
+
+// --- an OBJ and its ".mtl" companion take their places together or not at all ---
+
+struct PlacementCase {
+    const char* name;
+    std::function<void(const fs::path& folder)> arrange;
+    FileWriteCalls calls;
+    std::map<std::string, std::string> after;  // every file in the folder afterwards, with its bytes
+};
+
+void PrintTo(const PlacementCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CompanionPlacementTest : public ::testing::TestWithParam<PlacementCase> {
+  protected:
+    Lumiq::Testing::TempDirectory temp_;
+};
+
+TEST_P(CompanionPlacementTest, AFailureLeavesTheFolderAsItWas) {
+    GetParam().arrange(temp_.Path());
+    EXPECT_THROW(PlaceholderAsset().Export(temp_.Path() / "cube.obj", GetParam().calls),
+                 fs::filesystem_error);
+    std::map<std::string, std::string> after;
+    for (const auto& entry : fs::recursive_directory_iterator(temp_.Path())) {
+        if (entry.is_regular_file()) {
+            after[fs::relative(entry.path(), temp_.Path()).string()] = Read(entry.path());
+        }
+    }
+    EXPECT_EQ(after, GetParam().after);
+}
+
+void PreviousCopies(const fs::path& folder) {
+    std::ofstream(folder / "cube.obj") << "previous model";
+    std::ofstream(folder / "cube.mtl") << "previous material";
+}
+
+int RefuseMovesToMtl(const char* from, const char* to) {
+    if (std::string_view(to).ends_with(".mtl")) {
+        errno = EACCES;
+        return -1;
+    }
+    return ::rename(from, to);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, CompanionPlacementTest,
+    ::testing::Values(PlacementCase{"AFolderAtTheObj",
+                                    [](const fs::path& folder) {
+                                        fs::create_directory(folder / "cube.obj");
+                                        std::ofstream(folder / "cube.obj" / "keep.txt") << "kept";
+                                        std::ofstream(folder / "cube.mtl") << "previous material";
+                                    },
+                                    FileWriteCalls{},
+                                    {{"cube.obj/keep.txt", "kept"}, {"cube.mtl", "previous material"}}},
+                      PlacementCase{"AFolderAtTheMtl",
+                                    [](const fs::path& folder) {
+                                        std::ofstream(folder / "cube.obj") << "previous model";
+                                        fs::create_directory(folder / "cube.mtl");
+                                    },
+                                    FileWriteCalls{},
+                                    {{"cube.obj", "previous model"}}},
+                      PlacementCase{"AMtlMoveRefusedAfterTheObjTookItsPlace",
+                                    PreviousCopies,
+                                    FileWriteCalls{.rename = RefuseMovesToMtl},
+                                    {{"cube.obj", "previous model"}, {"cube.mtl", "previous material"}}},
+                      PlacementCase{"AMtlMoveRefusedWithNothingBefore",
+                                    [](const fs::path&) {},
+                                    FileWriteCalls{.rename = RefuseMovesToMtl},
+                                    {}}),
+    [](const ::testing::TestParamInfo<PlacementCase>& info) { return std::string(info.param.name); });
 
 TEST(ModelAssetTest, ExportFailuresCarryTheReaderOrExporterDescription) {
     Lumiq::Testing::TempDirectory temp;

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <assimp/Importer.hpp>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -16,6 +19,7 @@
 #include "photogrammetry/tests/support/CapturingLineWriter.hpp"
 #include "photogrammetry/tests/support/ScriptedEngine.hpp"
 #include "testing/TempDirectory.hpp"
+#include "testing/TextFiles.hpp"
 
 namespace Meshfold {
 namespace {
@@ -33,12 +37,22 @@ using ::testing::StartsWith;
 
 constexpr const char* kTimeTaken = R"(\{"code":"timeTaken","value":[0-9.eE+-]+\})";
 
+// Calls that go through `calls` at the time of each call, so that a test can change them after the
+// manager has taken its copy.
+FileWriteCalls ForwardingTo(FileWriteCalls& calls) {
+    return FileWriteCalls{
+        .write = [&calls](int fd, const void* data, size_t size) { return calls.write(fd, data, size); },
+        .close = [&calls](int fd) { return calls.close(fd); },
+        .rename = [&calls](const char* from, const char* to) { return calls.rename(from, to); }};
+}
+
 class ProcessingTest : public ::testing::Test {
   protected:
     ProcessingTest()
         : manager_(engine_, out_,
                    PhotogrammetryManager::Options{.systemTemporary = temp_.Path(),
-                                                  .drainTimeout = std::chrono::milliseconds(200)}) {
+                                                  .drainTimeout = std::chrono::milliseconds(200),
+                                                  .copyWrites = ForwardingTo(copyWrites_)}) {
         fs::create_directories(temp_.Path() / "staging");
         fs::create_directories(temp_.Path() / "out");
     }
@@ -72,6 +86,7 @@ class ProcessingTest : public ::testing::Test {
     Lumiq::Testing::TempDirectory temp_;
     CapturingLineWriter out_;
     ScriptedEngine engine_;
+    FileWriteCalls copyWrites_;
     PhotogrammetryManager manager_;
     std::shared_ptr<ScriptedSession> session_;
 };
@@ -121,6 +136,11 @@ INSTANTIATE_TEST_SUITE_P(
                    PhotogrammetryOutput::InvalidSampleOf(-3, "unscharf \xC3\xBC"),
                    {"INVALID SAMPLE: -3, unscharf \xC3\xBC",
                     "{\"code\":\"invalidSample\",\"sampleId\":\"-3\",\"reason\":\"unscharf \xC3\xBC\"}"}},
+        OutputCase{"invalidSampleNotUtf8",
+                   PhotogrammetryOutput::InvalidSampleOf(4, "caf\xE9.jpg: blurry \xF0\x9F"),
+                   {"INVALID SAMPLE: 4, caf\xEF\xBF\xBD.jpg: blurry \xEF\xBF\xBD",
+                    "{\"code\":\"invalidSample\",\"sampleId\":\"4\",\"reason\":\"caf\xEF\xBF\xBD.jpg: blurry "
+                    "\xEF\xBF\xBD\"}"}},
         OutputCase{"skippedSample",
                    PhotogrammetryOutput::SkippedSampleOf(42),
                    {R"({"code":"skippedSample","value":42})"}},
@@ -236,6 +256,64 @@ TEST_F(ProcessingTest, AfterAnObjFailureTheStlCopyIsStillFinishedBeforeTheFailur
     EXPECT_THAT(lines[1], StartsWith(R"({"code":"error","errorCode":"session-error")"));
     EXPECT_TRUE(fs::is_regular_file(temp_.Path() / "out" / "m.stl"));
 }
+
+// --- copies that cannot be written whole (a full disk, a failing close) ---
+
+struct ShortfallCase {
+    const char* name;
+    FileWriteCalls calls;
+    const char* described;  // in the session-error's message
+};
+
+void PrintTo(const ShortfallCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CopyShortfallTest : public ProcessingTest, public ::testing::WithParamInterface<ShortfallCase> {};
+
+TEST_P(CopyShortfallTest, IsASessionErrorAndTheExistingCopiesStay) {
+    fs::path out = temp_.Path() / "out";
+    for (const char* copy : {"m.obj", "m.mtl", "m.stl"}) {
+        std::ofstream(out / copy) << "previous " << copy;
+    }
+    copyWrites_ = GetParam().calls;
+    std::vector<std::string> lines = Run(
+        {ScriptStep::WriteModel(), ScriptStep::Emit(OutputKind::ProcessingComplete)}, true, out / "m.usdz");
+
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_THAT(lines[0], StartsWith(R"({"code":"error","errorCode":"session-error","errorMessage":")"));
+    EXPECT_THAT(lines[0], HasSubstr(GetParam().described));
+    EXPECT_THAT(lines[0], HasSubstr("m.obj"));  // the OBJ converter's failure is the one reported
+    for (const char* copy : {"m.obj", "m.mtl", "m.stl"}) {
+        EXPECT_EQ(Lumiq::Testing::ReadText(out / copy), std::string("previous ") + copy);
+    }
+    EXPECT_THAT(Lumiq::Testing::FileNames(out), ElementsAre("m.mtl", "m.obj", "m.stl", "m.usdz"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryCheck, CopyShortfallTest,
+    ::testing::Values(
+        ShortfallCase{"NoSpaceLeft", FileWriteCalls{.write = [](int, const void*, size_t) -> ssize_t {
+                          errno = ENOSPC;
+                          return -1;
+                      }},
+                      "No space left on device"},
+        // A write that reports more than reached the file: only the size on disk tells.
+        ShortfallCase{"ShortOnDisk",
+                      FileWriteCalls{.write = [](int fd, const void* data, size_t size) -> ssize_t {
+                          return ::write(fd, data, size / 2) < 0 ? -1 : static_cast<ssize_t>(size);
+                      }},
+                      "written short"},
+        // A close that reports a write the file system could not complete.
+        ShortfallCase{"FailingClose",
+                      FileWriteCalls{.close =
+                                         [](int fd) {
+                                             ::close(fd);
+                                             errno = EIO;
+                                             return -1;
+                                         }},
+                      R"(Input\/output error)"}),
+    [](const ::testing::TestParamInfo<ShortfallCase>& info) { return std::string(info.param.name); });
 
 TEST(ExportNamingTest, CopiesTakeTheModelNameWithoutItsLastExtension) {
     struct Case {

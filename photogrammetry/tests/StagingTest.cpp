@@ -99,7 +99,8 @@ TEST_F(StagingTest, OnlyVisibleJpgAndPngPhotosAreLinkedInBrowserOrder) {
     fs::path staging = manager_.prepareImagesForSessionAsync(photos_);
     EXPECT_EQ(staging.parent_path(), UserTemp());
     EXPECT_THAT(staging.filename().string(),
-                MatchesRegex("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}"));
+                MatchesRegex(std::to_string(::getpid()) +
+                             "-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}"));
     EXPECT_EQ(fs::status(staging).permissions() & fs::perms::all, fs::perms::owner_all);
     std::vector<fs::path> links;
     for (const auto& entry : fs::directory_iterator(staging)) {

@@ -160,6 +160,9 @@ PhotogrammetrySession::Next ScriptedSession::nextOutput(PhotogrammetryOutput& ou
 
 std::shared_ptr<PhotogrammetrySession> ScriptedEngine::create(const std::filesystem::path& input,
                                                               const Configuration& configuration) {
+    if (createGate) {
+        createGate->ReachAndWait(std::chrono::steady_clock::now() + std::chrono::seconds(10));
+    }
     std::lock_guard lock(mutex_);
     Creation creation{.input = input, .configuration = configuration};
     std::vector<std::filesystem::path> entries;

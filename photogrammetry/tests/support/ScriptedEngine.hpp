@@ -3,8 +3,8 @@
 // script once process() has been called: emitting outputs, failing its stream, waiting at gates
 // that the test releases, waiting for a cancel, hanging (for bounded-wait tests) or writing the
 // placeholder model at the request's path. Switches make it unsupported or make create or process
-// fail. It records what it was given: the input folder, the staged entries, the configuration,
-// the requests, the cancels.
+// fail, or hold create at a gate. It records what it was given: the input folder, the staged entries, the
+// configuration, the requests, the cancels.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -98,6 +98,8 @@ class ScriptedEngine : public PhotogrammetryEngine {
     std::atomic<bool> supported{true};
     std::optional<std::string> createFailure;
     std::optional<std::string> processFailure;
+    // When set, create() first waits at this gate (before it records anything).
+    std::shared_ptr<ScriptGate> createGate;
     std::vector<ScriptStep> script;
     // When set, each creation records whether something is at this path.
     std::optional<std::filesystem::path> watchOutput;
