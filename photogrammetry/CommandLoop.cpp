@@ -33,26 +33,41 @@ void CommandLoop::runCommandLoop(int inputFd) {
     }
 }
 
+bool CommandLoop::beginLine() {
+    std::lock_guard lock(lineMutex_);
+    handlingLine_ = !stopped_;
+    return handlingLine_;
+}
+
+void CommandLoop::endLine() {
+    std::lock_guard lock(lineMutex_);
+    handlingLine_ = false;
+    lineEnded_.notify_all();
+}
+
 bool CommandLoop::handleLine(std::string_view bytes) {
-    std::lock_guard request(requestMutex_);
-    if (stopped_) {
+    if (!beginLine()) {
         return false;
     }
+    bool goOn = true;
     try {
         // Invalid UTF-8 becomes U+FFFD here, so the text is always valid UTF-8.
         handleRequest(InputJson::Decode(Lumiq::Json::RepairUtf8(bytes)));
-        return true;
     } catch (const std::exception& error) {
-        return replyParseInput(DescribeReadFailure(error));
+        goOn = replyParseInput(DescribeReadFailure(error));
     }
+    endLine();
+    return goOn;
 }
 
 bool CommandLoop::handleOverlongLine() {
-    std::lock_guard request(requestMutex_);
-    if (stopped_) {
+    if (!beginLine()) {
         return false;
     }
-    return replyParseInput(fmt::format("The input line is longer than {} bytes.", LineReader::kMaxLineBytes));
+    bool goOn =
+        replyParseInput(fmt::format("The input line is longer than {} bytes.", LineReader::kMaxLineBytes));
+    endLine();
+    return goOn;
 }
 
 bool CommandLoop::replyParseInput(const std::string& description) {
@@ -120,15 +135,15 @@ bool CommandLoop::waitUntilIdle(std::chrono::milliseconds timeout) {
 bool CommandLoop::stop(std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     manager_.requestStop();
-    std::unique_lock request(requestMutex_, deadline);
-    if (!request.owns_lock()) {
+    std::unique_lock line(lineMutex_);
+    stopped_ = true;
+    if (!lineEnded_.wait_until(line, deadline, [this] { return !handlingLine_; })) {
         return false;
     }
-    stopped_ = true;
     if (isProcessing_.load() && session_) {
         session_->cancel();
     }
-    request.unlock();
+    line.unlock();
     std::unique_lock lock(idleMutex_);
     return idle_.wait_until(lock, deadline, [this] { return !isProcessing_.load(); });
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The command loop: reads one JSON request per line and answers it. It owns the two pieces of
-// process-wide state: `session` (the most recent engine session, touched by the loop's thread and
-// by stop, under requestMutex_) and the atomic busy flag `isProcessing` (set by the loop after a
-// start, cleared by the processing task as its last step). Each accepted start runs on a
+// process-wide state: `session` (the most recent engine session, written by the loop's thread
+// while it handles a line, read by stop only between lines) and the atomic busy flag `isProcessing` (set by
+// the loop after a start, cleared by the processing task as its last step). Each accepted start runs on a
 // processing thread of its own; the destructor joins it (the engine's stream always ends).
 //
 // stop (any thread; in the tool the main thread, on SIGTERM, SIGINT or SIGHUP) ends it for good:
@@ -51,6 +51,9 @@ class CommandLoop {
     bool stop(std::chrono::milliseconds timeout);
 
   private:
+    // Marks a line in hand for stop; false when the loop has been stopped.
+    bool beginLine();
+    void endLine();
     void handleRequest(const InputJson& request);
     bool replyParseInput(const std::string& description);
     void runSessionProcessing(std::shared_ptr<PhotogrammetrySession> session, InputJson request,
@@ -58,9 +61,13 @@ class CommandLoop {
 
     PhotogrammetryManager& manager_;
     LineWriter& out_;
-    std::timed_mutex requestMutex_;                   // held while a line is handled
-    bool stopped_ = false;                            // guarded by requestMutex_
-    std::shared_ptr<PhotogrammetrySession> session_;  // guarded by requestMutex_
+    std::mutex lineMutex_;
+    std::condition_variable lineEnded_;
+    bool handlingLine_ = false;  // guarded by lineMutex_
+    bool stopped_ = false;       // guarded by lineMutex_
+    // Written by the loop's thread while handlingLine_ is set; read by stop under lineMutex_ while
+    // it is clear.
+    std::shared_ptr<PhotogrammetrySession> session_;
     std::atomic<bool> isProcessing_{false};
     std::thread processing_;
     std::mutex idleMutex_;
