@@ -13,6 +13,7 @@
 #include "photogrammetry/LineReader.hpp"
 #include "photogrammetry/tests/support/CapturingLineWriter.hpp"
 #include "photogrammetry/tests/support/ScriptedEngine.hpp"
+#include "testing/Gate.hpp"
 #include "testing/TempDirectory.hpp"
 #include "testing/TextFiles.hpp"
 #include "testing/WaitUntil.hpp"
@@ -439,6 +440,42 @@ TEST_F(CommandLoopTest, AStopDuringAStartUndoesItAndPutsThePreviousModelBack) {
     EXPECT_TRUE(engine_.LastSession()->Ended());  // the submitted run was cancelled and drained first
     EXPECT_EQ(out_.Lines().back(),
               std::string(kParseInput) + R"(Meshfold is stopping; the request was not started"})");
+}
+
+TEST_F(CommandLoopTest, AStopDuringTheExportLetsTheCopiesFinishAndLeavesNoHiddenFile) {
+    Lumiq::Testing::Gate writing;
+    Lumiq::Testing::Gate release;
+    PhotogrammetryManager manager(
+        engine_, out_,
+        PhotogrammetryManager::Options{
+            .systemTemporary = systemTemp_,
+            .drainTimeout = std::chrono::milliseconds(200),
+            .copyWrites = FileWriteCalls{.write = [&](int fd, const void* data, size_t size) {
+                writing.Open();
+                release.Wait();
+                return ::write(fd, data, size);
+            }}});
+    CommandLoop loop(manager, out_);
+    engine_.script = {ScriptStep::WriteModel(), ScriptStep::Emit(OutputKind::ProcessingComplete)};
+    EXPECT_TRUE(loop.handleLine(CreateLine(R"(,"isCrossPlatform":true)")));
+    ASSERT_TRUE(writing.Wait());
+
+    bool stopped = false;
+    bool idleWhenStopped = false;
+    std::thread stopper([&] {
+        stopped = loop.stop(kWait);
+        idleWhenStopped = !loop.isProcessing();
+    });
+    ASSERT_TRUE(Lumiq::Testing::WaitUntil([&] { return manager.stopRequested(); }));
+    release.Open();
+    stopper.join();
+
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(idleWhenStopped);
+    EXPECT_THAT(out_.Lines(), ::testing::Contains(R"({"code":"processingComplete"})"));
+    EXPECT_THAT(Lumiq::Testing::FileNames(model_.parent_path()),
+                ElementsAre("model.mtl", "model.obj", "model.stl", "model.usdz"));
+    EXPECT_THAT(StagingFolders(), IsEmpty());
 }
 
 TEST(LineReaderTest, AnOverlongLineIsSkippedToItsEnd) {
