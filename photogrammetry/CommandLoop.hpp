@@ -1,9 +1,10 @@
 #pragma once
 // The command loop: reads one JSON request per line and answers it. It owns the two pieces of
 // process-wide state: `session` (the most recent engine session, written by the loop's thread
-// while it handles a line, read by stop only between lines) and the atomic busy flag `isProcessing` (set by
-// the loop after a start, cleared by the processing task as its last step). Each accepted start runs on a
-// processing thread of its own; the destructor joins it (the engine's stream always ends).
+// while it handles a line, read by stop only between lines) and the atomic busy flag
+// `isProcessing` (set by the loop after a start, cleared by the processing task as its last
+// step). Each accepted start runs on a processing thread of its own; the destructor joins it (the
+// engine's stream always ends).
 //
 // stop (any thread; in the tool the main thread, on SIGTERM, SIGINT or SIGHUP) ends it for good:
 // a start in progress is undone, a running reconstruction cancelled, and stop returns once it has
