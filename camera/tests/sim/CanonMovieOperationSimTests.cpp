@@ -6,8 +6,8 @@
 
 #include "camera/Canon/Operations/Impl/CanonMovieOperation.hpp"
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
-#include "camera/tests/sim/BeforeStepQueue.hpp"
 #include "camera/tests/sim/SessionSimRig.hpp"
+#include "camera/tests/sim/StepHookQueue.hpp"
 
 namespace Lumiqhost::Tests::Sim {
 namespace {
@@ -166,8 +166,8 @@ TEST_P(ClearedMidMovieSimTest, LaterStepsReadTheReferenceWhenTheyRun) {
     const std::uint32_t violationsBefore = rig_->harness->simulator.ViolationCount();
     const auto camera = rig_->Camera();
     auto queue =
-        std::make_shared<BeforeStepQueue>(rig_->harness->queue, c.start ? "MovieOnAsync" : "MovieOffAsync",
-                                          c.step, [&] { camera->ClearAsync(rig_->harness->Bound()); });
+        std::make_shared<StepHookQueue>(rig_->harness->queue, c.start ? "MovieOnAsync" : "MovieOffAsync",
+                                        c.step, [&] { camera->ClearAsync(rig_->harness->Bound()); });
     CanonMovieOperation movie(queue, rig_->harness->session, rig_->harness->log.Factory(), 1ms);
 
     const bool succeeded = c.start ? movie.MovieOnAsync(camera, rig_->harness->Bound()).IsSuccess()

@@ -12,8 +12,8 @@
 #include "camera/Canon/Events/Pending/CanonObjectPendingEvent.hpp"
 #include "camera/Canon/Operations/Impl/CanonInternalPropertyOperation.hpp"
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
-#include "camera/tests/sim/BeforeStepQueue.hpp"
 #include "camera/tests/sim/SessionSimRig.hpp"
+#include "camera/tests/sim/StepHookQueue.hpp"
 #include "sdk/EDSDKLib/EDSDK.hpp"
 
 namespace Lumiqhost::Tests::Sim {
@@ -345,8 +345,8 @@ TEST_P(ClearedMidOpenSimTest, TheStepReadsTheReferenceWhenItRuns) {
     SessionSimRig rig("");
     const std::uint32_t violationsBefore = rig.harness->simulator.ViolationCount();
     const auto camera = rig.Camera();
-    auto queue = std::make_shared<BeforeStepQueue>(rig.harness->queue, c.operation, c.step,
-                                                   [&] { camera->ClearAsync(rig.harness->Bound()); });
+    auto queue = std::make_shared<StepHookQueue>(rig.harness->queue, c.operation, c.step,
+                                                 [&] { camera->ClearAsync(rig.harness->Bound()); });
     Canon::Operations::Impl::CanonSessionOperation session(
         queue, rig.harness->eventWaiter,
         std::make_shared<CanonInternalPropertyOperation>(queue, rig.harness->log.Factory()),
