@@ -31,6 +31,14 @@ SimCallFrame::~SimCallFrame() {
     state_.activeCalls.fetch_sub(1);
 }
 
+SimObject* SimCallFrame::Find(EdsRef ref) {
+    SimObject* object = state_.handles.Find(ref);
+    if (object == nullptr && state_.handles.WasReleased(HandleValue(ref))) {
+        state_.Violation(fmt::format("{} given handle 0x{:X}, which was released", fn_, HandleValue(ref)));
+    }
+    return object;
+}
+
 std::optional<std::uint32_t> SimCallFrame::FaultStep(SimCallFacts facts,
                                                      std::initializer_list<SimHeldObject> held) {
     facts.fn = fn_;
@@ -83,7 +91,7 @@ std::optional<std::uint32_t> SimCallFrame::EnterObjectCall(EdsRef ref,
                                                            std::initializer_list<SimObjectKind> kinds,
                                                            SimCallFacts facts, SimCameraRule rule,
                                                            SimObject*& object, SimCamera*& camera) {
-    object = state_.handles.Find(ref);
+    object = Find(ref);
     if (object == nullptr || std::find(kinds.begin(), kinds.end(), object->kind) == kinds.end()) {
         return EDS_ERR_INVALID_HANDLE;
     }

@@ -58,6 +58,11 @@ class SimCallFrame {
         return result;
     }
 
+    // The live object behind a handle the caller passed in, or null. A handle that was issued
+    // and has been released is a contract violation (a use after release; the real SDK may
+    // crash), then the call goes on as for any handle that is not live.
+    SimObject* Find(EdsRef ref);
+
     // Applies the fault rules to this call: waits and hangs happen here, with the lock
     // released, then the rule's unplug. Afterwards every held object is looked up again,
     // since another thread may have released it meanwhile. Gives the answer when the call

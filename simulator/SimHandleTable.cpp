@@ -24,7 +24,7 @@ const char* SimObjectKindName(SimObjectKind kind) {
 
 std::uintptr_t SimHandleTable::Add(SimObject object, const void* target) {
     const std::uintptr_t handle = nextHandle_;
-    nextHandle_ += 0x10;
+    nextHandle_ += kHandleStep;
     if (target != nullptr) {
         byTarget_[{static_cast<int>(object.kind), target}] = handle;
     }
@@ -56,6 +56,11 @@ SimObject* SimHandleTable::Find(EdsRef ref) {
 SimObject* SimHandleTable::Find(std::uintptr_t handle) {
     auto it = objects_.find(handle);
     return it == objects_.end() ? nullptr : &it->second;
+}
+
+bool SimHandleTable::WasReleased(std::uintptr_t handle) const {
+    return handle >= kFirstHandle && handle < nextHandle_ && (handle - kFirstHandle) % kHandleStep == 0 &&
+           objects_.find(handle) == objects_.end();
 }
 
 std::optional<SimObject> SimHandleTable::Take(std::uintptr_t handle, const void* target) {

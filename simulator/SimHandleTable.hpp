@@ -58,6 +58,9 @@ class SimHandleTable {
     std::uintptr_t Acquire(SimObjectKind kind, const void* target, const std::function<SimObject()>& make);
     SimObject* Find(EdsRef ref);
     SimObject* Find(std::uintptr_t handle);
+    // Whether `handle` was issued by this table and is no longer live (a stale handle; 0 and
+    // values never issued are not).
+    bool WasReleased(std::uintptr_t handle) const;
     // Takes the object out of the table (its handle is stale from now on).
     std::optional<SimObject> Take(std::uintptr_t handle, const void* target);
     // Takes every object out.
@@ -68,7 +71,9 @@ class SimHandleTable {
   private:
     std::map<std::uintptr_t, SimObject> objects_;
     std::map<std::pair<int, const void*>, std::uintptr_t> byTarget_;
-    std::uintptr_t nextHandle_ = 0x10000;
+    static constexpr std::uintptr_t kFirstHandle = 0x10000;
+    static constexpr std::uintptr_t kHandleStep = 0x10;
+    std::uintptr_t nextHandle_ = kFirstHandle;
 };
 
 }  // namespace Lumiq::Sim

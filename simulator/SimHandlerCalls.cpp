@@ -79,7 +79,7 @@ EdsError Simulator::CreateEvfImageRef(EdsRef stream, EdsRef* outImage) {
         return call.Done(EDS_ERR_INVALID_POINTER);
     }
     *outImage = nullptr;
-    auto* streamObject = state.handles.Find(stream);
+    auto* streamObject = call.Find(stream);
     if (streamObject == nullptr || streamObject->kind != SimObjectKind::Stream) {
         return call.Done(EDS_ERR_INVALID_HANDLE);
     }
@@ -98,8 +98,8 @@ EdsError Simulator::DownloadEvfImage(EdsRef camera, EdsRef image) {
     SimCallFrame call(*state_, "EdsDownloadEvfImage",
                       {{"ref", HandleValue(camera)}, {"image", HandleValue(image)}});
     auto& state = call.State();
-    auto* object = state.handles.Find(camera);
-    auto* imageObject = state.handles.Find(image);
+    auto* object = call.Find(camera);
+    auto* imageObject = call.Find(image);
     if (object == nullptr || object->kind != SimObjectKind::Camera || imageObject == nullptr ||
         imageObject->kind != SimObjectKind::EvfImage) {
         return call.Done(EDS_ERR_INVALID_HANDLE);

@@ -30,7 +30,7 @@ void EndTransfer(SimFile& file) {
 // then the fault step holding it. Gives the answer when the call ends here; sets `file`
 // otherwise.
 std::optional<std::uint32_t> EnterFileCall(SimCallFrame& call, EdsRef item, std::shared_ptr<SimFile>& file) {
-    SimObject* object = call.State().handles.Find(item);
+    SimObject* object = call.Find(item);
     if (object == nullptr || object->kind != SimObjectKind::File) {
         return EDS_ERR_INVALID_HANDLE;
     }
@@ -160,8 +160,8 @@ EdsError Simulator::Download(EdsRef item, std::uint64_t size, EdsRef stream) {
     SimCallFrame call(*state_, "EdsDownload",
                       {{"ref", HandleValue(item)}, {"size", size}, {"stream", HandleValue(stream)}});
     auto& state = call.State();
-    auto* object = state.handles.Find(item);
-    auto* streamObject = state.handles.Find(stream);
+    auto* object = call.Find(item);
+    auto* streamObject = call.Find(stream);
     if (object == nullptr || object->kind != SimObjectKind::File || streamObject == nullptr ||
         streamObject->kind != SimObjectKind::Stream) {
         return call.Done(EDS_ERR_INVALID_HANDLE);
@@ -300,8 +300,7 @@ EdsError Simulator::CreateFileStream(const char* path, std::uint32_t disposition
 EdsError Simulator::Seek(EdsRef stream, std::int64_t offset, std::uint32_t origin) {
     SimCallFrame call(*state_, "EdsSeek",
                       {{"ref", HandleValue(stream)}, {"offset", static_cast<std::uint64_t>(offset)}});
-    auto& state = call.State();
-    auto* streamObject = state.handles.Find(stream);
+    auto* streamObject = call.Find(stream);
     if (streamObject == nullptr || streamObject->kind != SimObjectKind::Stream) {
         return call.Done(EDS_ERR_INVALID_HANDLE);
     }
@@ -318,8 +317,7 @@ EdsError Simulator::Seek(EdsRef stream, std::int64_t offset, std::uint32_t origi
 EdsError Simulator::SetProgressCallback(EdsRef ref, EdsProgressCallback fn, std::uint32_t option,
                                         void* context) {
     SimCallFrame call(*state_, "EdsSetProgressCallback", {{"ref", HandleValue(ref)}, {"option", option}});
-    auto& state = call.State();
-    auto* streamObject = state.handles.Find(ref);
+    auto* streamObject = call.Find(ref);
     if (streamObject == nullptr || streamObject->kind != SimObjectKind::Stream) {
         return call.Done(EDS_ERR_INVALID_HANDLE);
     }

@@ -194,7 +194,7 @@ EdsError Simulator::GetChildCount(EdsRef ref, std::int32_t* outCount) {
         return call.Done(EDS_ERR_INVALID_POINTER);
     }
     *outCount = 0;
-    auto* object = state.handles.Find(ref);
+    auto* object = call.Find(ref);
     if (object == nullptr) {
         return call.Done(EDS_ERR_INVALID_HANDLE);
     }
@@ -237,7 +237,7 @@ EdsError Simulator::GetChildAtIndex(EdsRef ref, std::int32_t index, EdsRef* outC
         return call.Done(EDS_ERR_INVALID_POINTER);
     }
     *outChild = nullptr;
-    auto* object = state.handles.Find(ref);
+    auto* object = call.Find(ref);
     if (object == nullptr) {
         return call.Done(EDS_ERR_INVALID_HANDLE);
     }

@@ -98,7 +98,7 @@ EdsError Simulator::GetPropertySize(EdsRef ref, std::uint32_t id, std::int32_t p
     }
     *outType = kEdsDataType_Unknown;
     *outSize = 0;
-    auto* object = state.handles.Find(ref);
+    auto* object = call.Find(ref);
     if (object == nullptr) {
         return call.Done(EDS_ERR_INVALID_HANDLE);
     }
@@ -141,7 +141,7 @@ EdsError Simulator::GetPropertyData(EdsRef ref, std::uint32_t id, std::int32_t p
     if (size < 0) {
         return call.Done(EDS_ERR_INVALID_LENGTH);
     }
-    auto* object = state.handles.Find(ref);
+    auto* object = call.Find(ref);
     if (object == nullptr) {
         return call.Done(EDS_ERR_INVALID_HANDLE);
     }

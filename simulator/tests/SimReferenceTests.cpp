@@ -81,10 +81,29 @@ TEST_F(ReferenceTest, EveryKindCountsUpAndDownToZeroAndThenIsStale) {
         EXPECT_EQ(sdk.EdsRelease(ref), 0u);
         EXPECT_EQ(sdk.EdsRelease(ref), kFailed);
         EXPECT_EQ(sdk.EdsRetain(ref), kFailed);
+        const auto before = sdk.EdsSimViolationCount();
         EXPECT_EQ(c.use(ref), EDS_ERR_INVALID_HANDLE);
+        EXPECT_EQ(sdk.EdsSimViolationCount(), before + 1);
+        char text[256];
+        sdk.EdsSimLastViolation(text, sizeof(text));
+        EXPECT_NE(std::string(text).find("which was released"), std::string::npos) << text;
         EXPECT_EQ(sdk.EdsSimLiveObjectCount(), baseline);
     }
     EXPECT_EQ(sdk.EdsRelease(nullptr), kFailed);
+}
+
+TEST_F(ReferenceTest, NullOrNeverIssuedHandleIsRefusedWithoutAViolation) {
+    StartWith("");
+    for (const EdsRef ref :
+         {static_cast<EdsRef>(nullptr), reinterpret_cast<EdsRef>(static_cast<std::uintptr_t>(0x7FFFFFF0))}) {
+        SCOPED_TRACE(reinterpret_cast<std::uintptr_t>(ref));
+        const auto before = sdk.EdsSimViolationCount();
+        EdsDeviceInfo info{};
+        EXPECT_EQ(sdk.EdsGetDeviceInfo(ref, &info), EDS_ERR_INVALID_HANDLE);
+        int32_t count = 0;
+        EXPECT_EQ(sdk.EdsGetChildCount(ref, &count), EDS_ERR_INVALID_HANDLE);
+        EXPECT_EQ(sdk.EdsSimViolationCount(), before);
+    }
 }
 
 TEST_F(ReferenceTest, RetainOrReleaseOfAHandleThatIsNotLiveIsAViolation) {

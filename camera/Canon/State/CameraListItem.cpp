@@ -61,8 +61,16 @@ CameraListItem::VolumeList CameraListItem::Volumes() const {
 
 CameraListItem::VolumeList CameraListItem::ExchangeVolumes(VolumeList volumes) {
     std::lock_guard lock(mutex_);
-    volumes_.swap(volumes);
+    if (!volumesClosed_) {
+        volumes_.swap(volumes);
+    }
     return volumes;
+}
+
+CameraListItem::VolumeList CameraListItem::CloseVolumes() {
+    std::lock_guard lock(mutex_);
+    volumesClosed_ = true;
+    return volumes_;
 }
 
 CameraListItem::EvfGeometry CameraListItem::Evf() const {
@@ -121,6 +129,10 @@ void CameraListItem::ClearAsync(const Lumiq::Coord::CancellationToken& token) {
             break;
     }
     const EDSDKLib::EdsRef reference = cameraReference_.exchange(nullptr, std::memory_order_acq_rel);
+    // A listing may have stored volumes since the loop above; from here on none is stored.
+    for (const std::shared_ptr<CameraVolumeInfo>& volume : CloseVolumes()) {
+        volume->ClearAsync(token);
+    }
     if (reference != nullptr) {
         Impl::ReleaseTakenReference(*services_, logger, reference, ResourceName());
     }
@@ -128,7 +140,7 @@ void CameraListItem::ClearAsync(const Lumiq::Coord::CancellationToken& token) {
 }
 
 void CameraListItem::DropReferences() noexcept {
-    for (const std::shared_ptr<CameraVolumeInfo>& volume : Volumes()) {
+    for (const std::shared_ptr<CameraVolumeInfo>& volume : CloseVolumes()) {
         volume->DropReference();
     }
     cameraReference_.store(nullptr, std::memory_order_release);

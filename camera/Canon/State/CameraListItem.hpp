@@ -88,7 +88,9 @@ class CameraListItem final : public std::enable_shared_from_this<CameraListItem>
     void UpdateNextImage(const std::function<void(NextImageSettings&)>& change);
 
     VolumeList Volumes() const;
-    // Installs `volumes` and hands back the list it displaced (whose references the caller clears).
+    // Installs `volumes` and hands back the list it displaced (whose references the caller clears). Once
+    // a clear has taken the camera's reference, nothing is installed any more: `volumes` itself is handed
+    // back, so that a listing that ends after the clear gives its references back.
     VolumeList ExchangeVolumes(VolumeList volumes);
 
     PowerZoomState& PowerZoom() noexcept { return powerZoom_; }
@@ -109,7 +111,8 @@ class CameraListItem final : public std::enable_shared_from_this<CameraListItem>
 
     // Gives the volumes' and the camera's references back, closing the camera first (an opened one) or
     // opening and closing it once (a detected, never opened one); then marks the item invalidated. An
-    // invalidated item or one without reference is only marked.
+    // invalidated item or one without reference is only marked. Volumes a listing stored while the clear
+    // ran are given back before the camera's reference.
     void ClearAsync(const Lumiq::Coord::CancellationToken& token);
     // The clear for a terminated SDK: the volumes' and the camera's references are exchanged with 0 and
     // let go without any SDK call (no close, no release), then the item is marked invalidated.
@@ -119,6 +122,9 @@ class CameraListItem final : public std::enable_shared_from_this<CameraListItem>
     void CollectHeldReferences(ReferenceCounts& counts) const;
 
   private:
+    // Refuses every later store and hands back the volumes still installed (the list keeps them).
+    VolumeList CloseVolumes();
+
     const std::int32_t cameraId_;
     const std::int64_t serviceId_;
     std::atomic<EDSDKLib::EdsRef> cameraReference_;
@@ -134,6 +140,7 @@ class CameraListItem final : public std::enable_shared_from_this<CameraListItem>
     std::string cameraBodyIdentification_;              // guarded by mutex_
     NextImageSettings nextImage_;                       // guarded by mutex_
     VolumeList volumes_;                                // guarded by mutex_
+    bool volumesClosed_ = false;                        // guarded by mutex_; no volumes stored once set
     EvfGeometry evf_;                                   // guarded by mutex_
     std::optional<std::uintptr_t> eventContextHandle_;  // guarded by mutex_
 };

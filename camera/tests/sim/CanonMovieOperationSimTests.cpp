@@ -7,6 +7,7 @@
 #include "camera/Canon/Operations/Impl/CanonMovieOperation.hpp"
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
 #include "camera/tests/sim/SessionSimRig.hpp"
+#include "camera/tests/sim/StepHookQueue.hpp"
 
 namespace Lumiqhost::Tests::Sim {
 namespace {
@@ -142,6 +143,53 @@ INSTANTIATE_TEST_SUITE_P(
             "SaveTargetFails",
             R"([{"fn": "EdsSetPropertyData", "args": {"prop": "0xB", "value": 2}, "calls": [2], "error": "EDS_ERR_INTERNAL_ERROR"}])",
             1, MovieOffStep::DisableMovieMode, "SaveTo", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A clear (an unplug or a shutdown) that runs between two steps of a movie start or stop: the later
+// steps find the camera's reference given back and hand the SDK none, never the released one.
+struct ClearedMidMovieCase {
+    const char* name;
+    std::uint32_t fixedMovie;
+    std::uint32_t servo;
+    std::string faults;
+    bool start;
+    int step;  // of the operation's queued steps, the one before which the clear runs
+    std::uint32_t command;
+};
+
+class ClearedMidMovieSimTest : public MovieSimTest,
+                               public testing::WithParamInterface<ClearedMidMovieCase> {};
+
+TEST_P(ClearedMidMovieSimTest, LaterStepsReadTheReferenceWhenTheyRun) {
+    const ClearedMidMovieCase& c = GetParam();
+    Open(c.fixedMovie, c.servo, c.faults);
+    const std::uint32_t violationsBefore = rig_->harness->simulator.ViolationCount();
+    const auto camera = rig_->Camera();
+    auto queue =
+        std::make_shared<StepHookQueue>(rig_->harness->queue, c.start ? "MovieOnAsync" : "MovieOffAsync",
+                                        c.step, [&] { camera->ClearAsync(rig_->harness->Bound()); });
+    CanonMovieOperation movie(queue, rig_->harness->session, rig_->harness->log.Factory(), 1ms);
+
+    const bool succeeded = c.start ? movie.MovieOnAsync(camera, rig_->harness->Bound()).IsSuccess()
+                                   : movie.MovieOffAsync(camera, rig_->harness->Bound()).IsSuccess();
+
+    ASSERT_TRUE(queue->HookRan());
+    EXPECT_FALSE(succeeded);
+    EXPECT_EQ(rig_->harness->simulator.ViolationCount(), violationsBefore)
+        << rig_->harness->simulator.LastViolation();
+    const auto commands = rig_->CallsWith("EdsSendCommand", "command", c.command);
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(SessionSimRig::Arg(commands.back(), "ref"), 0U) << commands.back();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ClearedMidMovieSimTest,
+    testing::Values(
+        ClearedMidMovieCase{"SwitchOnAfterTheModeRead", 0, 1, "[]", true, 2, 0x107},
+        ClearedMidMovieCase{
+            "SwitchOffRetry", 1, 0,
+            R"([{"fn": "EdsSendCommand", "args": {"command": "0x108"}, "times": 2, "error": "EDS_ERR_DEVICE_BUSY"}])",
+            false, 4, 0x108}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

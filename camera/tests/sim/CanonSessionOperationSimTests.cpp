@@ -13,6 +13,7 @@
 #include "camera/Canon/Operations/Impl/CanonInternalPropertyOperation.hpp"
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
 #include "camera/tests/sim/SessionSimRig.hpp"
+#include "camera/tests/sim/StepHookQueue.hpp"
 #include "sdk/EDSDKLib/EDSDK.hpp"
 
 namespace Lumiqhost::Tests::Sim {
@@ -325,6 +326,57 @@ INSTANTIATE_TEST_SUITE_P(
         CancelledOpenCase{"DuringTheSessionOpen", "", Fault(R"({"fn": "EdsOpenSession", "delay_ms": 300})"),
                           CameraSimHarness::ShortSessionPauses()},
         CancelledOpenCase{"DuringTheSettlingWait", R"("open_burst": {"ids": []})", "[]", LongSettle()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A clear (an unplug or a shutdown) that runs between one of the open's steps being queued and its run:
+// the step finds the camera's reference given back and hands the SDK none, never the released one.
+struct ClearedMidOpenCase {
+    const char* name;
+    const char* operation;  // the queued step before which the clear runs
+    int step;
+    const char* call;  // the SDK call that step makes
+    std::uint32_t prop;
+};
+
+class ClearedMidOpenSimTest : public testing::TestWithParam<ClearedMidOpenCase> {};
+
+TEST_P(ClearedMidOpenSimTest, TheStepReadsTheReferenceWhenItRuns) {
+    const ClearedMidOpenCase& c = GetParam();
+    SessionSimRig rig("");
+    const std::uint32_t violationsBefore = rig.harness->simulator.ViolationCount();
+    const auto camera = rig.Camera();
+    auto queue = std::make_shared<StepHookQueue>(rig.harness->queue, c.operation, c.step,
+                                                 [&] { camera->ClearAsync(rig.harness->Bound()); });
+    Canon::Operations::Impl::CanonSessionOperation session(
+        queue, rig.harness->eventWaiter,
+        std::make_shared<CanonInternalPropertyOperation>(queue, rig.harness->log.Factory()),
+        rig.harness->runState, rig.harness->log.Factory(), {}, CameraSimHarness::ShortSessionPauses(),
+        [](const Lumiq::Log::Logger&) {});
+
+    const auto opened = session.OpenCameraAsync(rig.harness->eventHandlers, camera, rig.harness->Bound());
+
+    ASSERT_TRUE(queue->HookRan());
+    EXPECT_FALSE(opened.IsSuccess()) << opened.Message();
+    EXPECT_TRUE(camera->Invalidated());
+    EXPECT_EQ(rig.harness->simulator.ViolationCount(), violationsBefore)
+        << rig.harness->simulator.LastViolation();
+    const std::vector<std::string> calls =
+        c.prop != 0 ? rig.CallsWith(c.call, "prop", c.prop) : rig.Calls(c.call);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(SessionSimRig::Arg(calls.back(), "ref"), 0U) << calls.back();
+    EXPECT_NE(calls.back().find("\"error\":\"EDS_ERR_INVALID_HANDLE\""), std::string::npos) << calls.back();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ClearedMidOpenSimTest,
+    testing::Values(ClearedMidOpenCase{"HandlerRegistration", "SetCameraEventHandlerAsync", 2,
+                                       "EdsSetCameraStateEventHandler", 0},
+                    ClearedMidOpenCase{"HiddenPropertyEnabling", "EnablePropertyAsync", 1,
+                                       "EdsSetPropertyData", 0x01000000},
+                    ClearedMidOpenCase{"AutoPowerOffWrite", "TryDisableAutoPowerOffAsync", 2,
+                                       "EdsSetPropertyData", 0x0100045E},
+                    ClearedMidOpenCase{"HostCapacity", "SetUnlimitedHostCapacityAsync", 1, "EdsSetCapacity",
+                                       0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "camera/Canon/Operations/Impl/CanonVolumeOperation.hpp"
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
 #include "camera/tests/sim/SimCameraRig.hpp"
+#include "camera/tests/sim/StepHookQueue.hpp"
 #include "testing/WaitUntil.hpp"
 
 namespace Lumiqhost::Canon::Operations::Impl {
@@ -230,6 +231,27 @@ TEST_F(CanonVolumeOperationSimTest, ListingWhoseCallerStoppedWaitingGivesItsVolu
     EXPECT_TRUE(cancelled);
     EXPECT_TRUE(Lumiq::Testing::WaitUntil([this] { return rig_.LiveObjects() == baseline_; }));
     EXPECT_TRUE(camera_->Volumes().empty());
+}
+
+TEST_F(CanonVolumeOperationSimTest, ListingThatEndsAfterTheCameraWasClearedGivesItsVolumesBack) {
+    // An unplug or a shutdown clears the camera between the listing's SDK step and the storing of its
+    // result.
+    Start(Scenario(kTwoCardsAndAnEmptySlot));
+    auto queue = std::make_shared<Lumiqhost::Tests::Sim::StepHookQueue>(
+        rig_.harness.queue, "ListVolumesAsync", 1, [this] { camera_->ClearAsync(rig_.Token()); },
+        Lumiqhost::Tests::Sim::StepHookQueue::At::AfterRun);
+    CanonVolumeOperation listing(queue, rig_.harness.services, rig_.Loggers());
+    const std::int32_t withCamera = rig_.LiveObjects();
+
+    const auto result = listing.ListVolumesAsync(camera_, rig_.Token());
+
+    ASSERT_TRUE(queue->HookRan());
+    ASSERT_TRUE(camera_->Invalidated());
+    EXPECT_TRUE(camera_->Volumes().empty());
+    for (const auto& volume : result.ResultData()) {
+        EXPECT_EQ(volume->VolumeRef(), nullptr) << volume->Name().value_or("");
+    }
+    EXPECT_EQ(rig_.LiveObjects(), withCamera - 1);  // the camera's reference, and no volume
 }
 
 TEST_F(CanonVolumeOperationSimTest, FormatEmptiesTheCard) {

@@ -346,5 +346,61 @@ TEST(DownloadNamingSimTest, ACameraFileNameNeverLeavesTheChosenFolder) {
         << rig.harness.simulator.LastViolation();
 }
 
+// Another local user who can write into the target folder puts a link under the part name, before the
+// download or while it runs: the file the link names is never written, and the picture lands as a regular
+// file under its own name or not at all.
+class DownloadPartLinkSimTest : public ::testing::Test {
+  protected:
+    void Start(const std::string& faults = "[]") {
+        rig_.Start(faults);
+        fs::create_directories(takeFolder_);
+        std::ofstream(victim_) << "victim";
+        Take(*rig_.Camera(), NextImageStateType::WaitForDownload, "take", takeFolder_, 1);
+    }
+    void PlantLink() const { fs::create_symlink(victim_, part_); }
+    void ExpectVictimUntouched() const {
+        EXPECT_TRUE(Lumiq::Testing::ReadText(victim_) == "victim") << "the linked file was written";
+        EXPECT_FALSE(fs::is_symlink(target_));
+    }
+
+    DownloadSimRig rig_;
+    const fs::path takeFolder_ = rig_.folder.Path() / "take";
+    const fs::path victim_ = rig_.folder.Path() / "victim.txt";
+    const fs::path target_ = takeFolder_ / "take.JPG";
+    const fs::path part_ = takeFolder_ / "take.JPG.part";
+};
+
+TEST_F(DownloadPartLinkSimTest, ALinkPlantedBeforeIsRemovedAndThePictureWrittenAsARegularFile) {
+    Start();
+    PlantLink();
+    auto waitHandle = rig_.monitor->PrepareWaitForDownload(*rig_.Camera(), std::nullopt);
+    rig_.Control(FileEvent(100000, "IMG_0300.JPG"));
+    const DownloadCompletionResult result = Await(waitHandle);
+
+    ASSERT_TRUE(result.Success);
+    ExpectVictimUntouched();
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target_)));
+    EXPECT_EQ(fs::file_size(target_), 100000U);
+    EXPECT_TRUE(Lumiq::Testing::ReadText(target_) == rig_.Content("IMG_0300.JPG")) << "the bytes differ";
+    EXPECT_FALSE(fs::exists(fs::symlink_status(part_)));
+}
+
+TEST_F(DownloadPartLinkSimTest, APartSwappedForALinkDuringTheTransferIsNotMoved) {
+    // The chunk is held long enough for the swap, which is made as soon as the call waits.
+    Start(R"([{"fn": "EdsDownload", "delay_ms": 1500}])");
+    auto waitHandle = rig_.monitor->PrepareWaitForDownload(*rig_.Camera(), std::nullopt);
+    rig_.Control(FileEvent(1000, "IMG_0301.JPG"));
+    ASSERT_TRUE(Lumiq::Testing::WaitUntil([&] { return rig_.harness.simulator.HeldCallCount() == 1; }));
+    fs::remove(part_);
+    PlantLink();
+    const DownloadCompletionResult result = Await(waitHandle);
+
+    EXPECT_FALSE(result.Success);
+    ExpectVictimUntouched();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(target_)));
+    EXPECT_TRUE(fs::is_symlink(part_));  // a failed download keeps what stands under its part name
+    EXPECT_TRUE(AnyMessageStartsWith(rig_, "Rename Failed CamId:"));
+}
+
 }  // namespace
 }  // namespace Lumiqhost::Tests::Sim

@@ -6,6 +6,9 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
 
 #include "base/coord/CancellationTokenSource.hpp"
 #include "base/coord/OperationCanceledException.hpp"
@@ -40,6 +43,29 @@ constexpr const char* kDownloadOperationName = "DownloadFileAsync";
 
 std::string FileNamePart(const std::string& fullPath) {
     return std::filesystem::path(fullPath).filename().string();
+}
+
+// Removes what stands under the part name (a file left by an earlier attempt, or a link someone put
+// there) without following it, so that the stream never writes through a link; a directory stays, and
+// the stream creation then fails on it. The reason when something stands there and could not be removed.
+std::optional<std::string> RemoveLeftoverPart(const std::string& partPath) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(partPath, error);
+    if (!std::filesystem::exists(status) || std::filesystem::is_directory(status)) {
+        return std::nullopt;
+    }
+    if (!std::filesystem::remove(partPath, error) && error) {
+        return error.message();
+    }
+    return std::nullopt;
+}
+
+// The finished part file is moved only while it is the regular file the stream wrote, never a link put
+// in its place.
+void RequireRegularPart(const std::string& partPath) {
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(partPath))) {
+        throw std::runtime_error("Not a regular file: " + partPath);
+    }
 }
 
 }  // namespace
@@ -238,6 +264,12 @@ CanonOperationResult<std::int64_t> CanonDownloadOperation::DownloadFileAsync(
     CanonOperationResult<> accumulated = queue_->ExecuteOperationAsync(
         [transfer, logger = logger_](CanonOperationContext<>& context) {
             context.Message = "EdsCreateFileStream() filename:" + transfer->PartPath;
+            if (const std::optional<std::string> reason = RemoveLeftoverPart(transfer->PartPath)) {
+                logger.Error(
+                    "Leftover {FileName} could not be removed before the download CamId:{CamId}: {Reason}",
+                    transfer->PartPath, transfer->CameraId, *reason);
+                return OperationTrace::Fail(context, EDS_ERR_INTERNAL_ERROR);
+            }
             EDSDKLib::EdsRef stream = nullptr;
             const std::uint32_t error =
                 EDSDK::EdsCreateFileStream(transfer->PartPath, kCreateAlways, kReadWrite, stream);
@@ -359,6 +391,7 @@ CanonOperationResult<std::int64_t> CanonDownloadOperation::DownloadFileAsync(
     }
 
     try {
+        RequireRegularPart(partPath);
         // One rename replaces the target atomically: a whole file or the old one, never neither.
         std::filesystem::rename(partPath, fullPath);
         logger_.Information("Rename OK CamId:{CamId} filename_part:{FileNamePart} to filename:{FileName}",

@@ -24,6 +24,10 @@ namespace Lumiqhost::Canon::Operations::Impl {
 // name that is then empty, ".", "..", or holds a NUL fails the download. The next-image settings are
 // read and updated in one critical section of the camera item; directories are created outside it.
 // The client's NextImageFile and NextImagePath are joined as given (choosing them is the take's job).
+//
+// The part file: whatever stands under the ".part" name is removed, without following it, before the
+// stream is created, and only a regular file is moved to the target name; a target folder must still not
+// be writable by other users (between the removal and the creation a link could be put back).
 class CanonDownloadOperation final : public ICanonDownloadOperation {
   public:
     static constexpr const char* kSourceContext = "Lumiqhost.Canon.Operations.Impl.CanonDownloadOperation";

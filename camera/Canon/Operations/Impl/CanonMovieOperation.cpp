@@ -65,12 +65,12 @@ CanonOperationResult<> CanonMovieOperation::MovieOnAsync(const std::shared_ptr<C
     }
     const Lumiq::Log::Logger logger = logger_;
     const std::string id = IdOf(camera);
-    const EDSDKLib::EdsRef reference = camera->CameraReference();
     if (fixedMovie.ResultData() == 0) {
         result = result.Join(queue_->ExecuteOperationAsync(
-            [reference, logger, id](CanonOperationContext<>& context) {
+            [camera, logger, id](CanonOperationContext<>& context) {
                 context.Message = "EdsSendCommand(kEdsCameraCommand_MovieSelectSwON) for camera " + id;
-                const std::uint32_t error = EDSDK::EdsSendCommand(reference, kMovieSelectSwOn, 0);
+                const std::uint32_t error =
+                    EDSDK::EdsSendCommand(camera->CameraReference(), kMovieSelectSwOn, 0);
                 if (error != 0) {
                     logger.Error("Failed to enable movie mode for camera {CameraId}. Error: {Error}", id,
                                  ErrorMapping::ToErrorName(error));
@@ -83,10 +83,11 @@ CanonOperationResult<> CanonMovieOperation::MovieOnAsync(const std::shared_ptr<C
         }
     }
     const CanonOperationResult<bool> servo = queue_->ExecuteOperationAsync<bool>(
-        [reference, logger, id](CanonOperationContext<bool>& context) {
+        [camera, logger, id](CanonOperationContext<bool>& context) {
             context.Message = "EdsGetPropertyData(kEdsPropID_MovieServoAf) for camera " + id;
             std::uint32_t value = 0;
-            const std::uint32_t error = EDSDK::EdsGetPropertyData(reference, kMovieServoAf, 0, value);
+            const std::uint32_t error =
+                EDSDK::EdsGetPropertyData(camera->CameraReference(), kMovieServoAf, 0, value);
             if (error != 0) {
                 logger.Error("Failed to get Movie Servo AF property for camera {CameraId}. Error: {Error}",
                              id, ErrorMapping::ToErrorName(error));
@@ -104,9 +105,10 @@ CanonOperationResult<> CanonMovieOperation::MovieOnAsync(const std::shared_ptr<C
     }
     if (servo.ResultData()) {
         result = result.Join(queue_->ExecuteOperationAsync(
-            [reference, logger, id](CanonOperationContext<>& context) {
+            [camera, logger, id](CanonOperationContext<>& context) {
                 context.Message = "EdsSetPropertyData(kEdsPropID_MovieServoAf, 0) for camera " + id;
-                const std::uint32_t error = EDSDK::EdsSetPropertyData(reference, kMovieServoAf, 0, 4, 0U);
+                const std::uint32_t error =
+                    EDSDK::EdsSetPropertyData(camera->CameraReference(), kMovieServoAf, 0, 4, 0U);
                 if (error != 0) {
                     logger.Error("Failed to disable Movie Servo AF for camera {CameraId}. Error: {Error}", id,
                                  ErrorMapping::ToErrorName(error));
@@ -159,15 +161,15 @@ MovieOffStepResult CanonMovieOperation::MovieOffAsync(const std::shared_ptr<Came
 CanonOperationResult<> CanonMovieOperation::DisableMovieModeAsync(
     const std::shared_ptr<CameraListItem>& camera, const CancellationToken& token) {
     const std::string id = IdOf(camera);
-    const EDSDKLib::EdsRef reference = camera->CameraReference();
     int busyTries = 0;
     for (int tryCount = 0;; ++tryCount) {
         CanonOperationResult<> tried = queue_->ExecuteOperationAsync(
-            [reference, id, tryCount](CanonOperationContext<>& context) {
+            [camera, id, tryCount](CanonOperationContext<>& context) {
                 context.Message = "EdsSendCommand(kEdsCameraCommand_MovieSelectSwOFF) tryCount:" +
                                   std::to_string(tryCount) + "/" + std::to_string(kSelectOffTries) +
                                   " for camera " + id;
-                const std::uint32_t error = EDSDK::EdsSendCommand(reference, kMovieSelectSwOff, 0);
+                const std::uint32_t error =
+                    EDSDK::EdsSendCommand(camera->CameraReference(), kMovieSelectSwOff, 0);
                 context.EdsError = error;
                 return OperationTrace::Conclude(context, error);
             },
@@ -192,12 +194,12 @@ CanonOperationResult<std::uint32_t> CanonMovieOperation::GetFixedMovieAsync(
     std::string_view operationName) {
     const Lumiq::Log::Logger logger = logger_;
     const std::string id = IdOf(camera);
-    const EDSDKLib::EdsRef reference = camera->CameraReference();
     return queue_->ExecuteOperationAsync<std::uint32_t>(
-        [reference, logger, id](CanonOperationContext<std::uint32_t>& context) {
+        [camera, logger, id](CanonOperationContext<std::uint32_t>& context) {
             context.Message = "EdsGetPropertyData(kEdsPropID_FixedMovie) for camera " + id;
             std::uint32_t value = 0;
-            const std::uint32_t error = EDSDK::EdsGetPropertyData(reference, kFixedMovie, 0, value);
+            const std::uint32_t error =
+                EDSDK::EdsGetPropertyData(camera->CameraReference(), kFixedMovie, 0, value);
             if (error != 0) {
                 logger.Error("Failed to get FixedMovie property for camera {CameraId}. Error: {Error}", id,
                              ErrorMapping::ToErrorName(error));
@@ -216,13 +218,13 @@ CanonOperationResult<> CanonMovieOperation::SetRecordAsync(const std::shared_ptr
                                                            std::string_view operationName) {
     const Lumiq::Log::Logger logger = logger_;
     const std::string id = IdOf(camera);
-    const EDSDKLib::EdsRef reference = camera->CameraReference();
     const bool starting = value == kRecordStart;
     return queue_->ExecuteOperationAsync(
-        [reference, logger, id, value, starting](CanonOperationContext<>& context) {
+        [camera, logger, id, value, starting](CanonOperationContext<>& context) {
             context.Message =
                 "EdsSetPropertyData(kEdsPropID_Record, " + std::to_string(value) + ") for camera " + id;
-            const std::uint32_t error = EDSDK::EdsSetPropertyData(reference, kRecord, 0, 4, value);
+            const std::uint32_t error =
+                EDSDK::EdsSetPropertyData(camera->CameraReference(), kRecord, 0, 4, value);
             if (error == 0) {
                 return OperationTrace::Succeed(context);
             }

@@ -316,7 +316,6 @@ CanonOperationResult<> CanonSessionOperation::SetHandlersAsync(
     EDSDKLib::EdsStateEventHandler state, const HandlerTexts& texts, const CancellationToken& token,
     std::string_view operationName) {
     const Lumiq::Log::Logger logger = logger_;
-    const EDSDKLib::EdsRef reference = camera->CameraReference();
     const std::string id = IdOf(camera);
     auto onError = [logger, id](const std::string& messageTemplate) {
         return [logger, id, messageTemplate](std::uint32_t error) {
@@ -324,18 +323,27 @@ CanonOperationResult<> CanonSessionOperation::SetHandlersAsync(
         };
     };
     void* const context = ContextOf(handle);
-    // Always all three, whatever the first ones answered.
+    // Always all three, whatever the first ones answered; each reads the camera's reference when it runs,
+    // as a clear may have released it meanwhile.
     const CanonOperationResult<> first = QueueCall(
         *queue_, texts.Traces[0],
-        [=] { return EDSDK::EdsSetPropertyEventHandler(reference, kPropertyEvents, property, context); },
+        [=] {
+            return EDSDK::EdsSetPropertyEventHandler(camera->CameraReference(), kPropertyEvents, property,
+                                                     context);
+        },
         onError(texts.Errors[0]), token, operationName);
     const CanonOperationResult<> second = QueueCall(
         *queue_, texts.Traces[1],
-        [=] { return EDSDK::EdsSetObjectEventHandler(reference, kObjectEvents, object, context); },
+        [=] {
+            return EDSDK::EdsSetObjectEventHandler(camera->CameraReference(), kObjectEvents, object, context);
+        },
         onError(texts.Errors[1]), token, operationName);
     const CanonOperationResult<> third = QueueCall(
         *queue_, texts.Traces[2],
-        [=] { return EDSDK::EdsSetCameraStateEventHandler(reference, kStateEvents, state, context); },
+        [=] {
+            return EDSDK::EdsSetCameraStateEventHandler(camera->CameraReference(), kStateEvents, state,
+                                                        context);
+        },
         onError(texts.Errors[2]), token, operationName);
     return first.Join(second).Join(third);
 }
@@ -452,12 +460,11 @@ CanonOperationResult<> CanonSessionOperation::EnablePropertyAsync(
     const Lumiq::Log::Logger logger = logger_;
     const std::string name = Values::Prop::EdsPropertyIdHelper::PropertyIdToString(propertyId);
     const std::string id = IdOf(camera);
-    const EDSDKLib::EdsRef reference = camera->CameraReference();
     // The access code goes to the SDK only: no trace or log line carries it.
     return QueueCall(
         *queue_, "EdsSetPropertyData(" + name + ") propId: 0x01000000",
-        [reference, propertyId, accessCode] {
-            return EDSDK::EdsSetPropertyData(reference, kEnableHiddenProperty,
+        [camera, propertyId, accessCode] {
+            return EDSDK::EdsSetPropertyData(camera->CameraReference(), kEnableHiddenProperty,
                                              static_cast<std::int32_t>(accessCode), 4, propertyId);
         },
         [logger, name, id](std::uint32_t error) {
@@ -501,11 +508,10 @@ void CanonSessionOperation::TryDisableAutoPowerOffAsync(const std::shared_ptr<Ca
             kAutoPowerOffDisabled, id, fmt::format("{}", fmt::join(values, ", ")));
         return;
     }
-    const EDSDKLib::EdsRef reference = camera->CameraReference();
     const CanonOperationResult<> written = QueueCall(
         *queue_, "EdsSetPropertyData(kEdsPropID_AutoPowerOffSetting, 0) for camera " + id,
-        [reference] {
-            return EDSDK::EdsSetPropertyData(reference, kAutoPowerOffSetting, 0, 4,
+        [camera] {
+            return EDSDK::EdsSetPropertyData(camera->CameraReference(), kAutoPowerOffSetting, 0, 4,
                                              static_cast<std::uint32_t>(kAutoPowerOffDisabled));
         },
         [logger](std::uint32_t error) {
@@ -570,11 +576,11 @@ CanonOperationResult<> CanonSessionOperation::SetUnlimitedHostCapacityAsync(
     const std::shared_ptr<CameraListItem>& camera, const CancellationToken& token) {
     const Lumiq::Log::Logger logger = logger_;
     const std::string id = IdOf(camera);
-    const EDSDKLib::EdsRef reference = camera->CameraReference();
     return QueueCall(
         *queue_, "EdsSetCapacity for camera " + id,
-        [reference] {
-            return EDSDK::EdsSetCapacity(reference, EdsdkCapacityHelper::CreateUnlimitedHostCapacity());
+        [camera] {
+            return EDSDK::EdsSetCapacity(camera->CameraReference(),
+                                         EdsdkCapacityHelper::CreateUnlimitedHostCapacity());
         },
         [logger, id](std::uint32_t error) {
             logger.Error("Failed to set capacity for camera {CameraId}. Error: {Error}", id,

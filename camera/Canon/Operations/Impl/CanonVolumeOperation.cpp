@@ -167,7 +167,8 @@ VolumeListResult CanonVolumeOperation::ListVolumesAsync(const std::shared_ptr<Ca
         }
     }
     const std::size_t total = volumes.size();
-    // A listing that overlapped this one may have stored its list meanwhile: give that one back.
+    // A listing that overlapped this one may have stored its list meanwhile: give that one back. A camera
+    // cleared meanwhile takes none, and this listing's volumes come back here.
     for (const auto& displaced : camera->ExchangeVolumes(std::move(volumes))) {
         displaced->ClearAsync(token);
     }
