@@ -2,7 +2,8 @@
 // A 3D model loaded from a file, or built from meshes, that can be exported to a file whose
 // extension selects the format: ".usdz" and ".usda" through our USD subset, ".obj", ".stl",
 // ".ply", ".glb" and ".gltf" through assimp. Loading never fails on its own: a model that cannot
-// be read fails at its export, with the reader's description. Every file is written under a
+// be read fails at its export, with the reader's description. In every format each face carries
+// its own normal: the mesh's, else the one its winding gives. Every file is written under a
 // temporary name beside the destination and renamed over it. Assimp's logging stays off.
 // Instances are independent: two threads may each load and export their own asset.
 #include <filesystem>

@@ -41,6 +41,7 @@ void ExpectSameMesh(const MeshData& actual, const MeshData& expected) {
     EXPECT_EQ(actual.points, expected.points);
     EXPECT_EQ(actual.faceVertexCounts, expected.faceVertexCounts);
     EXPECT_EQ(actual.faceVertexIndices, expected.faceVertexIndices);
+    EXPECT_EQ(actual.faceNormals, expected.faceNormals);
 }
 
 TEST(UsdaLayerTest, ThePlaceholderReadsBackAndSaysWhatItIs) {
@@ -63,6 +64,7 @@ TEST(UsdaLayerTest, MalformedLayersAreRefused) {
          {std::string("#usdc binary"), replaced("[0, 3, 2,", "[0, 3, 99,"), replaced("[3, 3,", "[3, 4,"),
           replaced("point3f[] points", "point3f[] positions"),
           replaced("(-0.5, -0.5, -0.5)", "(-0.5, x, -0.5)"),
+          replaced("[(0, 0, -1), (0, 0, -1), ", "[(0, 0, -1), "),
           good.substr(0, good.find("faceVertexIndices") + 30)}) {
         EXPECT_THROW(ReadUsdaLayer(text), UsdaFormatError) << text.substr(0, 80);
     }
