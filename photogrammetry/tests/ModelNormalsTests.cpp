@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -204,6 +205,10 @@ struct FormatCase {
     const char* extension;
     std::function<std::vector<Face>(const fs::path&)> read;
 };
+
+void PrintTo(const FormatCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::string FormatCaseName(const ::testing::TestParamInfo<FormatCase>& info) {
     return info.param.name;
