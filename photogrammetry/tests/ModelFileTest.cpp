@@ -70,6 +70,21 @@ TEST(UsdaLayerTest, MalformedLayersAreRefused) {
     }
 }
 
+TEST(UsdaLayerTest, NormalsOtherThanOnePerFaceAreLeftOut) {
+    std::string good = WriteUsdaLayer(PlaceholderCube(), "root", "doc");
+    const std::string uniform = " (\n            interpolation = \"uniform\"\n        )";
+    ASSERT_NE(good.find(uniform), std::string::npos);
+    for (const std::string& metadata :
+         {std::string(), std::string(" (\n interpolation = \"faceVarying\"\n )")}) {
+        std::string text = good;
+        text.replace(text.find(uniform), uniform.size(), metadata);
+        std::vector<MeshData> meshes = ReadUsdaLayer(text);
+        ASSERT_EQ(meshes.size(), 1u);
+        EXPECT_TRUE(meshes[0].faceNormals.empty()) << metadata;
+        EXPECT_EQ(meshes[0].points, PlaceholderCube()[0].points);
+    }
+}
+
 TEST(UsdzArchiveTest, TheLayerIsStoredAt64ByteAlignmentAndReadsBack) {
     for (const std::string& name :
          {std::string("model.usda"), std::string("m.usda"), std::string(70, 'n') + ".usda"}) {
