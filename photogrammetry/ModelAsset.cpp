@@ -75,7 +75,67 @@ std::vector<MeshData> MeshesOf(const aiScene& scene) {
     return meshes;
 }
 
-// An assimp scene of `meshes` (polygons split into triangle fans), one default material.
+// The unit normal of the face whose corners are `corners` (Newell's method: the side from which
+// they run counter-clockwise); zero for a face without area.
+aiVector3D WindingNormal(const std::vector<aiVector3D>& corners) {
+    aiVector3D normal(0, 0, 0);
+    for (size_t i = 0; i < corners.size(); ++i) {
+        const aiVector3D& a = corners[i];
+        const aiVector3D& b = corners[(i + 1) % corners.size()];
+        normal.x += (a.y - b.y) * (a.z + b.z);
+        normal.y += (a.z - b.z) * (a.x + b.x);
+        normal.z += (a.x - b.x) * (a.y + b.y);
+    }
+    return normal.NormalizeSafe();
+}
+
+// An assimp mesh of `source` (polygons split into triangle fans). Every face corner is a vertex
+// of its own carrying its face's normal (the mesh's own, else the one its winding gives), so
+// that no format averages the normals of faces that share a point.
+aiMesh* MeshOf(const MeshData& source) {
+    auto* mesh = new aiMesh();
+    mesh->mName = aiString(source.name);
+    mesh->mMaterialIndex = 0;
+    mesh->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
+    std::vector<aiVector3D> vertices;
+    std::vector<aiVector3D> normals;
+    size_t corner = 0;
+    for (size_t face = 0; face < source.faceVertexCounts.size(); ++face) {
+        const size_t count = static_cast<size_t>(source.faceVertexCounts[face]);
+        std::vector<aiVector3D> corners;
+        for (size_t k = 0; k < count; ++k) {
+            const auto& p = source.points[static_cast<size_t>(source.faceVertexIndices[corner + k])];
+            corners.emplace_back(p[0], p[1], p[2]);
+        }
+        aiVector3D normal = WindingNormal(corners);
+        if (face < source.faceNormals.size()) {
+            const auto& n = source.faceNormals[face];
+            normal = aiVector3D(n[0], n[1], n[2]);
+        }
+        for (size_t k = 1; k + 1 < count; ++k) {
+            for (size_t fan : {size_t{0}, k, k + 1}) {
+                vertices.push_back(corners[fan]);
+                normals.push_back(normal);
+            }
+        }
+        corner += count;
+    }
+    mesh->mNumVertices = static_cast<unsigned>(vertices.size());
+    mesh->mVertices = new aiVector3D[vertices.size()];
+    mesh->mNormals = new aiVector3D[vertices.size()];
+    std::copy(vertices.begin(), vertices.end(), mesh->mVertices);
+    std::copy(normals.begin(), normals.end(), mesh->mNormals);
+    mesh->mNumFaces = static_cast<unsigned>(vertices.size() / 3);
+    mesh->mFaces = new aiFace[mesh->mNumFaces];
+    for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
+        aiFace& triangle = mesh->mFaces[f];
+        triangle.mNumIndices = 3;
+        triangle.mIndices = new unsigned[3]{3 * f, 3 * f + 1, 3 * f + 2};
+    }
+    return mesh;
+}
+
+// An assimp scene of `meshes`, one default material.
 std::unique_ptr<aiScene> SceneOf(const std::vector<MeshData>& meshes, const std::string& rootName) {
     auto scene = std::make_unique<aiScene>();
     scene->mRootNode = new aiNode(rootName);
@@ -89,37 +149,8 @@ std::unique_ptr<aiScene> SceneOf(const std::vector<MeshData>& meshes, const std:
     scene->mRootNode->mNumMeshes = scene->mNumMeshes;
     scene->mRootNode->mMeshes = new unsigned[meshes.size()];
     for (size_t m = 0; m < meshes.size(); ++m) {
-        const MeshData& source = meshes[m];
-        auto* mesh = new aiMesh();
-        scene->mMeshes[m] = mesh;
+        scene->mMeshes[m] = MeshOf(meshes[m]);
         scene->mRootNode->mMeshes[m] = static_cast<unsigned>(m);
-        mesh->mName = aiString(source.name);
-        mesh->mMaterialIndex = 0;
-        mesh->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
-        mesh->mNumVertices = static_cast<unsigned>(source.points.size());
-        mesh->mVertices = new aiVector3D[source.points.size()];
-        for (size_t v = 0; v < source.points.size(); ++v) {
-            mesh->mVertices[v] = aiVector3D(source.points[v][0], source.points[v][1], source.points[v][2]);
-        }
-        size_t triangles = 0;
-        for (int count : source.faceVertexCounts) {
-            triangles += static_cast<size_t>(count - 2);
-        }
-        mesh->mNumFaces = static_cast<unsigned>(triangles);
-        mesh->mFaces = new aiFace[triangles];
-        size_t corner = 0;
-        size_t face = 0;
-        for (int count : source.faceVertexCounts) {
-            for (int k = 1; k + 1 < count; ++k) {
-                aiFace& triangle = mesh->mFaces[face++];
-                triangle.mNumIndices = 3;
-                triangle.mIndices = new unsigned[3];
-                triangle.mIndices[0] = static_cast<unsigned>(source.faceVertexIndices[corner]);
-                triangle.mIndices[1] = static_cast<unsigned>(source.faceVertexIndices[corner + k]);
-                triangle.mIndices[2] = static_cast<unsigned>(source.faceVertexIndices[corner + k + 1]);
-            }
-            corner += static_cast<size_t>(count);
-        }
     }
     return scene;
 }

@@ -2,7 +2,8 @@
 // A 3D model loaded from a file, or built from meshes, that can be exported to a file whose
 // extension selects the format: ".usdz" and ".usda" through our USD subset, ".obj", ".stl",
 // ".ply", ".glb" and ".gltf" through assimp. Loading never fails on its own: a model that cannot
-// be read fails at its export, with the reader's description. Assimp's logging stays off.
+// be read fails at its export, with the reader's description. In every format each face carries
+// its own normal: the mesh's, else the one its winding gives. Assimp's logging stays off.
 //
 // Every file of an export (the model and any companion the format writes beside it, such as the
 // ".mtl" of an OBJ or the ".bin" of a glTF) is written whole under a hidden temporary name beside

@@ -15,6 +15,10 @@ std::vector<MeshData> PlaceholderCube() {
                               0, 4, 7, 0, 7, 3,   // -x
                               1, 2, 6, 1, 6, 5};  // +x
     cube.faceVertexCounts.assign(12, 3);
+    for (const std::array<float, 3>& outward :
+         {std::array<float, 3>{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}}) {
+        cube.faceNormals.insert(cube.faceNormals.end(), 2, outward);
+    }
     return {cube};
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The model the stand-in engine writes: a unit cube centred on the origin (8 points, 12
-// triangles), named and documented as a placeholder.
+// triangles, each with its side's outward normal), named and documented as a placeholder.
 #include <vector>
 
 #include "photogrammetry/MeshData.hpp"

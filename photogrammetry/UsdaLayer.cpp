@@ -9,6 +9,8 @@ namespace Meshfold {
 
 namespace {
 
+constexpr std::string_view kUniformInterpolation = "uniform";
+
 std::string QuoteUsdString(std::string_view text) {
     std::string quoted = "\"";
     for (char c : text) {
@@ -119,19 +121,53 @@ std::vector<int> ReadIntArray(Scanner& scanner, std::string_view what) {
     return values;
 }
 
-std::vector<std::array<float, 3>> ReadPointArray(Scanner& scanner) {
-    std::vector<std::array<float, 3>> points;
-    scanner.Expect('[', "points");
+std::vector<std::array<float, 3>> ReadVectorArray(Scanner& scanner, std::string_view what) {
+    std::vector<std::array<float, 3>> vectors;
+    scanner.Expect('[', what);
     while (!scanner.Consume(']')) {
-        scanner.Expect('(', "points");
-        std::array<float, 3> point{};
-        for (float& coordinate : point) {
-            coordinate = scanner.Number<float>("points");
+        scanner.Expect('(', what);
+        std::array<float, 3> vector{};
+        for (float& coordinate : vector) {
+            coordinate = scanner.Number<float>(what);
         }
-        scanner.Expect(')', "points");
-        points.push_back(point);
+        scanner.Expect(')', what);
+        vectors.push_back(vector);
     }
-    return points;
+    return vectors;
+}
+
+std::string VectorArray(const std::vector<std::array<float, 3>>& vectors) {
+    std::string text = "[";
+    for (size_t i = 0; i < vectors.size(); ++i) {
+        const auto& v = vectors[i];
+        text += fmt::format("{}({}, {}, {})", i == 0 ? "" : ", ", v[0], v[1], v[2]);
+    }
+    return text + "]";
+}
+
+// The interpolation named in the metadata block "( interpolation = "..." )" that may follow an
+// attribute's value at the scanner's position; "vertex", USD's default for normals, when none.
+std::string ReadInterpolation(Scanner& scanner, size_t end) {
+    scanner.SkipSpace();
+    if (scanner.pos_ >= end || scanner.text_[scanner.pos_] != '(') {
+        return "vertex";
+    }
+    size_t close = scanner.text_.find(')', scanner.pos_);
+    if (close == std::string_view::npos || close > end) {
+        throw UsdaFormatError(fmt::format("malformed metadata at byte {}", scanner.pos_));
+    }
+    constexpr std::string_view kKey = "interpolation";
+    std::string_view block = scanner.text_.substr(scanner.pos_, close - scanner.pos_);
+    size_t key = block.find(kKey);
+    if (key == std::string_view::npos) {
+        return "vertex";
+    }
+    size_t open = block.find('"', key + kKey.size());
+    size_t quoteEnd = open == std::string_view::npos ? open : block.find('"', open + 1);
+    if (quoteEnd == std::string_view::npos) {
+        throw UsdaFormatError(fmt::format("malformed interpolation at byte {}", scanner.pos_ + key));
+    }
+    return std::string(block.substr(open + 1, quoteEnd - open - 1));
 }
 
 }  // namespace
@@ -149,12 +185,12 @@ std::string WriteUsdaLayer(const std::vector<MeshData>& meshes, std::string_view
             fmt::format("        int[] faceVertexCounts = [{}]\n", fmt::join(mesh.faceVertexCounts, ", "));
         text +=
             fmt::format("        int[] faceVertexIndices = [{}]\n", fmt::join(mesh.faceVertexIndices, ", "));
-        text += "        point3f[] points = [";
-        for (size_t i = 0; i < mesh.points.size(); ++i) {
-            const auto& p = mesh.points[i];
-            text += fmt::format("{}({}, {}, {})", i == 0 ? "" : ", ", p[0], p[1], p[2]);
+        if (!mesh.faceNormals.empty()) {
+            text += "        normal3f[] normals = " + VectorArray(mesh.faceNormals) + " (\n";
+            text += fmt::format("            interpolation = \"{}\"\n        )\n", kUniformInterpolation);
         }
-        text += "]\n        uniform token subdivisionScheme = \"none\"\n    }\n";
+        text += "        point3f[] points = " + VectorArray(mesh.points) + "\n";
+        text += "        uniform token subdivisionScheme = \"none\"\n    }\n";
     }
     text += "}\n";
     return text;
@@ -195,7 +231,7 @@ std::vector<MeshData> ReadUsdaLayer(std::string_view text) {
         if (!FindAttribute(scanner, open, close, "points")) {
             throw UsdaFormatError("mesh " + mesh.name + " has no points");
         }
-        mesh.points = ReadPointArray(scanner);
+        mesh.points = ReadVectorArray(scanner, "points");
         if (!FindAttribute(scanner, open, close, "faceVertexCounts")) {
             throw UsdaFormatError("mesh " + mesh.name + " has no faceVertexCounts");
         }
@@ -217,6 +253,17 @@ std::vector<MeshData> ReadUsdaLayer(std::string_view text) {
         for (int index : mesh.faceVertexIndices) {
             if (index < 0 || static_cast<size_t>(index) >= mesh.points.size()) {
                 throw UsdaFormatError("mesh " + mesh.name + " has a vertex index out of range");
+            }
+        }
+        // Normals other than one per face ("uniform") are left out; the export then derives each
+        // face's normal from its corners.
+        if (FindAttribute(scanner, open, close, "normals")) {
+            std::vector<std::array<float, 3>> normals = ReadVectorArray(scanner, "normals");
+            if (ReadInterpolation(scanner, close) == kUniformInterpolation) {
+                if (normals.size() != mesh.faceVertexCounts.size()) {
+                    throw UsdaFormatError("mesh " + mesh.name + ": normals and faceVertexCounts disagree");
+                }
+                mesh.faceNormals = std::move(normals);
             }
         }
         meshes.push_back(std::move(mesh));

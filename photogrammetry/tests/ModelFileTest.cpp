@@ -46,6 +46,7 @@ void ExpectSameMesh(const MeshData& actual, const MeshData& expected) {
     EXPECT_EQ(actual.points, expected.points);
     EXPECT_EQ(actual.faceVertexCounts, expected.faceVertexCounts);
     EXPECT_EQ(actual.faceVertexIndices, expected.faceVertexIndices);
+    EXPECT_EQ(actual.faceNormals, expected.faceNormals);
 }
 
 TEST(UsdaLayerTest, ThePlaceholderReadsBackAndSaysWhatItIs) {
@@ -68,8 +69,24 @@ TEST(UsdaLayerTest, MalformedLayersAreRefused) {
          {std::string("#usdc binary"), replaced("[0, 3, 2,", "[0, 3, 99,"), replaced("[3, 3,", "[3, 4,"),
           replaced("point3f[] points", "point3f[] positions"),
           replaced("(-0.5, -0.5, -0.5)", "(-0.5, x, -0.5)"),
+          replaced("[(0, 0, -1), (0, 0, -1), ", "[(0, 0, -1), "),
           good.substr(0, good.find("faceVertexIndices") + 30)}) {
         EXPECT_THROW(ReadUsdaLayer(text), UsdaFormatError) << text.substr(0, 80);
+    }
+}
+
+TEST(UsdaLayerTest, NormalsOtherThanOnePerFaceAreLeftOut) {
+    std::string good = WriteUsdaLayer(PlaceholderCube(), "root", "doc");
+    const std::string uniform = " (\n            interpolation = \"uniform\"\n        )";
+    ASSERT_NE(good.find(uniform), std::string::npos);
+    for (const std::string& metadata :
+         {std::string(), std::string(" (\n interpolation = \"faceVarying\"\n )")}) {
+        std::string text = good;
+        text.replace(text.find(uniform), uniform.size(), metadata);
+        std::vector<MeshData> meshes = ReadUsdaLayer(text);
+        ASSERT_EQ(meshes.size(), 1u);
+        EXPECT_TRUE(meshes[0].faceNormals.empty()) << metadata;
+        EXPECT_EQ(meshes[0].points, PlaceholderCube()[0].points);
     }
 }
 
