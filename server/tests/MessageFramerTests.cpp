@@ -103,34 +103,37 @@ std::ostream& operator<<(std::ostream& out, const SplitCase& splitCase) {
     return out << splitCase.name;
 }
 
-std::vector<std::string> FrameThrough(MessageFramer& framer, const std::vector<std::string>& reads) {
-    std::vector<std::string> delivered;
-    for (const std::string& read : reads) {
-        framer.Append(read.data(), read.size());
-        for (std::string& message : framer.GetMessages()) {
-            delivered.push_back(std::move(message));
+// The framer at the server's limit, fed the case's stream in the case's reads.
+class SplitFramerTest : public ::testing::TestWithParam<SplitCase> {
+  protected:
+    // Every message delivered, in order.
+    std::vector<std::string> FrameTheCase() {
+        std::vector<std::string> delivered;
+        for (const std::string& read : CutAt(StreamAround(GetParam().bodySize), GetParam().cuts)) {
+            framer_.Append(read.data(), read.size());
+            for (std::string& message : framer_.GetMessages()) {
+                delivered.push_back(std::move(message));
+            }
         }
+        return delivered;
     }
-    return delivered;
-}
+
+    MessageFramer framer_{kLimit};
+};
 
 constexpr std::size_t kTooLong = kLimit + 60'000;
 // Where the long message's bytes start and where its separator is.
 constexpr std::size_t kBodyStart = 2;
 constexpr std::size_t kTooLongEnd = kBodyStart + kTooLong;
 
-class TooLongMessageTest : public ::testing::TestWithParam<SplitCase> {};
+class TooLongMessageTest : public SplitFramerTest {};
 
 // However the reads cut it, a message past the limit overflows the framer: what came before it is
 // delivered, it and what follows are not.
 TEST_P(TooLongMessageTest, IsRefusedWhereverTheReadsSplitIt) {
-    const SplitCase& splitCase = GetParam();
-    MessageFramer framer(kLimit);
-    const std::vector<std::string> delivered =
-        FrameThrough(framer, CutAt(StreamAround(splitCase.bodySize), splitCase.cuts));
-    EXPECT_EQ(delivered, std::vector<std::string>{"a"});
-    EXPECT_TRUE(framer.Overflowed());
-    EXPECT_EQ(framer.PendingBytes(), 0u);
+    EXPECT_EQ(FrameTheCase(), std::vector<std::string>{"a"});
+    EXPECT_TRUE(framer_.Overflowed());
+    EXPECT_EQ(framer_.PendingBytes(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -149,15 +152,11 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"OneByteOverWithItsSeparatorLater", kLimit + 1, {kBodyStart + kLimit + 1}}),
     [](const ::testing::TestParamInfo<SplitCase>& info) { return info.param.name; });
 
-class MessageAtTheLimitTest : public ::testing::TestWithParam<SplitCase> {};
+class MessageAtTheLimitTest : public SplitFramerTest {};
 
 TEST_P(MessageAtTheLimitTest, IsDeliveredWhereverTheReadsSplitIt) {
-    const SplitCase& splitCase = GetParam();
-    MessageFramer framer(kLimit);
-    const std::vector<std::string> delivered =
-        FrameThrough(framer, CutAt(StreamAround(splitCase.bodySize), splitCase.cuts));
-    EXPECT_EQ(delivered, (std::vector<std::string>{"a", std::string(kLimit, 'x'), "b"}));
-    EXPECT_FALSE(framer.Overflowed());
+    EXPECT_EQ(FrameTheCase(), (std::vector<std::string>{"a", std::string(kLimit, 'x'), "b"}));
+    EXPECT_FALSE(framer_.Overflowed());
 }
 
 INSTANTIATE_TEST_SUITE_P(
