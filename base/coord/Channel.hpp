@@ -30,7 +30,8 @@ enum class ChannelFullMode {
 // bounded, with the full mode above. A weight bound (a text's bytes, say) bounds it by the total
 // weight of its items as well: a write waits while the items queued and the new one together weigh
 // more than the bound, except that an item goes into an empty channel whatever it weighs (so no
-// item is refused for good). The weigher must give an item the same weight as long as it is queued.
+// item is refused for good). The weigher must give an item the same weight as long as it is queued;
+// it is also called with the channel's lock held, so it must not use the channel.
 //
 // An item is handed to exactly one reader: a read that ends by cancellation or time-out takes
 // nothing, so an item written at that moment stays for the next read. Close hands the items still
