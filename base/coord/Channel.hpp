@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -26,7 +27,11 @@ enum class ChannelFullMode {
 
 // A queue between threads: items come out in the order they went in. Any number of writers and
 // readers (the system's channels each have one reader). Unbounded by default; a capacity makes it
-// bounded, with the full mode above.
+// bounded, with the full mode above. A weight bound (a text's bytes, say) bounds it by the total
+// weight of its items as well: a write waits while the items queued and the new one together weigh
+// more than the bound, except that an item goes into an empty channel whatever it weighs (so no
+// item is refused for good). The weigher must give an item the same weight as long as it is queued;
+// it is also called with the channel's lock held, so it must not use the channel.
 //
 // An item is handed to exactly one reader: a read that ends by cancellation or time-out takes
 // nothing, so an item written at that moment stays for the next read. Close hands the items still
@@ -42,6 +47,18 @@ class Channel {
             throw std::invalid_argument("A bounded channel needs a capacity of at least 1");
         }
     }
+    using Weigher = std::function<std::size_t(const T&)>;
+    // Bounded by count and by weight; a full channel makes writers wait. Throws
+    // std::invalid_argument for a zero capacity or weight bound, or an empty weigher.
+    Channel(std::size_t capacity, std::size_t maxWeight, Weigher weigh)
+        : Channel(capacity, ChannelFullMode::Wait) {
+        if (maxWeight == 0 || !weigh) {
+            throw std::invalid_argument(
+                "A weight-bounded channel needs a weight bound of at least 1 and a weigher");
+        }
+        maxWeight_ = maxWeight;
+        weigh_ = std::move(weigh);
+    }
     Channel(const Channel&) = delete;
     Channel& operator=(const Channel&) = delete;
 
@@ -49,17 +66,18 @@ class Channel {
     // A bounded channel in Wait mode blocks while full; the token ends that wait the same way.
     void Write(T item, const CancellationToken& token) {
         token.ThrowIfCancellationRequested();
+        const std::size_t weight = weigh_ ? weigh_(item) : 0;
         {
             std::unique_lock lock(mutex_);
             ThrowIfClosed();
-            if (!IsFull()) {
-                Push(std::move(item));
+            if (!IsFull(weight)) {
+                Push(std::move(item), weight);
                 return;
             }
             if (fullMode_ == ChannelFullMode::DropOldest) {
                 [[maybe_unused]] T dropped = std::move(items_.front());
                 items_.pop_front();
-                Push(std::move(item));
+                Push(std::move(item), weight);
                 lock.unlock();
                 return;  // the dropped item is destroyed outside the lock
             }
@@ -69,13 +87,14 @@ class Channel {
         CancellationTokenRegistration wake = token.Register([this] { WakeAll(); });
         std::unique_lock lock(mutex_);
         ++waiters_;
-        roomChanged_.wait(lock, [&] { return closed_ || !IsFull() || token.IsCancellationRequested(); });
+        roomChanged_.wait(lock,
+                          [&] { return closed_ || !IsFull(weight) || token.IsCancellationRequested(); });
         --waiters_;
         ThrowIfClosed();
         if (token.IsCancellationRequested()) {
             throw OperationCanceledException(token);
         }
-        Push(std::move(item));
+        Push(std::move(item), weight);
     }
 
     // Waits for the next item. Throws OperationCanceledException when the token ends the wait and
@@ -154,6 +173,7 @@ class Channel {
                 stranded.push_back(std::move(item));
             }
             items_.clear();
+            weight_ = 0;
         }
         itemsChanged_.notify_all();
         roomChanged_.notify_all();
@@ -170,6 +190,12 @@ class Channel {
         return items_.size();
     }
 
+    // The total weight of the items queued (0 without a weight bound).
+    std::size_t Weight() const {
+        std::lock_guard lock(mutex_);
+        return weight_;
+    }
+
     // How many readers and writers are blocked in a wait right now (a reader of an empty channel, a
     // writer of a full one).
     std::size_t WaiterCount() const {
@@ -178,7 +204,13 @@ class Channel {
     }
 
   private:
-    bool IsFull() const { return capacity_ != 0 && items_.size() >= capacity_; }
+    // Whether an item of this weight must wait (or, in DropOldest mode, push the oldest out).
+    bool IsFull(std::size_t weight) const {
+        if (capacity_ != 0 && items_.size() >= capacity_) {
+            return true;
+        }
+        return maxWeight_ != 0 && !items_.empty() && weight > maxWeight_ - std::min(weight_, maxWeight_);
+    }
 
     void ThrowIfClosed() const {
         if (closed_) {
@@ -186,14 +218,18 @@ class Channel {
         }
     }
 
-    void Push(T item) {
+    void Push(T item, std::size_t weight) {
         items_.push_back(std::move(item));
+        weight_ += weight;
         itemsChanged_.notify_all();
     }
 
     T Pop() {
         T item = std::move(items_.front());
         items_.pop_front();
+        if (weigh_) {
+            weight_ -= std::min(weight_, weigh_(item));
+        }
         if (capacity_ != 0) {
             roomChanged_.notify_all();
         }
@@ -212,6 +248,9 @@ class Channel {
     std::deque<T> items_;
     std::size_t capacity_ = 0;
     ChannelFullMode fullMode_ = ChannelFullMode::Wait;
+    std::size_t maxWeight_ = 0;  // 0: no weight bound
+    Weigher weigh_;
+    std::size_t weight_ = 0;  // guarded by mutex_
     bool closed_ = false;
     std::size_t waiters_ = 0;  // guarded by mutex_
 };

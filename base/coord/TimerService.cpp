@@ -3,7 +3,6 @@
 #include <pthread.h>
 
 #include <csignal>
-#include <thread>
 #include <vector>
 
 #include "base/coord/CancellationState.hpp"
@@ -28,11 +27,7 @@ void TimerService::StartThread() {
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &previous);
     const ScopeExit restore([&previous] { pthread_sigmask(SIG_SETMASK, &previous, nullptr); });
-    if (starter_) {
-        starter_([this] { Run(); });
-    } else {
-        std::thread([this] { Run(); }).detach();
-    }
+    StartDetachedThread(starter_, [this] { Run(); });
 }
 
 std::uint64_t TimerService::Arm(std::chrono::steady_clock::time_point due,

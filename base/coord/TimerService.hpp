@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "base/coord/ThreadStarter.hpp"
+
 namespace Lumiq::Coord {
 
 namespace Detail {
@@ -26,8 +28,7 @@ class CancellationState;
 // tries again.
 class TimerService {
   public:
-    // Starts a thread that runs `body` and detaches it; throws when it cannot.
-    using ThreadStarter = std::function<void(std::function<void()> body)>;
+    using ThreadStarter = Coord::ThreadStarter;
 
     static TimerService& Instance();
 

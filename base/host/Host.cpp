@@ -93,6 +93,8 @@ void Host::StopAsync(const CancellationToken& token) {
                 "Hosted worker {WorkerName} did not stop within the stop deadline of {TimeoutMs}ms.",
                 (*service)->Name(),
                 std::chrono::duration_cast<std::chrono::milliseconds>(stopTimeout_).count());
+            // Something hangs that should have ended: the run did not end in order.
+            ProcessFailureMark::Set();
         } catch (...) {
             logger_.Error(std::current_exception(), "Hosted worker {WorkerName} failed to stop.",
                           (*service)->Name());

@@ -17,7 +17,8 @@ namespace Lumiq::Host {
 // StartAsync starts them in registration order. StopAsync (on a stop request, from RunAsync) cancels
 // ApplicationStopping, stops the started workers one after another in reverse order, all within one
 // deadline (stopTimeout), then cancels ApplicationStopped. A worker still running at the deadline is
-// left behind (its thread ends with the process). Stopped is fired on every path: also when a start
+// left behind (its thread ends with the process), logged at Warning, and marks the run as failed
+// (ProcessFailureMark). Stopped is fired on every path: also when a start
 // fails, in which case the workers already started are stopped and the start's failure is rethrown.
 //
 // A BackgroundWorker whose body ends with an exception, other than a cancellation once the

@@ -60,6 +60,7 @@ void LineTemplateFormatter::Format(const LogEvent& event, std::string& output) c
             MessageRenderStyle style;
             style.literalStrings = token.format.find('l') != std::string::npos;
             style.json = token.format.find('j') != std::string::npos;
+            style.visibleControls = true;
             event.RenderMessage(style, output);
         } else if (name == "Level") {
             RenderLevel(event.Level(), token.format, output);
@@ -81,6 +82,7 @@ void LineTemplateFormatter::Format(const LogEvent& event, std::string& output) c
             } else {
                 LogValueRenderer::Render(*value, token.format, MessageRenderStyle{}, output);
             }
+            LogValueRenderer::MakeControlsVisible(start, output);
         }
         if (token.alignment) {
             LogValueRenderer::ApplyAlignment(*token.alignment, start, output);

@@ -3,7 +3,9 @@
 // ":j" sequences as JSON), `Level` (":u3" "INF", ":w3" "inf", none "Information"), `Timestamp` (the
 // event's time, local), `NewLine` ("\n"), `Exception` (its text and a line end, or nothing); any other
 // name is the event property of that name with its format (strings unquoted), or nothing when missing.
-// Numbers and dates are written in the invariant culture.
+// Numbers and dates are written in the invariant culture. Control characters inside values (of the
+// message and of the other properties) are escaped as the wire escapes them (`\r`, `\n`, `\u001B`),
+// so a value can never start a line; the template's own text, `NewLine` and `Exception` keep theirs.
 
 #include <memory>
 #include <string>

@@ -80,6 +80,9 @@ void LogEvent::RenderMessage(MessageRenderStyle style, std::string& output) cons
         }
         const std::size_t start = output.size();
         LogValueRenderer::Render(*value, token.format, style, output);
+        if (style.visibleControls) {
+            LogValueRenderer::MakeControlsVisible(start, output);
+        }
         if (token.alignment) {
             LogValueRenderer::ApplyAlignment(*token.alignment, start, output);
         }

@@ -25,6 +25,9 @@ struct LogProperty {
 struct MessageRenderStyle {
     bool literalStrings = false;  // strings without quotes (as if every token had ":l")
     bool json = false;            // sequences as JSON
+    // Control characters inside each value escaped (Lumiq::Text::AppendWithVisibleControls), so that
+    // no value can start a line of its own in a line-based output; the template's text is kept.
+    bool visibleControls = false;
 };
 
 class LogEvent {

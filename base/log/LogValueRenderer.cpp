@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "base/text/VisibleControls.hpp"
+
 namespace Lumiq::Log {
 
 namespace {
@@ -553,6 +555,17 @@ std::string LogValueRenderer::Render(const LogValue& value, std::string_view for
     std::string output;
     Render(value, format, style, output);
     return output;
+}
+
+void LogValueRenderer::MakeControlsVisible(std::size_t start, std::string& output) {
+    const std::string_view rendered = std::string_view(output).substr(start);
+    if (!Lumiq::Text::HasControlCharacters(rendered)) {
+        return;
+    }
+    std::string escaped;
+    escaped.reserve(rendered.size() + 8);
+    Lumiq::Text::AppendWithVisibleControls(escaped, rendered);
+    output.replace(start, std::string::npos, escaped);
 }
 
 void LogValueRenderer::ApplyAlignment(const TokenAlignment& alignment, std::size_t start,

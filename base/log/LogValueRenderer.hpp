@@ -26,6 +26,8 @@ class LogValueRenderer {
     // strings.
     static void RenderJson(const LogValue& value, std::string& output);
     static void FormatDateTime(const LogDateTime& value, std::string_view format, std::string& output);
+    // Escapes the control characters of `output` from `start` on (Lumiq::Text::AppendWithVisibleControls).
+    static void MakeControlsVisible(std::size_t start, std::string& output);
     // Pads `output` from `start` to the alignment's width (left- or right-aligned).
     static void ApplyAlignment(const TokenAlignment& alignment, std::size_t start, std::string& output);
 };

@@ -22,8 +22,12 @@ bool IsContinuationByte(char byte) {
 
 }  // namespace
 
+MessageFramer::MessageFramer(std::size_t maxMessageBytes) : maxMessageBytes_(maxMessageBytes) {}
+
 void MessageFramer::Append(const char* data, std::size_t size) {
-    buffer_.append(data, size);
+    if (!overflowed_) {
+        buffer_.append(data, size);
+    }
 }
 
 std::vector<std::string> MessageFramer::GetMessages() {
@@ -36,12 +40,22 @@ std::vector<std::string> MessageFramer::GetMessages() {
             break;
         }
         const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.data());
+        if (at - start > maxMessageBytes_) {
+            break;
+        }
         std::string text = DecodeMessage(std::string_view(buffer_).substr(start, at - start));
         if (!text.empty()) {
             messages.push_back(std::move(text));
         }
         start = at + 1;
         from = start;
+    }
+    if (buffer_.size() - start > maxMessageBytes_) {
+        // Either the next message is complete and too long, or its unterminated tail already is.
+        overflowed_ = true;
+        buffer_.clear();
+        scanned_ = 0;
+        return messages;
     }
     buffer_.erase(0, start);
     scanned_ = buffer_.size();

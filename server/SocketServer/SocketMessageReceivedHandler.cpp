@@ -51,7 +51,8 @@ SocketMessageReceivedHandler::SocketMessageReceivedHandler(
     std::shared_ptr<Infrastructure::Command::ICommandResultSerializer> serializer,
     std::shared_ptr<Lumiq::Host::IHostApplicationLifetime> applicationLifetime,
     const Lumiqhost::Configuration::ILumiqServerConfiguration& configuration,
-    std::shared_ptr<SocketNotificationSink> notificationSink, const Lumiq::Log::LoggerFactory& loggerFactory)
+    std::shared_ptr<SocketNotificationSink> notificationSink, const Lumiq::Log::LoggerFactory& loggerFactory,
+    Lumiq::Coord::ThreadStarter processingThreadStarter)
     : stream_(std::move(stream)),
       connectionToken_(std::move(connectionToken)),
       deserializer_(std::move(deserializer)),
@@ -60,7 +61,8 @@ SocketMessageReceivedHandler::SocketMessageReceivedHandler(
       applicationLifetime_(std::move(applicationLifetime)),
       notificationSink_(std::move(notificationSink)),
       commandTimeout_(configuration.CommandTimeoutSeconds()),
-      logger_(loggerFactory.CreateLogger(kSourceContext)) {}
+      logger_(loggerFactory.CreateLogger(kSourceContext)),
+      processingThreadStarter_(std::move(processingThreadStarter)) {}
 
 void SocketMessageReceivedHandler::ReceiveMessageAsync(std::string message, const CancellationToken& token) {
     if (!started_.load(std::memory_order_acquire)) {
@@ -79,10 +81,20 @@ void SocketMessageReceivedHandler::StartProcessing() {
     }
     std::shared_ptr<SocketMessageReceivedHandler> self = shared_from_this();
     notificationSink_->Register(self);
-    std::thread([self] {
-        Lumiq::Coord::ThreadRegistry::SetCurrentThreadName(kProcessingThreadName);
-        self->ProcessingLoopAsync();
-    }).detach();
+    try {
+        Lumiq::Coord::StartDetachedThread(processingThreadStarter_, [self] {
+            Lumiq::Coord::ThreadRegistry::SetCurrentThreadName(kProcessingThreadName);
+            self->ProcessingLoopAsync();
+        });
+    } catch (...) {
+        AbandonProcessing(std::current_exception());
+        throw;
+    }
+}
+
+void SocketMessageReceivedHandler::AbandonProcessing(std::exception_ptr failure) {
+    notificationSink_->Unregister(*this);
+    processing_.TrySetException(std::move(failure));
 }
 
 void SocketMessageReceivedHandler::DisposeAsync() {

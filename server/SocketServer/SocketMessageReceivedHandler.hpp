@@ -13,6 +13,7 @@
 #include "base/coord/Channel.hpp"
 #include "base/coord/Completion.hpp"
 #include "base/coord/FifoLock.hpp"
+#include "base/coord/ThreadStarter.hpp"
 #include "base/host/IHostApplicationLifetime.hpp"
 #include "base/log/Logger.hpp"
 #include "base/log/LoggerFactory.hpp"
@@ -30,8 +31,9 @@
 namespace Lumiqhost::SocketServer {
 
 // The per-connection half of the socket server. The receive loop hands it each framed message; it
-// queues them (at most kQueueCapacity; the receive loop then waits, so TCP pushes back on the
-// client and nothing is dropped) and one processing thread takes them in order: deserialize,
+// queues them (at most kQueueCapacity texts of at most kQueueByteCapacity bytes together; the receive
+// loop then waits, so TCP pushes back on the client and nothing is dropped, and a client that never
+// reads its answers pins no more than that) and one processing thread takes them in order: deserialize,
 // remember the client's identity, run the command through the executor with the configured
 // time-out, write the response (JSON + 0x1E) under the connection's write lock. Notifications
 // from the notification sink go through the same writer, so frames never interleave.
@@ -39,7 +41,10 @@ namespace Lumiqhost::SocketServer {
 // Answers: unusable input gets the 9961 error response; a command that times out or fails gets a
 // 500 error response and the connection goes on. A response write that fails on the socket ends
 // only this connection (Error line, socket closed, which cancels the connection token). Any other
-// failure of the loop logs Error, marks the process as failed and asks the application to stop.
+// failure of the loop logs Error, marks the process as failed and asks the application to stop. A
+// processing thread that cannot be started ends the connection instead: the handler leaves the
+// notification sink, its processing counts as ended with that failure, and ReceiveMessageAsync
+// throws what the start threw (std::system_error), which ends the receive loop.
 //
 // Must be owned by a std::shared_ptr (the sink and the processing thread hold it). Threads: the
 // receive thread calls ReceiveMessageAsync and DisposeAsync; the processing thread runs commands;
@@ -51,6 +56,7 @@ class SocketMessageReceivedHandler final : public ISocketMessageReceivedHandler,
   public:
     static constexpr const char* kSourceContext = "Lumiqhost.SocketServer.SocketMessageReceivedHandler";
     static constexpr std::size_t kQueueCapacity = 256;
+    static constexpr std::size_t kQueueByteCapacity = 4 * 1024 * 1024;
     // How long the processing thread keeps looking for the next message before it sleeps.
     static constexpr std::chrono::microseconds kSpinBeforeSleep{100};
 
@@ -62,7 +68,8 @@ class SocketMessageReceivedHandler final : public ISocketMessageReceivedHandler,
         std::shared_ptr<Lumiq::Host::IHostApplicationLifetime> applicationLifetime,
         const Lumiqhost::Configuration::ILumiqServerConfiguration& configuration,
         std::shared_ptr<SocketNotificationSink> notificationSink,
-        const Lumiq::Log::LoggerFactory& loggerFactory);
+        const Lumiq::Log::LoggerFactory& loggerFactory,
+        Lumiq::Coord::ThreadStarter processingThreadStarter = {});
 
     void ReceiveMessageAsync(std::string message, const Lumiq::Coord::CancellationToken& token) override;
     // Registers with the notification sink and starts the processing thread; later calls do nothing.
@@ -75,7 +82,15 @@ class SocketMessageReceivedHandler final : public ISocketMessageReceivedHandler,
     void WriteMessageAsync(const LumiqServerApi::Abstraction::IMessage& message,
                            const Lumiq::Coord::CancellationToken& token) override;
 
+    // The bytes of the texts waiting for the processing thread, and how many threads wait on the
+    // queue (the receive loop for room, the processing thread for a text). Any thread.
+    std::size_t QueuedBytes() const { return queue_.Weight(); }
+    std::size_t QueueWaiterCount() const { return queue_.WaiterCount(); }
+
   private:
+    // A processing thread that could not be started: the connection leaves the sink and its
+    // processing ends with the failure.
+    void AbandonProcessing(std::exception_ptr failure);
     void ProcessingLoopAsync();
     std::string NextMessageAsync();
     // False when the loop must end: a response write failed on the socket.
@@ -95,8 +110,10 @@ class SocketMessageReceivedHandler final : public ISocketMessageReceivedHandler,
     const std::shared_ptr<SocketNotificationSink> notificationSink_;
     const std::chrono::seconds commandTimeout_;
     const Lumiq::Log::Logger logger_;
+    const Lumiq::Coord::ThreadStarter processingThreadStarter_;
 
-    Lumiq::Coord::Channel<std::string> queue_{kQueueCapacity};
+    Lumiq::Coord::Channel<std::string> queue_{kQueueCapacity, kQueueByteCapacity,
+                                              [](const std::string& text) { return text.size(); }};
     Lumiq::Coord::FifoLock writeLock_;
     std::int64_t notificationCounter_ = 0;  // guarded by writeLock_
     mutable std::mutex clientIdMutex_;

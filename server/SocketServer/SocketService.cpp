@@ -5,7 +5,7 @@
 #include <exception>
 #include <optional>
 #include <string>
-#include <thread>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -61,9 +61,11 @@ void WaitIgnoringOutcome(const Completion<void>& completion) {
 SocketService::SocketService(HandlerFactory handlerFactory,
                              std::shared_ptr<Lumiq::Host::IHostApplicationLifetime> applicationLifetime,
                              const Lumiqhost::Configuration::ILumiqServerConfiguration& configuration,
-                             const Lumiq::Log::LoggerFactory& loggerFactory)
+                             const Lumiq::Log::LoggerFactory& loggerFactory,
+                             Lumiq::Coord::ThreadStarter connectionThreadStarter)
     : Lumiq::Host::BackgroundWorker("SocketService"),
       handlerFactory_(std::move(handlerFactory)),
+      connectionThreadStarter_(std::move(connectionThreadStarter)),
       applicationLifetime_(std::move(applicationLifetime)),
       port_(configuration.Port()),
       logger_(loggerFactory.CreateLogger(kSourceContext)) {}
@@ -128,7 +130,15 @@ void SocketService::AcceptLoopAsync(TcpListener& listener, const CancellationTok
         FifoLock::Releaser clientKey = clientLock_.TryAcquire();
         if (clientKey) {
             logger_.Trace("Establishing new client connection handler");
-            lastConnection = StartConnection(std::move(clientKey), std::move(client), stoppingToken);
+            try {
+                lastConnection = StartConnection(std::move(clientKey), std::move(client), stoppingToken);
+            } catch (const std::system_error& failure) {
+                logger_.Warning(
+                    "Starting the thread of an accepted connection failed; the client was closed. Accepting "
+                    "again in {DelayMs} ms. {Exception}",
+                    static_cast<std::int64_t>(kAcceptRetryDelay.count()), ExceptionText::Describe(failure));
+                stoppingToken.WaitFor(kAcceptRetryDelay);
+            }
         } else {
             logger_.Trace("More clients is connected - immediate disconnecting connection");
             client->Close();
@@ -141,28 +151,42 @@ void SocketService::AcceptLoopAsync(TcpListener& listener, const CancellationTok
 Completion<void> SocketService::StartConnection(FifoLock::Releaser clientKey,
                                                 std::shared_ptr<SocketConnection> connection,
                                                 const CancellationToken& stoppingToken) {
+    // Shared with the thread's body, so that a start that fails can still close the client and free
+    // the slot here.
+    struct Admitted {
+        FifoLock::Releaser key;
+        std::shared_ptr<SocketConnection> connection;
+    };
+    auto admitted = std::make_shared<Admitted>(Admitted{std::move(clientKey), std::move(connection)});
     Completion<void> done;
     std::shared_ptr<SocketService> self = std::static_pointer_cast<SocketService>(shared_from_this());
-    std::thread([self, key = std::move(clientKey), connection = std::move(connection), stoppingToken,
-                 done]() mutable {
-        Lumiq::Coord::ThreadRegistry::SetCurrentThreadName(kConnectionThreadName);
-        std::exception_ptr failure;
-        try {
-            self->HandleClientAsync(connection, stoppingToken);
-            self->logger_.Trace("Finished handling client connection");
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        connection->Close();
-        connection.reset();
-        key.Release();
-        // Signalled last, so whoever waits for the connection finds the client slot free again.
-        if (failure) {
-            done.TrySetException(failure);
-        } else {
-            done.TrySetResult();
-        }
-    }).detach();
+    try {
+        Lumiq::Coord::StartDetachedThread(
+            connectionThreadStarter_, [self, admitted, stoppingToken, done]() mutable {
+                Lumiq::Coord::ThreadRegistry::SetCurrentThreadName(kConnectionThreadName);
+                std::exception_ptr failure;
+                try {
+                    self->HandleClientAsync(admitted->connection, stoppingToken);
+                    self->logger_.Trace("Finished handling client connection");
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                admitted->connection->Close();
+                admitted->connection.reset();
+                admitted->key.Release();
+                // Signalled last, so whoever waits for the connection finds the client slot free again.
+                if (failure) {
+                    done.TrySetException(failure);
+                } else {
+                    done.TrySetResult();
+                }
+            });
+    } catch (...) {
+        admitted->connection->Close();
+        admitted->connection.reset();
+        admitted->key.Release();
+        throw;
+    }
     return done;
 }
 
@@ -197,7 +221,7 @@ void SocketService::ReceiveLoopAsync(SocketConnection& connection, ISocketMessag
                                      const CancellationToken& stoppingToken,
                                      const CancellationToken& connectionToken) {
     std::vector<char> buffer(connection.ReceiveBufferSize());
-    MessageFramer framer;
+    MessageFramer framer(kMaxPendingBytes);
     while (!stoppingToken.IsCancellationRequested()) {
         const std::size_t received = connection.ReadAsync(buffer.data(), buffer.size(), connectionToken);
         if (received == 0) {
@@ -208,7 +232,7 @@ void SocketService::ReceiveLoopAsync(SocketConnection& connection, ISocketMessag
         for (std::string& message : framer.GetMessages()) {
             handler.ReceiveMessageAsync(std::move(message), connectionToken);
         }
-        if (framer.PendingBytes() > kMaxPendingBytes) {
+        if (framer.Overflowed()) {
             logger_.Error("Message exceeds {Limit} bytes without a separator; closing connection.",
                           static_cast<std::int64_t>(kMaxPendingBytes));
             return;

@@ -9,6 +9,7 @@
 #include "base/coord/CancellationToken.hpp"
 #include "base/coord/Completion.hpp"
 #include "base/coord/FifoLock.hpp"
+#include "base/coord/ThreadStarter.hpp"
 #include "base/host/BackgroundWorker.hpp"
 #include "base/host/IHostApplicationLifetime.hpp"
 #include "base/log/Logger.hpp"
@@ -30,11 +31,13 @@ namespace Lumiqhost::SocketServer {
 // token. At stop the body waits for the last connection to end (its handler disposed, its socket
 // closed) before it closes the listener.
 //
-// Errors of one connection end only that connection; the server goes on accepting. Data without a
-// 0x1E beyond kMaxPendingBytes ends the connection with an Error line. A failed listen, or an
-// accept error that is not transient, logs Error, marks the process as failed and asks the
-// application to stop; transient accept errors are logged at Warning and retried after 100 ms. The
-// body itself never throws.
+// Errors of one connection end only that connection; the server goes on accepting. A message longer
+// than kMaxPendingBytes, complete or not, ends the connection with an Error line, whatever the
+// sizes of the reads that brought it. A failed listen, or an accept error that is not transient,
+// logs Error, marks the process as failed and asks the application to stop; transient accept errors
+// are logged at Warning and retried after 100 ms. A connection whose thread cannot be started is
+// treated the same way: that client is closed, a Warning logged, and accepting goes on after 100 ms.
+// The body itself never throws.
 class SocketService final : public Lumiq::Host::BackgroundWorker {
   public:
     static constexpr const char* kSourceContext = "Lumiqhost.SocketServer.SocketService";
@@ -46,10 +49,12 @@ class SocketService final : public Lumiq::Host::BackgroundWorker {
     using HandlerFactory = std::function<std::shared_ptr<ISocketMessageReceivedHandler>(
         std::shared_ptr<SocketConnection> connection, Lumiq::Coord::CancellationToken connectionToken)>;
 
+    // `connectionThreadStarter` starts each connection's thread (empty: std::thread).
     SocketService(HandlerFactory handlerFactory,
                   std::shared_ptr<Lumiq::Host::IHostApplicationLifetime> applicationLifetime,
                   const Lumiqhost::Configuration::ILumiqServerConfiguration& configuration,
-                  const Lumiq::Log::LoggerFactory& loggerFactory);
+                  const Lumiq::Log::LoggerFactory& loggerFactory,
+                  Lumiq::Coord::ThreadStarter connectionThreadStarter = {});
 
     std::uint16_t Port() const noexcept { return port_; }
     // Completed with the bound port once listening (the way to learn it for Port 0), or with the
@@ -62,6 +67,8 @@ class SocketService final : public Lumiq::Host::BackgroundWorker {
   private:
     void AcceptLoopAsync(TcpListener& listener, const Lumiq::Coord::CancellationToken& stoppingToken,
                          Lumiq::Coord::Completion<void>& lastConnection);
+    // Throws std::system_error when the connection's thread cannot be started; the client is then
+    // closed and the slot free again.
     Lumiq::Coord::Completion<void> StartConnection(Lumiq::Coord::FifoLock::Releaser clientKey,
                                                    std::shared_ptr<SocketConnection> connection,
                                                    const Lumiq::Coord::CancellationToken& stoppingToken);
@@ -72,6 +79,7 @@ class SocketService final : public Lumiq::Host::BackgroundWorker {
                           const Lumiq::Coord::CancellationToken& connectionToken);
 
     const HandlerFactory handlerFactory_;
+    const Lumiq::Coord::ThreadStarter connectionThreadStarter_;
     const std::shared_ptr<Lumiq::Host::IHostApplicationLifetime> applicationLifetime_;
     const std::uint16_t port_;
     const Lumiq::Log::Logger logger_;

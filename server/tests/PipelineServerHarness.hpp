@@ -43,6 +43,10 @@ class PipelineServerHarness : public SocketServerHarness {
     }
     // Wraps each connection's handler as the receive loop sees it.
     void DecorateHandlers(Decorator decorator) { decorator_ = std::move(decorator); }
+    // Starts each connection's processing thread with this starter (before Start).
+    void UseProcessingThreadStarter(Lumiq::Coord::ThreadStarter starter) {
+        processingThreadStarter_ = std::move(starter);
+    }
 
     void Start() {
         SocketServerHarness::Start([this](std::shared_ptr<SocketConnection> connection,
@@ -50,7 +54,8 @@ class PipelineServerHarness : public SocketServerHarness {
                                        -> std::shared_ptr<ISocketMessageReceivedHandler> {
             auto handler = std::make_shared<SocketMessageReceivedHandler>(
                 std::move(connection), std::move(connectionToken), pipeline_.Deserializer, executor_,
-                pipeline_.Serializer, Lifetime(), Configuration(), sink_, LoggerFactory());
+                pipeline_.Serializer, Lifetime(), Configuration(), sink_, LoggerFactory(),
+                processingThreadStarter_);
             if (decorator_) {
                 return decorator_(std::move(handler));
             }
@@ -66,6 +71,7 @@ class PipelineServerHarness : public SocketServerHarness {
     std::shared_ptr<Infrastructure::Command::ICommandExecutor> executor_;
     std::shared_ptr<SocketNotificationSink> sink_ = std::make_shared<SocketNotificationSink>(LoggerFactory());
     Decorator decorator_;
+    Lumiq::Coord::ThreadStarter processingThreadStarter_;
 };
 
 // An echo request's frame text and the frame of its answer, as the codec writes them.

@@ -1,6 +1,7 @@
 // One connection's behaviour over loopback through the real pipeline: order, identity, unusable
-// input, failures and time-outs answered with 500, a reset during a reply, and what the connection
-// offers the notification sink.
+// input, failures and time-outs answered with 500, a reset during a reply, a client that never
+// reads, a processing thread that cannot start, and what the connection offers the notification
+// sink.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/coord/Completion.hpp"
@@ -16,6 +18,8 @@
 #include "protocol/response/EchoCmdResponse.hpp"
 #include "server/Infrastructure/Command/CommandHandler.hpp"
 #include "server/tests/PipelineServerHarness.hpp"
+#include "testing/FailingThreadStarter.hpp"
+#include "testing/WaitUntil.hpp"
 
 namespace Lumiqhost::SocketServer {
 namespace {
@@ -251,6 +255,78 @@ TEST_F(ConnectionTest, ClientResetDuringItsReplyEndsOnlyThatConnection) {
     EXPECT_EQ(next.ReadFrameText(), EchoAnswer("served", 2));
     EXPECT_FALSE(harness_.Lifetime()->StopRequested().IsCancellationRequested());
     EXPECT_FALSE(harness_.HasLogLine("An error occurred while running message processing loop."));
+}
+
+// A client that sends large requests and never reads its answers: with the first command held, the
+// receive loop waits once the queued texts reach the byte bound, long before the count bound, so
+// the server holds no more than that for it.
+TEST_F(ConnectionTest, ClientThatNeverReadsPinsNoMoreThanTheQueuesBytes) {
+    auto gate = std::make_shared<GateState>();
+    ServeEchoWith<GatedEchoHandler>(harness_, gate);
+    // Held weakly, so the connection's socket still closes with its last owner at the end.
+    Completion<std::weak_ptr<SocketMessageReceivedHandler>> served;
+    harness_.DecorateHandlers([served](std::shared_ptr<SocketMessageReceivedHandler> handler) mutable {
+        served.TrySetResult(handler);
+        return handler;
+    });
+    harness_.Start();
+
+    FrameClient client = harness_.Connect();
+    client.SendFrame(EchoRequest("gate", 1));
+    CancellationTokenSource bound;
+    gate->entered.Wait(Deadline(bound, std::chrono::seconds(10)));
+    std::shared_ptr<SocketMessageReceivedHandler> handler = served.Wait(bound.Token()).lock();
+    ASSERT_NE(handler, nullptr);
+
+    constexpr std::size_t kTextBytes = 600'000;
+    constexpr int kRequests = 40;  // 24 MB in all, far fewer texts than the count bound
+    static_assert(kRequests < static_cast<int>(SocketMessageReceivedHandler::kQueueCapacity));
+    std::thread sender([&client] {
+        try {
+            for (int seq = 2; seq <= kRequests + 1; ++seq) {
+                client.SendFrame(EchoRequest(std::string(kTextBytes, 'x'), seq));
+            }
+        } catch (const std::runtime_error&) {
+            // The connection ends at the stop below while this send still waits for room.
+        }
+    });
+
+    // The processing thread is held in the first command, so the queue's one waiter is the receive
+    // loop, waiting for room.
+    EXPECT_TRUE(Lumiq::Testing::WaitUntil([&] { return handler->QueueWaiterCount() == 1; },
+                                          std::chrono::seconds(30)));
+    const std::size_t queued = handler->QueuedBytes();
+    EXPECT_LE(queued, SocketMessageReceivedHandler::kQueueByteCapacity);
+    EXPECT_GT(queued + kTextBytes, SocketMessageReceivedHandler::kQueueByteCapacity);
+
+    gate->release.TrySetResult();
+    EXPECT_TRUE(harness_.Stop());
+    handler.reset();  // the socket closes, which ends the sender's blocked write
+    sender.join();
+}
+
+// Out of threads when the first message arrives: that connection ends (closed, out of the sink,
+// its slot free), the next client is served and the stop is not held by the one that never ran.
+TEST_F(ConnectionTest, ProcessingThreadThatCannotStartEndsOnlyThatConnection) {
+    harness_.UseProcessingThreadStarter(Lumiq::Testing::FailingFirstThreadStarts(1));
+    harness_.Start();
+
+    FrameClient first = harness_.Connect();
+    first.SendFrame(EchoRequest("lost", 1));
+    EXPECT_TRUE(first.WaitForClose());
+    EXPECT_TRUE(harness_.WaitForLogLine(
+        "An error occurred while handling the client: std::system_error: Resource temporarily unavailable"));
+    EXPECT_TRUE(harness_.WaitForLogLine("Finished handling client connection"));
+    EXPECT_TRUE(harness_.NotificationSink().Connections().empty());
+
+    FrameClient next = harness_.ConnectAdmitted(EchoRequest("probe", 1));
+    next.SendFrame(EchoRequest("served", 2));
+    EXPECT_EQ(next.ReadFrameText(), EchoAnswer("served", 2));
+    EXPECT_FALSE(harness_.Lifetime()->StopRequested().IsCancellationRequested());
+
+    const auto stopping = std::chrono::steady_clock::now();
+    EXPECT_TRUE(harness_.Stop());
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(5));
 }
 
 TEST_F(ConnectionTest, ConnectionJoinsTheSinkWithItsFirstMessageAndLeavesAtItsEnd) {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "base/coord/CancellationTokenSource.hpp"
+#include "base/coord/ThreadStarter.hpp"
 #include "base/host/ApplicationLifetime.hpp"
 #include "base/log/CapturingSink.hpp"
 #include "base/log/LogPipeline.hpp"
@@ -51,19 +52,24 @@ class SocketServerHarness {
     const std::shared_ptr<Lumiq::Host::ApplicationLifetime>& Lifetime() const { return lifetime_; }
     Lumiq::Log::CapturingSink& Log() { return *sink_; }
 
+    // Starts each connection's thread with this starter (before Start).
+    void UseConnectionThreadStarter(Lumiq::Coord::ThreadStarter starter) {
+        connectionThreadStarter_ = std::move(starter);
+    }
+
     // Starts the server; returns once it listens (the bound port is then Port()), or throws what
     // made listening fail.
     void Start(SocketService::HandlerFactory factory) {
-        service_ =
-            std::make_shared<SocketService>(std::move(factory), lifetime_, configuration_, loggerFactory_);
+        service_ = std::make_shared<SocketService>(std::move(factory), lifetime_, configuration_,
+                                                   loggerFactory_, connectionThreadStarter_);
         service_->StartAsync(Lumiq::Coord::CancellationToken::None());
         Lumiq::Coord::CancellationTokenSource bound;
         port_ = service_->Listening().Wait(Deadline(bound, std::chrono::seconds(10)));
     }
     // Starts it without waiting for the listener (for a start that is meant to fail).
     void StartWithoutWaiting(SocketService::HandlerFactory factory) {
-        service_ =
-            std::make_shared<SocketService>(std::move(factory), lifetime_, configuration_, loggerFactory_);
+        service_ = std::make_shared<SocketService>(std::move(factory), lifetime_, configuration_,
+                                                   loggerFactory_, connectionThreadStarter_);
         service_->StartAsync(Lumiq::Coord::CancellationToken::None());
     }
 
@@ -138,6 +144,7 @@ class SocketServerHarness {
     Lumiq::Log::LoggerFactory loggerFactory_;
     std::shared_ptr<Lumiq::Host::ApplicationLifetime> lifetime_;
     Lumiqhost::Configuration::LumiqServerConfiguration configuration_;
+    Lumiq::Coord::ThreadStarter connectionThreadStarter_;
     std::shared_ptr<SocketService> service_;
     std::uint16_t port_ = 0;
 };

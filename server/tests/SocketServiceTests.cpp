@@ -1,6 +1,7 @@
 // The socket server's own policies over loopback: one client at a time, the pending-data cap, a
-// port that is taken. The connection's handler here writes every message it is handed straight
-// back as a frame, so what the client reads is exactly what the framing delivered.
+// port that is taken, a connection whose thread cannot start. The connection's handler here writes every
+// message it is handed straight back as a frame, so what the client reads is exactly what the framing
+// delivered.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "server/SocketServer/ISocketMessageReceivedHandler.hpp"
 #include "server/SocketServer/SocketConnection.hpp"
 #include "server/tests/SocketServerHarness.hpp"
+#include "testing/FailingThreadStarter.hpp"
 
 namespace Lumiqhost::SocketServer {
 namespace {
@@ -87,6 +89,22 @@ TEST_F(SocketServiceTest, DataPastTheCapWithoutSeparatorClosesOnlyThatConnection
     EXPECT_EQ(next.ReadFrameText(), "served");
 }
 
+// A frame that is complete in the first read but longer than the cap is refused like an
+// unterminated one; the frame before it in the same read is still answered.
+TEST_F(SocketServiceTest, CompleteFramePastTheCapClosesTheConnection) {
+    FrameClient client = harness_.ConnectAdmitted("probe");
+    try {
+        client.Send("before\x1E" + std::string(SocketService::kMaxPendingBytes + 60'000, 'x') + "\x1E" +
+                    "after\x1E");
+    } catch (const std::runtime_error&) {
+        // The server may close while the bytes are still going out; the close is what counts.
+    }
+    EXPECT_EQ(client.ReadFrameText(std::chrono::seconds(20)), "before");
+    EXPECT_TRUE(client.WaitForClose(std::chrono::seconds(20)));
+    EXPECT_TRUE(
+        harness_.WaitForLogLine("Message exceeds 1048576 bytes without a separator; closing connection."));
+}
+
 TEST_F(SocketServiceTest, StopEndsTheConnectedClientAndTheServer) {
     FrameClient client = harness_.ConnectAdmitted("probe");
     EXPECT_TRUE(harness_.Stop());
@@ -117,6 +135,27 @@ class PortHolder {
     int descriptor_;
     std::uint16_t port_ = 0;
 };
+
+// Out of threads at an accept: that one client is closed and the server goes on accepting.
+TEST(SocketServiceThreadTest, ConnectionThreadThatCannotStartClosesThatClientOnly) {
+    ProcessFailureMark::ResetForTests();
+    SocketServerHarness harness;
+    harness.UseConnectionThreadStarter(Lumiq::Testing::FailingFirstThreadStarts(1));
+    harness.Start(EchoBackFactory());
+
+    FrameClient refused = harness.Connect();
+    EXPECT_TRUE(refused.WaitForClose());
+    EXPECT_TRUE(harness.WaitForLogLine(
+        "Starting the thread of an accepted connection failed; the client was closed. Accepting again in "
+        "100 ms. std::system_error: Resource temporarily unavailable"));
+
+    FrameClient next = harness.ConnectAdmitted("served");
+    next.SendFrame("again");
+    EXPECT_EQ(next.ReadFrameText(), "again");
+    EXPECT_FALSE(harness.Lifetime()->StopRequested().IsCancellationRequested());
+    EXPECT_FALSE(harness.HasLogLine("An error occurred while on the socket server."));
+    EXPECT_FALSE(ProcessFailureMark::IsSet());
+}
 
 TEST(SocketServiceStartTest, PortInUseLogsTheSocketErrorAndStopsTheApplication) {
     PortHolder taken;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <cstdlib>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,8 @@
 #include "server/Configuration/HostConfigurationBuilder.hpp"
 #include "server/Logging/StructuredLoggingSetup.hpp"
 #include "testing/ManualWallClock.hpp"
-#include "testing/TextFiles.hpp"
 #include "testing/TempDirectory.hpp"
+#include "testing/TextFiles.hpp"
 
 namespace Lumiqhost::Logging {
 namespace {
@@ -176,6 +177,35 @@ TEST_F(StructuredLoggingSetupTest, WritesTheLineTemplateInUtcAndNamesTheFileByTh
         "2026-01-31T23:59:59.999Z [FTL] : Unhandled exception occurred. IsTerminating: True\n";
     EXPECT_EQ(FileNames(folder_.Path()), std::set<std::string>{"lqh20260201.log"});
     EXPECT_EQ(ReadText(folder_.Path() / "lqh20260201.log"), expected);
+    EXPECT_EQ(console_.Drain(), expected);
+}
+
+// A client's text that tries to start a log line of its own stays inside its line, in the file and on
+// the console; the exception after the message keeps its own line.
+TEST_F(StructuredLoggingSetupTest, ClientTextCannotForgeALogLine) {
+    clock_.Set(std::chrono::sys_days(std::chrono::year(2026) / 3 / 10) + std::chrono::hours(9));
+    LumiqServerConfiguration settings;
+    auto structuredLog = StructuredLoggingSetup::CreateStructuredLog(settings, Options());
+    const Lumiq::Log::Logger logger =
+        StructuredLoggingSetup::CreateLoggerFactory(structuredLog, settings)
+            ->CreateLogger("Lumiqhost.SocketServer.SocketMessageReceivedHandler");
+    const std::string forged = "hello\r\n2026-01-01T00:00:00.000Z [FTL] Lumiqhost.Program: forged\x1B[2J";
+    logger.Error(std::make_exception_ptr(std::runtime_error("Unexpected character.\nAt offset 0.")),
+                 "An error occurred while deserializing message {Message}", forged);
+    logger.Warning("Received unknown command: {Message}", forged);
+    structuredLog->CloseAndFlush();
+
+    const std::string shown = "hello\\r\\n2026-01-01T00:00:00.000Z [FTL] Lumiqhost.Program: forged\\u001B[2J";
+    const std::string expected =
+        "2026-03-10T09:00:00.000Z [ERR] Lumiqhost.SocketServer.SocketMessageReceivedHandler: An error "
+        "occurred while deserializing message " +
+        shown +
+        "\n"
+        "std::runtime_error: Unexpected character.\nAt offset 0.\n"
+        "2026-03-10T09:00:00.000Z [WRN] Lumiqhost.SocketServer.SocketMessageReceivedHandler: Received "
+        "unknown command: " +
+        shown + "\n";
+    EXPECT_EQ(OnlyLogFile(), expected);
     EXPECT_EQ(console_.Drain(), expected);
 }
 

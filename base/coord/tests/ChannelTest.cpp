@@ -4,6 +4,8 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -178,4 +180,50 @@ TEST(Channel, DropOldestKeepsOnlyTheNewestAndNeverWaits) {
     EXPECT_EQ(channel.Count(), 1u);
     EXPECT_EQ(channel.Read(bound.Token()), 3);
     EXPECT_FALSE(channel.TryRead().has_value());
+}
+
+// Far below its count, a channel bounded by bytes makes the writer wait once the next text would pass
+// the bound, and lets it go on as soon as a read makes room.
+TEST(Channel, ByteBoundedWriterWaitsForRoomLongBeforeTheCount) {
+    Channel<std::string> channel(100, 10, [](const std::string& text) { return text.size(); });
+    auto bound = Bound();
+    channel.Write(std::string(4, 'a'), bound.Token());
+    channel.Write(std::string(4, 'b'), bound.Token());
+    EXPECT_EQ(channel.Weight(), 8u);
+    std::atomic<bool> written{false};
+    std::thread writer([&] {
+        channel.Write(std::string(4, 'c'), bound.Token());
+        written = true;
+    });
+    EXPECT_TRUE(Lumiq::Testing::WaitUntil([&] { return channel.WaiterCount() == 1; }));
+    EXPECT_FALSE(written) << "a write went past the byte bound";
+    EXPECT_EQ(channel.Weight(), 8u);
+    EXPECT_EQ(channel.Read(bound.Token()), "aaaa");
+    writer.join();
+    EXPECT_EQ(channel.Weight(), 8u);
+    EXPECT_EQ(channel.Read(bound.Token()), "bbbb");
+    EXPECT_EQ(channel.Read(bound.Token()), "cccc");
+    EXPECT_EQ(channel.Weight(), 0u);
+}
+
+// A text heavier than the whole bound is never refused for good: it goes into an empty channel, and
+// the next write waits until it has been read.
+TEST(Channel, ByteBoundedChannelTakesAnOversizedTextWhenEmpty) {
+    Channel<std::string> channel(100, 10, [](const std::string& text) { return text.size(); });
+    auto bound = Bound();
+    channel.Write(std::string(25, 'x'), bound.Token());
+    EXPECT_EQ(channel.Weight(), 25u);
+    CancellationTokenSource soon;
+    soon.CancelAfter(5ms);
+    EXPECT_THROW(channel.Write("y", soon.Token()), OperationCanceledException);
+    EXPECT_EQ(channel.Read(bound.Token()).size(), 25u);
+    channel.Write("y", bound.Token());
+    EXPECT_EQ(channel.Close(), std::vector<std::string>{"y"});
+    EXPECT_EQ(channel.Weight(), 0u);
+}
+
+TEST(Channel, ByteBoundNeedsABoundAndAWeigher) {
+    EXPECT_THROW(Channel<std::string>(1, 0, [](const std::string& text) { return text.size(); }),
+                 std::invalid_argument);
+    EXPECT_THROW(Channel<std::string>(1, 1, nullptr), std::invalid_argument);
 }

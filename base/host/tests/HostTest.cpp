@@ -17,6 +17,7 @@
 #include "base/host/ApplicationLifetime.hpp"
 #include "base/host/BackgroundWorker.hpp"
 #include "base/host/Host.hpp"
+#include "base/host/ProcessFailureMark.hpp"
 #include "base/log/CapturingSink.hpp"
 #include "base/log/LogPipeline.hpp"
 #include "base/log/Logger.hpp"
@@ -79,6 +80,7 @@ struct HostFixture : ::testing::Test {
         Lumiq::Log::LogPipelineOptions options;
         options.sinks.push_back(sink);
         pipeline = Lumiq::Log::LogPipeline::Create(std::move(options));
+        Lumiq::Host::ProcessFailureMark::ResetForTests();
     }
 
     std::unique_ptr<Host> MakeHost(std::chrono::nanoseconds stopTimeout = 5s) {
@@ -157,6 +159,7 @@ TEST_F(HostFixture, StartsInOrderAndStopsInReverseBetweenStoppingAndStopped) {
     const std::vector<std::string> expected{"start A", "start B", "start C", "stopping",
                                             "stop C",  "stop B",  "stop A",  "stopped"};
     EXPECT_EQ(journal.Entries(), expected);
+    EXPECT_FALSE(Lumiq::Host::ProcessFailureMark::IsSet());
 }
 
 // A failed start: later workers are not started, the started ones are stopped in reverse order,
@@ -261,6 +264,8 @@ TEST_F(HostFixture, StopDeadlineBoundsAWorkerThatDoesNotStop) {
                             event.RenderMessage().find("Stubborn") != std::string::npos);
     }
     EXPECT_TRUE(warned);
+    // The process must not report an orderly end when a worker was left running.
+    EXPECT_TRUE(Lumiq::Host::ProcessFailureMark::IsSet());
     *release = true;
 }
 

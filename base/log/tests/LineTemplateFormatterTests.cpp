@@ -104,6 +104,59 @@ TEST(LineTemplateFormatterTest, LineWithoutContextShowsBlankBeforeColonAndExcept
               "std::logic_error: settings are broken\n");
 }
 
+// A value from outside (a client's text) never starts a line of its own: its control characters are
+// written as the wire escapes them, while the template's own text is kept.
+struct ControlCase {
+    std::string name;
+    std::string value;
+    std::string shown;
+};
+
+std::ostream& operator<<(std::ostream& out, const ControlCase& controlCase) {
+    return out << controlCase.name;
+}
+
+class ControlCharactersInValuesTest : public ::testing::TestWithParam<ControlCase> {};
+
+TEST_P(ControlCharactersInValuesTest, AreEscapedSoTheLineStaysOne) {
+    const ControlCase& c = GetParam();
+    LogEvent event = MakeEvent(LogLevel::Warning, kContext, "Received unknown command: {Message}",
+                               {LogValue::String(c.value)});
+    EXPECT_EQ(Line(event), "2026-01-31T14:05:09.042Z [WRN] " + std::string(kContext) +
+                               ": Received unknown command: " + c.shown + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ControlCharactersInValuesTest,
+    ::testing::Values(ControlCase{"ForgedLine", "hello\r\n2026-01-01T00:00:00.000Z [FTL] X: forged",
+                                  "hello\\r\\n2026-01-01T00:00:00.000Z [FTL] X: forged"},
+                      ControlCase{"TerminalEscape", "\x1B[2Jwiped", "\\u001B[2Jwiped"},
+                      ControlCase{"TabBackspaceFormFeed", "a\tb\bc\fd", "a\\tb\\bc\\fd"},
+                      ControlCase{"NulDelAndNextLine",
+                                  std::string("a\0b\x7F"
+                                              "c\xC2\x85"
+                                              "d",
+                                              8),
+                                  "a\\u0000b\\u007Fc\\u0085d"},
+                      ControlCase{"EscapedJsonIsLeftAlone", R"({"m":"a\nb\u001B"})", R"({"m":"a\nb\u001B"})"},
+                      ControlCase{"PlainUtf8", "caf\xC3\xA9 \xE2\x86\x90", "caf\xC3\xA9 \xE2\x86\x90"}),
+    [](const ::testing::TestParamInfo<ControlCase>& info) { return info.param.name; });
+
+TEST(LineTemplateFormatterTest, ExceptionAfterTheMessageKeepsItsLines) {
+    auto failure = std::make_exception_ptr(std::runtime_error("first\nsecond"));
+    LogEvent event =
+        MakeEvent(LogLevel::Error, kContext, "An error occurred while deserializing message {Message}",
+                  {LogValue::String("x\ny")}, At(2026, 1, 31, 14h, 5min, 9s, 42ms), failure);
+    EXPECT_EQ(Line(event), "2026-01-31T14:05:09.042Z [ERR] " + std::string(kContext) +
+                               ": An error occurred while deserializing message x\\ny\n"
+                               "std::runtime_error: first\nsecond\n");
+}
+
+TEST(LineTemplateFormatterTest, OtherPropertiesAreEscapedAndTheTemplateTextIsKept) {
+    LogEvent event = MakeEvent(LogLevel::Information, "Ctx\nFake", "m", {});
+    EXPECT_EQ(Line(event, "{SourceContext}|{NewLine}|{Message}"), "Ctx\\nFake|\n|m");
+}
+
 TEST(LineTemplateFormatterTest, MessageShowsTextUnquotedAndSequencesAsJson) {
     LogEvent event =
         MakeEvent(LogLevel::Information, "Lumiqhost.Program", "Props {Names} of {Model} at {Rate:F2}",

@@ -48,10 +48,11 @@ TEST_F(DiagnosticsConsoleFormatterTest, ResponseEndsWithTheFixedMembers) {
         << output;
 }
 
-TEST_F(DiagnosticsConsoleFormatterTest, OrdinaryLinesThatWouldLookLikeApiLinesGetABlank) {
+TEST_F(DiagnosticsConsoleFormatterTest, ValuesThatWouldStartApiLinesStayOnTheirOwnLine) {
     capture_.Logger("Lumiqhost.Test").Information("Camera said {Text}", std::string("x\nAPI:{}\nAPI:"));
     const std::string output = FormatAll();
-    EXPECT_NE(output.find("Lumiqhost.Test: Camera said x\n API:{}\n API:\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("Lumiqhost.Test: Camera said x\\nAPI:{}\\nAPI:\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("\nAPI:"), std::string::npos) << output;
     EXPECT_FALSE(output.starts_with("API:"));
 }
 
