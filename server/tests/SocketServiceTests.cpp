@@ -118,6 +118,32 @@ class PortHolder {
     std::uint16_t port_ = 0;
 };
 
+// The start returns once the server listens: the port takes a connection at once, without a retry.
+TEST(SocketServiceStartTest, StartReturnsOnceThePortTakesConnections) {
+    SocketServerHarness harness;
+    harness.StartWithoutWaiting(EchoBackFactory());
+
+    EXPECT_TRUE(harness.HasLogLine("Starting socket server at port 0"));
+    ASSERT_TRUE(harness.Service()->Listening().IsCompleted());
+    FrameClient client(harness.Service()->Listening().Wait(Lumiq::Coord::CancellationToken::None()),
+                       std::chrono::milliseconds(0));
+    client.SendFrame("first");
+    EXPECT_EQ(client.ReadFrameText(), "first");
+}
+
+// A taken port fails the start-up before the start returns: the error is logged and the stop requested.
+TEST(SocketServiceStartTest, PortInUseIsReportedBeforeTheStartReturns) {
+    PortHolder taken;
+    SocketServerHarness harness;
+    harness.Configuration().SetPort(taken.Port());
+    harness.StartWithoutWaiting(EchoBackFactory());
+
+    EXPECT_TRUE(harness.HasLogLine("SocketException occurred while starting the socket server."));
+    EXPECT_TRUE(harness.Lifetime()->StopRequested().IsCancellationRequested());
+    EXPECT_TRUE(harness.Service()->Listening().IsCompleted());
+    EXPECT_TRUE(harness.Stop());
+}
+
 TEST(SocketServiceStartTest, PortInUseLogsTheSocketErrorAndStopsTheApplication) {
     PortHolder taken;
     SocketServerHarness harness;

@@ -40,7 +40,14 @@ DiagnosticsInitializer::DiagnosticsInitializer(
     std::sort(methodNames_.begin(), methodNames_.end());
 }
 
+void DiagnosticsInitializer::EmitStartLine() {
+    if (!startLineWritten_.exchange(true)) {
+        logger_.Information("Initializing application in diagnostics mode...");
+    }
+}
+
 bool DiagnosticsInitializer::InitializeAsync(const Lumiq::Coord::CancellationToken& token) {
+    EmitStartLine();
     EmitEarlyStartupLinesAsync(token);
     if (!InitializeSdkAndEnumerateCamerasAsync(token)) {
         return false;
@@ -52,7 +59,6 @@ bool DiagnosticsInitializer::InitializeAsync(const Lumiq::Coord::CancellationTok
 }
 
 void DiagnosticsInitializer::EmitEarlyStartupLinesAsync(const Lumiq::Coord::CancellationToken& token) {
-    logger_.Information("Initializing application in diagnostics mode...");
     const auto buildInfo =
         Features::Meta::GetBuildInfoDiagnosticsHandler::BuildInfo(*gitVersion_, *versionResolver_, token);
     logger_.Information("Build info: {BuildInfo:l}",
