@@ -97,8 +97,7 @@ void DiagnosticsInitializer::AutoOpenFirstCameraAsync(const Lumiq::Coord::Cancel
         return;
     }
     const auto camera = (*list)[0];
-    logger_.Information("Auto-opening camera session at index 0: {Model}",
-                        camera->CameraDescription().value_or(""));
+    logger_.Information("Auto-opening camera session at index 0: {Model}", camera->CameraDescription());
     try {
         const auto opened = session_->OpenCameraAsync(eventHandlers_, camera, token);
         if (opened.IsFailure()) {
