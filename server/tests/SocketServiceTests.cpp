@@ -131,28 +131,18 @@ TEST(SocketServiceStartTest, StartReturnsOnceThePortTakesConnections) {
     EXPECT_EQ(client.ReadFrameText(), "first");
 }
 
-// A taken port fails the start-up before the start returns: the error is logged and the stop requested.
-TEST(SocketServiceStartTest, PortInUseIsReportedBeforeTheStartReturns) {
-    PortHolder taken;
-    SocketServerHarness harness;
-    harness.Configuration().SetPort(taken.Port());
-    harness.StartWithoutWaiting(EchoBackFactory());
-
-    EXPECT_TRUE(harness.HasLogLine("SocketException occurred while starting the socket server."));
-    EXPECT_TRUE(harness.Lifetime()->StopRequested().IsCancellationRequested());
-    EXPECT_TRUE(harness.Service()->Listening().IsCompleted());
-    EXPECT_TRUE(harness.Stop());
-}
-
+// Listening is part of the start-up, so a taken port has failed it, logged and asked for the stop by the
+// time the start returns.
 TEST(SocketServiceStartTest, PortInUseLogsTheSocketErrorAndStopsTheApplication) {
     PortHolder taken;
     SocketServerHarness harness;
     harness.Configuration().SetPort(taken.Port());
     harness.StartWithoutWaiting(EchoBackFactory());
 
-    EXPECT_TRUE(harness.WaitForLogLine("SocketException occurred while starting the socket server."));
+    EXPECT_TRUE(harness.HasLogLine("SocketException occurred while starting the socket server."));
     EXPECT_TRUE(harness.HasLogLine("Address already in use"));
-    EXPECT_TRUE(harness.Lifetime()->StopRequested().WaitFor(std::chrono::seconds(10)));
+    EXPECT_TRUE(harness.Lifetime()->StopRequested().IsCancellationRequested());
+    EXPECT_TRUE(harness.Service()->Listening().IsCompleted());
     EXPECT_TRUE(ProcessFailureMark::IsSet());
     EXPECT_TRUE(harness.Stop());
 }
