@@ -118,6 +118,21 @@ class PortHolder {
     std::uint16_t port_ = 0;
 };
 
+TEST(SocketServiceStartTest, PortInUseLogsTheSocketErrorAndStopsTheApplication) {
+    PortHolder taken;
+    SocketServerHarness harness;
+    harness.Configuration().SetPort(taken.Port());
+    harness.StartWithoutWaiting(EchoBackFactory());
+
+    // Listening is part of the start-up: when the start returns it has failed, logged and asked for the stop.
+    EXPECT_TRUE(harness.HasLogLine("SocketException occurred while starting the socket server."));
+    EXPECT_TRUE(harness.HasLogLine("Address already in use"));
+    EXPECT_TRUE(harness.Lifetime()->StopRequested().IsCancellationRequested());
+    EXPECT_TRUE(harness.Service()->Listening().IsCompleted());
+    EXPECT_TRUE(ProcessFailureMark::IsSet());
+    EXPECT_TRUE(harness.Stop());
+}
+
 // The start returns once the server listens: the port takes a connection at once, without a retry.
 TEST(SocketServiceStartTest, StartReturnsOnceThePortTakesConnections) {
     SocketServerHarness harness;
@@ -129,22 +144,6 @@ TEST(SocketServiceStartTest, StartReturnsOnceThePortTakesConnections) {
                        std::chrono::milliseconds(0));
     client.SendFrame("first");
     EXPECT_EQ(client.ReadFrameText(), "first");
-}
-
-// Listening is part of the start-up, so a taken port has failed it, logged and asked for the stop by the
-// time the start returns.
-TEST(SocketServiceStartTest, PortInUseLogsTheSocketErrorAndStopsTheApplication) {
-    PortHolder taken;
-    SocketServerHarness harness;
-    harness.Configuration().SetPort(taken.Port());
-    harness.StartWithoutWaiting(EchoBackFactory());
-
-    EXPECT_TRUE(harness.HasLogLine("SocketException occurred while starting the socket server."));
-    EXPECT_TRUE(harness.HasLogLine("Address already in use"));
-    EXPECT_TRUE(harness.Lifetime()->StopRequested().IsCancellationRequested());
-    EXPECT_TRUE(harness.Service()->Listening().IsCompleted());
-    EXPECT_TRUE(ProcessFailureMark::IsSet());
-    EXPECT_TRUE(harness.Stop());
 }
 
 }  // namespace
