@@ -214,8 +214,8 @@ TEST_F(LumiqhostConsoleTest, SocketServerListensBeforeTheConsoleStartsInEveryRun
         EXPECT_LT(socketLine, consoleLine);
         EXPECT_LT(consoleLine, process->Lines().size());
         if (client) {
-            client->SendFrame(
-                R"({"Type":"CommandRequest","ClientId":"rig","ClientSeqId":1,"Cmd":"quit_cmd","CmdReqData":""})");
+            client->SendFrame(R"({"Type":"CommandRequest","ClientId":"rig","ClientSeqId":1,)"
+                              R"("Cmd":"quit_cmd","CmdReqData":""})");
             const std::string quit = client->ReadFrameText(std::chrono::seconds(10));
             EXPECT_NE(quit.find(R"("CmdResult":"Ok")"), std::string::npos) << quit;
         } else {
