@@ -22,6 +22,12 @@ void BackgroundWorker::StartAsync(const CancellationToken& token) {
     if (started_.exchange(true)) {
         throw std::logic_error("The worker " + name_ + " was already started");
     }
+    try {
+        StartUp();
+    } catch (...) {
+        executeTask_.TrySetException(std::current_exception());
+        throw;
+    }
     std::thread([self] { self->RunBody(); }).detach();
 }
 

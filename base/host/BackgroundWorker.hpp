@@ -13,8 +13,14 @@
 namespace Lumiq::Host {
 
 // A hosted worker whose body, ExecuteAsync, runs on a thread of its own, named after the worker (the
-// body may rename it). StartAsync starts the thread and returns at once; StopAsync cancels the
-// body's stop token and waits, within its own token, for the body to end.
+// body may rename it). StartAsync runs the worker's start-up step, StartUp, on the calling thread, then
+// starts the body's thread and returns; so the host starts the next worker only once this one's
+// start-up has ended. StopAsync cancels the body's stop token and waits, within its own token, for the
+// body to end.
+//
+// StartUp is what the worker does before its first wait (a start line, binding a listener); it never
+// waits. What it throws fails the start: StartAsync rethrows it, the body never runs and ExecuteTask()
+// holds the failure.
 //
 // Must be owned by a std::shared_ptr: the thread keeps the worker alive until the body has ended,
 // so a body that outlives the host's stop deadline never runs on a destroyed object. A body that
@@ -37,7 +43,9 @@ class BackgroundWorker : public IHostedService, public std::enable_shared_from_t
     bool IsRunning() const { return started_.load() && !executeTask_.IsCompleted(); }
 
   protected:
-    // The worker's body, on its own thread. stoppingToken is cancelled by StopAsync.
+    // The worker's start-up step, on the thread that calls StartAsync; nothing by default.
+    virtual void StartUp() {}
+    // The worker's body, on its own thread, after StartUp. stoppingToken is cancelled by StopAsync.
     virtual void ExecuteAsync(const Lumiq::Coord::CancellationToken& stoppingToken) = 0;
 
   private:

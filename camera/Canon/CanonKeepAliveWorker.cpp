@@ -26,15 +26,21 @@ CanonKeepAliveWorker::CanonKeepAliveWorker(
       logger_(loggerFactory.CreateLogger(kSourceContext)),
       cameraTimeout_(cameraTimeout) {}
 
-void CanonKeepAliveWorker::ExecuteAsync(const CancellationToken& stoppingToken) {
-    const std::int32_t intervalSeconds = configuration_->CameraKeepAliveIntervalSeconds();
-    if (intervalSeconds <= 0) {
+void CanonKeepAliveWorker::StartUp() {
+    intervalSeconds_ = configuration_->CameraKeepAliveIntervalSeconds();
+    if (intervalSeconds_ <= 0) {
         logger_.Information("Camera keep-alive is disabled (CameraKeepAliveIntervalSeconds=0).");
         return;
     }
     logger_.Information("Camera keep-alive enabled, interval {IntervalSeconds}s.",
-                        static_cast<double>(intervalSeconds));
-    const std::chrono::seconds interval(intervalSeconds);
+                        static_cast<double>(intervalSeconds_));
+}
+
+void CanonKeepAliveWorker::ExecuteAsync(const CancellationToken& stoppingToken) {
+    if (intervalSeconds_ <= 0) {
+        return;
+    }
+    const std::chrono::seconds interval(intervalSeconds_);
     while (!stoppingToken.IsCancellationRequested()) {
         try {
             if (stoppingToken.WaitFor(interval)) {

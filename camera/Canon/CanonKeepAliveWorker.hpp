@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 
 #include "base/host/BackgroundWorker.hpp"
@@ -18,8 +19,9 @@ namespace Lumiqhost::Canon {
 // invalidated and is Opened to extend its shut-down timer, one at a time, each bounded by the
 // per-camera limit. The first walk comes one interval after start. A failed or timed-out camera is
 // logged and the next one follows; a timed-out command stays queued and may still run. The stop token
-// ends the walk before the next camera. Its own thread ("CanonKeepAliveWorker"); must be owned by a
-// std::shared_ptr (BackgroundWorker).
+// ends the walk before the next camera. Reading the interval and its start line are the start-up step,
+// on the thread that starts the worker; the rest runs on its own thread ("CanonKeepAliveWorker"). Must
+// be owned by a std::shared_ptr (BackgroundWorker).
 class CanonKeepAliveWorker final : public Lumiq::Host::BackgroundWorker {
   public:
     static constexpr const char* kSourceContext = "Lumiqhost.Canon.CanonKeepAliveWorker";
@@ -33,6 +35,7 @@ class CanonKeepAliveWorker final : public Lumiq::Host::BackgroundWorker {
                          std::chrono::milliseconds cameraTimeout = kDefaultCameraTimeout);
 
   protected:
+    void StartUp() override;
     void ExecuteAsync(const Lumiq::Coord::CancellationToken& stoppingToken) override;
 
   private:
@@ -45,6 +48,8 @@ class CanonKeepAliveWorker final : public Lumiq::Host::BackgroundWorker {
     const std::shared_ptr<const Configuration::ILumiqServerConfiguration> configuration_;
     const Lumiq::Log::Logger logger_;
     const std::chrono::milliseconds cameraTimeout_;
+    // Read by the start-up step, before the worker's thread starts; only read after that.
+    std::int32_t intervalSeconds_ = 0;
 };
 
 }  // namespace Lumiqhost::Canon

@@ -27,14 +27,14 @@ std::shared_ptr<const NotificationsCmdResponse> NotificationsCmdHandler::HandleA
     const std::string clientId = request.ClientId().value_or(std::string());
     auto supported = std::make_shared<const std::vector<NotificationType>>(
         std::vector<NotificationType>{NotificationType::CameraRemoved});
-    const bool known = subscriptions_ && subscriptions_->SetEnabled(clientId, request.Enabled());
+    const bool known = subscriptions_ && subscriptions_->SetEnabled(request.ClientId(), request.Enabled());
     if (!known) {
         return std::make_shared<const NotificationsCmdResponse>(NotificationsCmdResponse::Fields{
             request.ClientId(), request.ClientSeqId(), CmdResultType::Error,
             "No connected client is using identifier '" + clientId + "'.", false, std::move(supported)});
     }
     Logger().Information("Notifications {State} for client {ClientId}.",
-                         request.Enabled() ? "enabled" : "disabled", clientId);
+                         request.Enabled() ? "enabled" : "disabled", request.ClientId());
     return std::make_shared<const NotificationsCmdResponse>(
         NotificationsCmdResponse::Fields{request.ClientId(), request.ClientSeqId(), CmdResultType::Ok,
                                          std::string(), request.Enabled(), std::move(supported)});

@@ -23,7 +23,7 @@ std::shared_ptr<const StopCmdResponse> StopCmdHandler::HandleValidatedAsync(
     const StopCmdRequest& request, const Infrastructure::Command::Validation::Context::SdkContext&,
     const Lumiq::Coord::CancellationToken& token) {
     Logger().Trace("Handling StopCmdRequest for ClientId: {ClientId}, ClientSeqId: {ClientSeqId}",
-                   request.ClientId().value_or(std::string()), request.ClientSeqId());
+                   request.ClientId(), request.ClientSeqId());
     const auto result = shutdown_->TerminateAsync(Canon::CanonSdkShutdownTrigger::StopCommand, token);
     if (!result.IsSuccess()) {
         return CreateDefaultResponse(request, result.Message());

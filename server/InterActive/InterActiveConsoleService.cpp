@@ -38,8 +38,11 @@ InterActiveConsoleService::InterActiveConsoleService(PartsResolver resolveParts,
       inputFd_(inputFd),
       logger_(loggers.CreateLogger(kSourceContext)) {}
 
-void InterActiveConsoleService::ExecuteAsync(const Lumiq::Coord::CancellationToken& stoppingToken) {
+void InterActiveConsoleService::StartUp() {
     logger_.Information("Starting Interactive Console...");
+}
+
+void InterActiveConsoleService::ExecuteAsync(const Lumiq::Coord::CancellationToken& stoppingToken) {
     const Parts parts = resolveParts_();
     if (!parts.Executor || !parts.Reader) {
         throw std::logic_error("The interactive console needs its command executor and console reader.");

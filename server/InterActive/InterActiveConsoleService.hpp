@@ -25,7 +25,8 @@ namespace Lumiqhost::InterActive {
 // "Standard input closed; interactive console stopped." and stops nothing else: the host and the socket
 // server go on. A failing read of the input ends the worker with that failure.
 //
-// Threads: the body runs on the worker's own thread; the descriptor is not owned and not changed.
+// Threads: the start line is the start-up step, on the thread that starts the worker; the body runs on
+// the worker's own thread. The descriptor is not owned and not changed.
 class InterActiveConsoleService final : public Lumiq::Host::BackgroundWorker {
   public:
     static constexpr const char* kSourceContext = "Lumiqhost.InterActive.InterActiveConsoleService";
@@ -41,6 +42,7 @@ class InterActiveConsoleService final : public Lumiq::Host::BackgroundWorker {
                               const Lumiq::Log::LoggerFactory& loggers);
 
   protected:
+    void StartUp() override;
     void ExecuteAsync(const Lumiq::Coord::CancellationToken& stoppingToken) override;
 
   private:

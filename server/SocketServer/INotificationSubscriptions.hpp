@@ -1,6 +1,7 @@
 #pragma once
 
-#include <string_view>
+#include <optional>
+#include <string>
 
 namespace Lumiqhost::SocketServer {
 
@@ -13,7 +14,8 @@ class INotificationSubscriptions {
     virtual ~INotificationSubscriptions() = default;
 
     // True when at least one live connection carries `clientId`; every such connection is switched.
-    virtual bool SetEnabled(std::string_view clientId, bool enabled) = 0;
+    // A missing `clientId` matches no connection.
+    virtual bool SetEnabled(const std::optional<std::string>& clientId, bool enabled) = 0;
 };
 
 }  // namespace Lumiqhost::SocketServer

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <string_view>
+#include <optional>
+#include <string>
 
 #include "base/coord/CancellationToken.hpp"
 #include "camera/SocketServer/ISocketNotificationSink.hpp"
@@ -18,7 +19,7 @@ class NullSocketNotificationSink final : public ISocketNotificationSink, public 
                    const Lumiq::Coord::CancellationToken&) override {
         return false;
     }
-    bool SetEnabled(std::string_view, bool) override { return false; }
+    bool SetEnabled(const std::optional<std::string>&, bool) override { return false; }
 };
 
 }  // namespace Lumiqhost::SocketServer

@@ -75,10 +75,10 @@ bool SocketNotificationSink::SendToConnectionAsync(INotificationConnection& conn
     }
 }
 
-bool SocketNotificationSink::SetEnabled(std::string_view clientId, bool enabled) {
+bool SocketNotificationSink::SetEnabled(const std::optional<std::string>& clientId, bool enabled) {
     bool matched = false;
     for (const std::shared_ptr<INotificationConnection>& connection : Connections()) {
-        if (connection->ClientId() == clientId) {
+        if (clientId && connection->ClientId() == *clientId) {
             connection->SetNotificationsEnabled(enabled);
             matched = true;
         }
@@ -86,7 +86,7 @@ bool SocketNotificationSink::SetEnabled(std::string_view clientId, bool enabled)
     if (!matched) {
         logger_.Warning(
             "Cannot change notification subscription: no connected client is using identifier {ClientId}.",
-            std::string(clientId));
+            clientId);
     }
     return matched;
 }

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "base/coord/CancellationToken.hpp"
@@ -41,7 +41,7 @@ class SocketNotificationSink final : public ISocketNotificationSink, public INot
 
     bool SendAsync(const LumiqServerApi::Abstraction::Notification::NotificationBase& notification,
                    const Lumiq::Coord::CancellationToken& token) override;
-    bool SetEnabled(std::string_view clientId, bool enabled) override;
+    bool SetEnabled(const std::optional<std::string>& clientId, bool enabled) override;
 
     // A connection registered twice is kept once.
     void Register(std::shared_ptr<INotificationConnection> connection);

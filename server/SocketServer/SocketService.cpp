@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <climits>
 #include <exception>
-#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -70,32 +69,30 @@ SocketService::SocketService(HandlerFactory handlerFactory,
       port_(configuration.Port()),
       logger_(loggerFactory.CreateLogger(kSourceContext)) {}
 
-void SocketService::ExecuteAsync(const CancellationToken& stoppingToken) {
+void SocketService::StartUp() {
     logger_.Information("Starting socket server at port {Port}", port_);
+    try {
+        listener_.emplace(port_);
+        listener_->Start(INT_MAX);
+        listening_.TrySetResult(listener_->LocalPort());
+    } catch (...) {
+        listener_.reset();
+        StopOnFailure(std::current_exception());
+    }
+}
+
+void SocketService::ExecuteAsync(const CancellationToken& stoppingToken) {
+    if (!listener_) {
+        return;  // listening failed, and the start-up said so
+    }
     Completion<void> lastConnection;
     lastConnection.TrySetResult();
-    std::optional<TcpListener> listener;
     try {
-        listener.emplace(port_);
-        AcceptLoopAsync(*listener, stoppingToken, lastConnection);
+        AcceptLoopAsync(*listener_, stoppingToken, lastConnection);
     } catch (const OperationCanceledException&) {
         logger_.Debug("Socket server stopped by cancellation request.");
-        listening_.TrySetCanceled(stoppingToken);
-    } catch (const SocketException&) {
-        const std::exception_ptr failure = std::current_exception();
-        logger_.Error(failure, "SocketException occurred while starting the socket server. {Exception}",
-                      ExceptionText::Describe(failure));
-        listening_.TrySetException(failure);
-        ProcessFailureMark::Set();
-        applicationLifetime_->StopApplication();
     } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        logger_.Error(failure,
-                      "An error occurred while on the socket server. Stopping application. {Exception}",
-                      ExceptionText::Describe(failure));
-        listening_.TrySetException(failure);
-        ProcessFailureMark::Set();
-        applicationLifetime_->StopApplication();
+        StopOnFailure(std::current_exception());
     }
     if (!lastConnection.IsCompleted()) {
         logger_.Trace(
@@ -104,13 +101,27 @@ void SocketService::ExecuteAsync(const CancellationToken& stoppingToken) {
             "ignored.");
         WaitIgnoringOutcome(lastConnection);
     }
-    listener.reset();
+    listener_.reset();
+}
+
+void SocketService::StopOnFailure(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SocketException&) {
+        logger_.Error(failure, "SocketException occurred while starting the socket server. {Exception}",
+                      ExceptionText::Describe(failure));
+    } catch (...) {
+        logger_.Error(failure,
+                      "An error occurred while on the socket server. Stopping application. {Exception}",
+                      ExceptionText::Describe(failure));
+    }
+    listening_.TrySetException(failure);
+    ProcessFailureMark::Set();
+    applicationLifetime_->StopApplication();
 }
 
 void SocketService::AcceptLoopAsync(TcpListener& listener, const CancellationToken& stoppingToken,
                                     Completion<void>& lastConnection) {
-    listener.Start(INT_MAX);
-    listening_.TrySetResult(listener.LocalPort());
     while (!stoppingToken.IsCancellationRequested()) {
         logger_.Trace("Waiting for a connection...");
         std::shared_ptr<SocketConnection> client;

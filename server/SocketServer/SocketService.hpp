@@ -3,8 +3,10 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "base/coord/CancellationToken.hpp"
 #include "base/coord/Completion.hpp"
@@ -26,7 +28,9 @@ namespace Lumiqhost::SocketServer {
 // For the admitted client a connection thread reads the stream, cuts it into messages at 0x1E and
 // hands each to the connection's handler (made by the factory), which answers on the same stream.
 //
-// Threads: the worker's body is the accept loop; each admitted connection gets a thread of its own
+// Threads: the start-up step, on the thread that starts the worker, logs the start line, binds and
+// listens, so the host starts the next worker only once the port takes connections. The worker's
+// body is the accept loop; each admitted connection gets a thread of its own
 // (named "SocketConnection") and its handler a processing thread. Every wait takes the stopping
 // token. At stop the body waits for the last connection to end (its handler disposed, its socket
 // closed) before it closes the listener.
@@ -62,9 +66,13 @@ class SocketService final : public Lumiq::Host::BackgroundWorker {
     Lumiq::Coord::Completion<std::uint16_t> Listening() const { return listening_; }
 
   protected:
+    void StartUp() override;
     void ExecuteAsync(const Lumiq::Coord::CancellationToken& stoppingToken) override;
 
   private:
+    // Logs the failure (a SocketException as the failed start), marks the process as failed and asks
+    // the application to stop.
+    void StopOnFailure(const std::exception_ptr& failure);
     void AcceptLoopAsync(TcpListener& listener, const Lumiq::Coord::CancellationToken& stoppingToken,
                          Lumiq::Coord::Completion<void>& lastConnection);
     // Throws std::system_error when the connection's thread cannot be started; the client is then
@@ -86,6 +94,9 @@ class SocketService final : public Lumiq::Host::BackgroundWorker {
     // The single-client lock: only ever tried, never waited for.
     Lumiq::Coord::FifoLock clientLock_;
     Lumiq::Coord::Completion<std::uint16_t> listening_;
+    // Opened by the start-up step before the body's thread starts, then used by that thread alone;
+    // empty when listening failed.
+    std::optional<TcpListener> listener_;
 };
 
 }  // namespace Lumiqhost::SocketServer

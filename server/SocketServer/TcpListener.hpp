@@ -10,8 +10,8 @@
 namespace Lumiqhost::SocketServer {
 
 // A TCP listener on the IPv4 loopback address 127.0.0.1 only, with SO_REUSEADDR. Port 0 binds a
-// free port (LocalPort tells which). Used by the socket server's accept thread alone; Stop may
-// also be called from the destructor.
+// free port (LocalPort tells which). Started by the thread that starts the socket server, then used
+// by its accept thread alone; Stop may also be called from the destructor.
 //
 // AcceptAsync waits with a token (poll on the listening socket and on an eventfd the token's
 // callback wakes); a cancellation throws OperationCanceledException. Socket errors, including a

@@ -11,10 +11,13 @@
 #include "protocol/common/Camera.hpp"
 #include "sdk/Canon/EdsdkRunState.hpp"
 #include "server/Command/InfoCmdHandler.hpp"
+#include "server/Command/NotificationsCmdHandler.hpp"
 #include "server/Command/OpenCmdHandler.hpp"
 #include "server/Command/RescanCmdHandler.hpp"
 #include "server/Command/StartCmdHandler.hpp"
+#include "server/Command/StopCmdHandler.hpp"
 #include "server/Infrastructure/Command/Validation/HandlerValidation.hpp"
+#include "server/SocketServer/SocketNotificationSink.hpp"
 
 namespace Lumiqhost::Command {
 namespace {
@@ -23,9 +26,11 @@ using Lumiq::Coord::CancellationToken;
 using LumiqServerApi::Abstraction::Enum::CameraStateType;
 using LumiqServerApi::Abstraction::Enum::CmdResultType;
 using LumiqServerApi::Request::InfoCmdRequest;
+using LumiqServerApi::Request::NotificationsCmdRequest;
 using LumiqServerApi::Request::OpenCmdRequest;
 using LumiqServerApi::Request::RescanCmdRequest;
 using LumiqServerApi::Request::StartCmdRequest;
+using LumiqServerApi::Request::StopCmdRequest;
 
 // An SDK start that answers `initResult` and, when `markRunning`, leaves the SDK running as a start cut
 // short by its time-out would; counts its calls.
@@ -195,6 +200,59 @@ TEST_F(CommandHandlerOutcomeTest, FailedOpenLeavesTheCameraDetected) {
     EXPECT_EQ(response->Message(), "not faked");
     EXPECT_EQ((*list)[0]->CameraState(), CameraStateType::Detected);
 }
+
+// A notifications_cmd without ClientId matches no connection; the Warning says the identifier is missing,
+// not empty.
+TEST_F(CommandHandlerOutcomeTest, NotificationsWithoutClientIdLogTheMissingIdentifierAsNull) {
+    NotificationsCmdHandler handler(
+        std::make_shared<SocketServer::SocketNotificationSink>(model_.log.Factory()),
+        Log(NotificationsCmdHandler::kSourceContext));
+    const auto response =
+        handler.HandleAsync(NotificationsCmdRequest({std::nullopt, 4, "", true}), CancellationToken::None());
+    EXPECT_EQ(response->CmdResult(), CmdResultType::Error);
+    EXPECT_EQ(response->Message(), "No connected client is using identifier ''.");
+    EXPECT_EQ(model_.log.CountOf(
+                  "Cannot change notification subscription: no connected client is using identifier null."),
+              1U)
+        << testing::PrintToString(model_.log.Messages());
+}
+
+// A shutdown with nothing to stop.
+class IdleShutdownSequence final : public Canon::ICanonSdkShutdownSequence {
+  public:
+    Canon::CanonOperationResult<> TerminateAsync(Canon::CanonSdkShutdownTrigger,
+                                                 const CancellationToken&) override {
+        return Canon::CanonOperationResult<>(true, "EDSDK is not initialized.", 0);
+    }
+};
+
+struct StopTraceCase {
+    const char* name;
+    std::optional<std::string> clientId;
+    const char* line;
+};
+
+class StopCmdTraceTest : public CommandHandlerOutcomeTest,
+                         public testing::WithParamInterface<StopTraceCase> {};
+
+// The Trace line names the request's ClientId as it came: a missing one as null, an empty one as nothing.
+TEST_P(StopCmdTraceTest, TheTraceLineNamesTheClientIdAsItCame) {
+    store_->SetSdkInitialized(true);
+    StopCmdHandler handler(std::make_shared<IdleShutdownSequence>(), validation_.Sdk,
+                           Log(StopCmdHandler::kSourceContext));
+    const auto response =
+        handler.HandleAsync(StopCmdRequest({GetParam().clientId, -7, ""}), CancellationToken::None());
+    EXPECT_EQ(response->CmdResult(), CmdResultType::Ok);
+    EXPECT_EQ(model_.log.CountOf(GetParam().line), 1U) << testing::PrintToString(model_.log.Messages());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ClientIds, StopCmdTraceTest,
+    testing::Values(
+        StopTraceCase{"Missing", std::nullopt, "Handling StopCmdRequest for ClientId: null, ClientSeqId: -7"},
+        StopTraceCase{"Empty", "", "Handling StopCmdRequest for ClientId: , ClientSeqId: -7"},
+        StopTraceCase{"Given", "rig", "Handling StopCmdRequest for ClientId: rig, ClientSeqId: -7"}),
+    [](const testing::TestParamInfo<StopTraceCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace Lumiqhost::Command

@@ -340,6 +340,18 @@ TEST(InterActiveResultTest, AnswersAreLoggedAndOkResultsPrinted) {
 
 // A command that throws, a cancellation that is not the console's stop and an over-long line each cost
 // only their own line.
+// The start line is the console's start-up: written before the start returns, while the console then
+// waits for its first line on a thread of its own.
+TEST(InterActiveLoopTest, TheStartLineIsWrittenBeforeTheStartReturns) {
+    InterActiveConsoleHarness console;
+    console.Start();
+    EXPECT_EQ(console.CountOf("Starting Interactive Console..."), 1U);
+    EXPECT_TRUE(console.Service()->IsRunning());
+    console.CloseInput();
+    ASSERT_TRUE(console.WaitForEnd());
+    EXPECT_EQ(console.CountOf("Starting Interactive Console..."), 1U);
+}
+
 TEST(InterActiveLoopTest, AFailedCommandOrAnOverLongLineIsLoggedAndTheLoopGoesOn) {
     InterActiveConsoleHarness console;
     Lumiq::Coord::CancellationTokenSource other;

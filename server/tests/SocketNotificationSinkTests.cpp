@@ -272,9 +272,10 @@ TEST_F(SinkDefaultBoundTest, UnreadClientHoldsTheSenderFiveSeconds) {
 
 struct SubscriptionCase {
     const char* name;
-    std::string requested;
+    std::optional<std::string> requested;
     bool expected;
     std::vector<bool> enabledAfter;  // "c1", a second "c1", "other", unidentified
+    const char* loggedAs;            // how the Warning names the identifier, when nothing matched
 };
 
 class SinkSubscriptionTest : public SinkFixture, public ::testing::TestWithParam<SubscriptionCase> {};
@@ -298,17 +299,22 @@ TEST_P(SinkSubscriptionTest, SwitchesEveryConnectionOfExactlyThatClient) {
                   std::vector<std::string>{
                       "Warning: Cannot change notification subscription: no connected client is using "
                       "identifier " +
-                      c.requested + "."});
+                      std::string(c.loggedAs) + "."});
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SinkSubscriptionTest,
-    ::testing::Values(SubscriptionCase{"ExactIdentity", "c1", true, {true, true, false, false}},
-                      SubscriptionCase{"DiffersOnlyInCase", "C1", false, {false, false, false, false}},
-                      SubscriptionCase{"Unknown", "nobody", false, {false, false, false, false}},
+    ::testing::Values(SubscriptionCase{"ExactIdentity", "c1", true, {true, true, false, false}, ""},
+                      SubscriptionCase{"DiffersOnlyInCase", "C1", false, {false, false, false, false}, "C1"},
+                      SubscriptionCase{"Unknown", "nobody", false, {false, false, false, false}, "nobody"},
                       SubscriptionCase{
-                          "EmptyMatchesNoUnidentified", "", false, {false, false, false, false}}),
+                          "EmptyMatchesNoUnidentified", "", false, {false, false, false, false}, ""},
+                      SubscriptionCase{"MissingMatchesNoUnidentifiedAndIsLoggedAsNull",
+                                       std::nullopt,
+                                       false,
+                                       {false, false, false, false},
+                                       "null"}),
     [](const ::testing::TestParamInfo<SubscriptionCase>& info) { return std::string(info.param.name); });
 
 class SinkSubscriptionLifecycleTest : public SinkFixture, public ::testing::Test {};

@@ -163,11 +163,26 @@ TEST(SocketServiceStartTest, PortInUseLogsTheSocketErrorAndStopsTheApplication) 
     harness.Configuration().SetPort(taken.Port());
     harness.StartWithoutWaiting(EchoBackFactory());
 
-    EXPECT_TRUE(harness.WaitForLogLine("SocketException occurred while starting the socket server."));
+    // Listening is part of the start-up: when the start returns it has failed, logged and asked for the stop.
+    EXPECT_TRUE(harness.HasLogLine("SocketException occurred while starting the socket server."));
     EXPECT_TRUE(harness.HasLogLine("Address already in use"));
-    EXPECT_TRUE(harness.Lifetime()->StopRequested().WaitFor(std::chrono::seconds(10)));
+    EXPECT_TRUE(harness.Lifetime()->StopRequested().IsCancellationRequested());
+    EXPECT_TRUE(harness.Service()->Listening().IsCompleted());
     EXPECT_TRUE(ProcessFailureMark::IsSet());
     EXPECT_TRUE(harness.Stop());
+}
+
+// The start returns once the server listens: the port takes a connection at once, without a retry.
+TEST(SocketServiceStartTest, StartReturnsOnceThePortTakesConnections) {
+    SocketServerHarness harness;
+    harness.StartWithoutWaiting(EchoBackFactory());
+
+    EXPECT_TRUE(harness.HasLogLine("Starting socket server at port 0"));
+    ASSERT_TRUE(harness.Service()->Listening().IsCompleted());
+    FrameClient client(harness.Service()->Listening().Wait(Lumiq::Coord::CancellationToken::None()),
+                       std::chrono::milliseconds(0));
+    client.SendFrame("first");
+    EXPECT_EQ(client.ReadFrameText(), "first");
 }
 
 }  // namespace

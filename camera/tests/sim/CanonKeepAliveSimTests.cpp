@@ -223,6 +223,29 @@ INSTANTIATE_TEST_SUITE_P(Intervals, KeepAliveDisabledSimTest, ::testing::Values(
                              return info.param == 0 ? std::string("Zero") : std::string("MinusOne");
                          });
 
+struct StartLineCase {
+    const char* name;
+    std::int32_t intervalSeconds;
+    const char* line;
+};
+
+class KeepAliveStartLineSimTest : public KeepAliveSimTest,
+                                  public ::testing::WithParamInterface<StartLineCase> {};
+
+// Reading the interval and saying so is the worker's start-up: the line is there when the start returns.
+TEST_P(KeepAliveStartLineSimTest, TheStartLineIsWrittenBeforeTheStartReturns) {
+    StartWorker(GetParam().intervalSeconds);
+    EXPECT_EQ(WorkerMessages(LogLevel::Information), std::vector<std::string>{GetParam().line});
+    StopWorker();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Intervals, KeepAliveStartLineSimTest,
+    ::testing::Values(StartLineCase{"Enabled", 30, "Camera keep-alive enabled, interval 30s."},
+                      StartLineCase{"Disabled", 0,
+                                    "Camera keep-alive is disabled (CameraKeepAliveIntervalSeconds=0)."}),
+    [](const ::testing::TestParamInfo<StartLineCase>& info) { return std::string(info.param.name); });
+
 TEST_F(KeepAliveSimTest, WithoutAStartedSdkAWalkFindsNoListAndSendsNothing) {
     StartWorker();
     ASSERT_TRUE(WaitUntil([&] { return store->reads.load() >= 2; }));

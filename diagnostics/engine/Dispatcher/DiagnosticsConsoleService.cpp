@@ -23,6 +23,10 @@ DiagnosticsConsoleService::DiagnosticsConsoleService(
     }
 }
 
+void DiagnosticsConsoleService::StartUp() {
+    initializer_->EmitStartLine();
+}
+
 void DiagnosticsConsoleService::ExecuteAsync(const Lumiq::Coord::CancellationToken& stoppingToken) {
     if (!initializer_->InitializeAsync(stoppingToken) || stoppingToken.IsCancellationRequested()) {
         lifetime_->StopApplication();

@@ -12,7 +12,8 @@
 
 namespace Lumiqhost::Diagnostics::Dispatcher {
 
-// The worker of run mode 3, on a thread of its own: the start-up, then one request at a time (read,
+// The worker of run mode 3, on a thread of its own (the start-up's first line excepted: that is the
+// worker's start-up step, on the thread that starts it): the start-up, then one request at a time (read,
 // dispatch to the end, read the next) until the input ends ("EOF on stdin, shutting down"), the stop
 // token fires or something fails; then it asks the host to stop. A failed SDK start asks for the stop
 // at once. A cancellation while stopping is logged at Debug, any other failure of the loop at Critical;
@@ -30,6 +31,7 @@ class DiagnosticsConsoleService final : public Lumiq::Host::BackgroundWorker {
                               Lumiq::Log::Logger logger);
 
   protected:
+    void StartUp() override;
     void ExecuteAsync(const Lumiq::Coord::CancellationToken& stoppingToken) override;
 
   private:

@@ -40,7 +40,14 @@ DiagnosticsInitializer::DiagnosticsInitializer(
     std::sort(methodNames_.begin(), methodNames_.end());
 }
 
+void DiagnosticsInitializer::EmitStartLine() {
+    if (!startLineWritten_.exchange(true)) {
+        logger_.Information("Initializing application in diagnostics mode...");
+    }
+}
+
 bool DiagnosticsInitializer::InitializeAsync(const Lumiq::Coord::CancellationToken& token) {
+    EmitStartLine();
     EmitEarlyStartupLinesAsync(token);
     if (!InitializeSdkAndEnumerateCamerasAsync(token)) {
         return false;
@@ -52,7 +59,6 @@ bool DiagnosticsInitializer::InitializeAsync(const Lumiq::Coord::CancellationTok
 }
 
 void DiagnosticsInitializer::EmitEarlyStartupLinesAsync(const Lumiq::Coord::CancellationToken& token) {
-    logger_.Information("Initializing application in diagnostics mode...");
     const auto buildInfo =
         Features::Meta::GetBuildInfoDiagnosticsHandler::BuildInfo(*gitVersion_, *versionResolver_, token);
     logger_.Information("Build info: {BuildInfo:l}",
@@ -91,8 +97,7 @@ void DiagnosticsInitializer::AutoOpenFirstCameraAsync(const Lumiq::Coord::Cancel
         return;
     }
     const auto camera = (*list)[0];
-    logger_.Information("Auto-opening camera session at index 0: {Model}",
-                        camera->CameraDescription().value_or(""));
+    logger_.Information("Auto-opening camera session at index 0: {Model}", camera->CameraDescription());
     try {
         const auto opened = session_->OpenCameraAsync(eventHandlers_, camera, token);
         if (opened.IsFailure()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,7 +34,8 @@ namespace Lumiqhost::Diagnostics::Dispatcher {
 // stops the host. A failing enumeration and a failing or throwing open of camera 0 are logged and the
 // start-up goes on. What passes to the caller: a throwing SDK start, a cancellation during the
 // enumeration or the version lookup, and a failure of the writer. Nothing is undone afterwards. The
-// worker's thread only.
+// worker's thread only, except EmitStartLine, the worker's start-up step, which runs before it on the
+// thread that starts the worker.
 class DiagnosticsInitializer {
   public:
     static constexpr std::string_view kSourceContext =
@@ -42,6 +44,9 @@ class DiagnosticsInitializer {
     DiagnosticsInitializer(const DependencyInjection::DiagnosticsServices& services,
                            const std::vector<std::shared_ptr<IDiagnosticsHandler>>& handlers);
 
+    // The first line of the start-up, "Initializing application in diagnostics mode...", written once:
+    // InitializeAsync writes it unless this wrote it already.
+    void EmitStartLine();
     bool InitializeAsync(const Lumiq::Coord::CancellationToken& token);
 
     // The registered method names, in character-code order.
@@ -65,6 +70,7 @@ class DiagnosticsInitializer {
     const std::shared_ptr<Utils::IEdsdkVersionResolver> versionResolver_;
     const Lumiq::Log::Logger logger_;
     std::vector<std::string> methodNames_;
+    std::atomic<bool> startLineWritten_{false};
 };
 
 }  // namespace Lumiqhost::Diagnostics::Dispatcher

@@ -40,6 +40,10 @@ DiagnosticsReplService::DiagnosticsReplService(
     }
 }
 
+void DiagnosticsReplService::StartUp() {
+    initializer_->EmitStartLine();
+}
+
 void DiagnosticsReplService::ExecuteAsync(const Lumiq::Coord::CancellationToken& stoppingToken) {
     if (initializer_->InitializeAsync(stoppingToken)) {
         const auto& scriptPath = settings_->ScriptPath();

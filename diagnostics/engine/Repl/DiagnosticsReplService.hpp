@@ -19,7 +19,8 @@
 
 namespace Lumiqhost::Diagnostics::Repl {
 
-// The worker of run mode 4, on a thread of its own: the diagnostics start-up, then either the script
+// The worker of run mode 4, on a thread of its own (the start-up's first line excepted: that is the
+// worker's start-up step, on the thread that starts it): the diagnostics start-up, then either the script
 // named by ScriptPath (no banner, no prompt) or the interactive loop over the input descriptor (standard
 // input): banner, then "diag> ", one line, handle it to the end, "diag> " again. The loop ends at the end
 // of the input, at a bare ":quit" or ":exit" (not kept in the history) and at the stop; every other
@@ -43,6 +44,7 @@ class DiagnosticsReplService final : public Lumiq::Host::BackgroundWorker {
     const std::shared_ptr<ReplState>& State() const noexcept { return state_; }
 
   protected:
+    void StartUp() override;
     void ExecuteAsync(const Lumiq::Coord::CancellationToken& stoppingToken) override;
 
   private:

@@ -67,6 +67,15 @@ class LumiqhostConsoleTest : public testing::Test {
                           [&](const std::string& line) { return line.find(text) != std::string::npos; }));
     }
 
+    // The index of the first output line so far that contains `text`; the number of lines when none does.
+    static std::size_t FirstLineWith(const ProcessRunner& process, std::string_view text) {
+        const std::vector<std::string> lines = process.Lines();
+        return static_cast<std::size_t>(
+            std::find_if(lines.begin(), lines.end(),
+                         [&](const std::string& line) { return line.find(text) != std::string::npos; }) -
+            lines.begin());
+    }
+
     // The finished pictures (".part" files excepted) under the camera folders of the working folder.
     std::vector<fs::path> Pictures() const {
         std::vector<fs::path> pictures;
@@ -161,7 +170,7 @@ TEST_F(LumiqhostConsoleTest, EndOfInputEndsOnlyTheConsoleAndSigtermStopsTheHost)
 TEST_F(LumiqhostConsoleTest, TheSocketServerStillAnswersAfterTheConsoleInputEnded) {
     const std::uint16_t port = Lumiq::Testing::FreeLoopbackPort();
     auto process = Start({"--RunMode", "2", "--Port", std::to_string(port)});
-    // The socket server and the console start on threads of their own, in either order.
+    // The socket server's start line comes before the console's, which Start waited for.
     ASSERT_TRUE(Lumiq::Testing::WaitUntil(
         [&] { return CountLines(*process, "Starting socket server at port " + std::to_string(port)) == 1; },
         kStartBound));
@@ -182,6 +191,40 @@ TEST_F(LumiqhostConsoleTest, TheSocketServerStillAnswersAfterTheConsoleInputEnde
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(status->ExitedWith(0));
     EXPECT_EQ(CountLines(*process, kInputClosed), 1U);
+}
+
+// The socket server is bound and listening before the console starts: in every run the socket server's
+// start line comes before the console's, and a single connection attempt made once the console's line
+// is out is served. Started many times over, since an order left to chance goes wrong only now and then.
+TEST_F(LumiqhostConsoleTest, SocketServerListensBeforeTheConsoleStartsInEveryRun) {
+    constexpr int kRuns = 20;
+    for (int run = 1; run <= kRuns && !HasFailure(); ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        const std::uint16_t port = Lumiq::Testing::FreeLoopbackPort();
+        auto process = Start({"--RunMode", "2", "--Port", std::to_string(port)});
+        std::optional<Lumiq::Testing::FrameClient> client;
+        try {
+            client.emplace(port, std::chrono::milliseconds(0));  // one attempt, no retry
+        } catch (const std::runtime_error& refused) {
+            ADD_FAILURE() << "nothing listened when the console started: " << refused.what();
+        }
+        const std::size_t socketLine =
+            FirstLineWith(*process, "Starting socket server at port " + std::to_string(port));
+        const std::size_t consoleLine = FirstLineWith(*process, "Starting Interactive Console...");
+        EXPECT_LT(socketLine, consoleLine);
+        EXPECT_LT(consoleLine, process->Lines().size());
+        if (client) {
+            client->SendFrame(R"({"Type":"CommandRequest","ClientId":"rig","ClientSeqId":1,)"
+                              R"("Cmd":"quit_cmd","CmdReqData":""})");
+            const std::string quit = client->ReadFrameText(std::chrono::seconds(10));
+            EXPECT_NE(quit.find(R"("CmdResult":"Ok")"), std::string::npos) << quit;
+        } else {
+            process->SendSignal(SIGTERM);
+        }
+        const auto status = process->WaitForExit(kExitBound);
+        ASSERT_TRUE(status.has_value());
+        EXPECT_TRUE(status->ExitedWith(0));
+    }
 }
 
 }  // namespace

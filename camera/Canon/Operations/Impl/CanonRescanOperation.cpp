@@ -205,7 +205,7 @@ Results::CameraListResult CanonRescanOperation::BuildList(const std::shared_ptr<
     logger_.Debug("Rescan complete: {CameraCount} camera(s) detected", list->Count());
     for (const std::shared_ptr<CameraListItem>& item : *list->Items()) {
         logger_.Debug("  Camera: CamId={CamId}, ServiceId={ServiceId}, Name={Name}, State={State}",
-                      item->CameraId(), item->ServiceId(), item->CameraDescription().value_or(""),
+                      item->CameraId(), item->ServiceId(), item->CameraDescription(),
                       StateName(item->CameraState()));
     }
     return Results::MakeCameraListResult(joined, list);

@@ -272,5 +272,23 @@ TEST(DiagnosticsStartupSimTest, StopWhileWaitingForInputEndsQuietlyAndStopsTheHo
               "DBG Stopping signal received, exiting diagnostics console service");
 }
 
+// The start-up's first line is the worker's start-up step: there when the start returns, and written
+// once, the rest of the start-up following it on the worker's thread.
+TEST(DiagnosticsStartupSimTest, TheStartLineIsWrittenBeforeTheStartReturnsAndOnlyOnce) {
+    DiagnosticsSimRig rig(CameraSimHarness::Scenario(1));
+    rig.Compose();
+    ConsoleServiceRun run(rig, std::make_shared<SilentLineSource>());
+
+    const auto early = rig.Lines(kInitializer);
+    ASSERT_FALSE(early.empty());
+    EXPECT_EQ(early.front(), "INF Initializing application in diagnostics mode...");
+    ASSERT_TRUE(Lumiq::Testing::WaitUntil([&] { return rig.ApiJsons().size() == 1; }));
+    const auto lines = rig.Lines(kInitializer);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "INF Initializing application in diagnostics mode..."),
+              1);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_TRUE(lines[1].starts_with("INF Build info: ")) << lines[1];
+}
+
 }  // namespace
 }  // namespace Lumiqhost::Diagnostics::Dispatcher
