@@ -166,7 +166,7 @@ void AddSdkCore(Hosting::LumiqServerServices& services) {
         *services.Clock);
     services.OperationQueue = std::make_shared<Canon::CanonOperationQueue>(
         services.ExecutorThreadValidator, services.MainLoop, services.MainLoop,
-        services.LockingStrategyFactory, services.InFlightOperationTracker, loggers);
+        services.LockingStrategyFactory, services.InFlightOperationTracker, loggers, services.RunState);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "base/coord/CancellationTokenSource.hpp"
 #include "base/coord/OperationCanceledException.hpp"
 #include "diagnostics/engine/Services/UnicodeWhiteSpace.hpp"
 
@@ -40,7 +41,11 @@ DiagnosticsReplService::DiagnosticsReplService(
     }
 }
 
-void DiagnosticsReplService::ExecuteAsync(const Lumiq::Coord::CancellationToken& stoppingToken) {
+void DiagnosticsReplService::ExecuteAsync(const Lumiq::Coord::CancellationToken& workerToken) {
+    // As in run mode 3: the stop request, not only the host's later stop of this worker, ends the input.
+    const auto stopping = Lumiq::Coord::CancellationTokenSource::CreateLinkedTokenSource(
+        workerToken, lifetime_->StopRequested());
+    const Lumiq::Coord::CancellationToken stoppingToken = stopping.Token();
     if (initializer_->InitializeAsync(stoppingToken)) {
         const auto& scriptPath = settings_->ScriptPath();
         if (scriptPath && !scriptPath->empty()) {

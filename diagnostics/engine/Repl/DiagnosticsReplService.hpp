@@ -22,7 +22,8 @@ namespace Lumiqhost::Diagnostics::Repl {
 // The worker of run mode 4, on a thread of its own: the diagnostics start-up, then either the script
 // named by ScriptPath (no banner, no prompt) or the interactive loop over the input descriptor (standard
 // input): banner, then "diag> ", one line, handle it to the end, "diag> " again. The loop ends at the end
-// of the input, at a bare ":quit" or ":exit" (not kept in the history) and at the stop; every other
+// of the input, at a bare ":quit" or ":exit" (not kept in the history) and at the stop request (the
+// lifetime's StopRequested or the worker's stop token: no later line is read); every other
 // non-blank line goes into the history before it is handled. A line over the input's limit is skipped
 // with an error line. When the start-up failed, the script is done or the loop ended, the worker asks
 // the host to stop. A cancellation while stopping is absorbed; any other failure ends the body (the host
@@ -43,7 +44,7 @@ class DiagnosticsReplService final : public Lumiq::Host::BackgroundWorker {
     const std::shared_ptr<ReplState>& State() const noexcept { return state_; }
 
   protected:
-    void ExecuteAsync(const Lumiq::Coord::CancellationToken& stoppingToken) override;
+    void ExecuteAsync(const Lumiq::Coord::CancellationToken& workerToken) override;
 
   private:
     // The loop's body; a cancellation passes to RunInteractiveAsync.
