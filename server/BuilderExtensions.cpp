@@ -41,6 +41,9 @@ BuilderExtensions::Builder& BuilderExtensions::AddLumiqServer(Builder& builder) 
     services.NotificationSubscriptions = nullSink;
     Settings settings;
     ConfigureLogging(builder, settings);
+    // Before any service is made: some read files at construction (the diagnostics modes' discovered
+    // properties), and a stop signal must be taken while they do.
+    builder.StartSignalThread();
     AddServerMode(builder, settings);
     AddInteractiveMode(builder, settings);
     AddCameraOperations(builder);
