@@ -55,12 +55,14 @@ void CanonDownloadProcessor::ProcessDownloadAsync(const CanonDownloadItem& item,
 
     std::exception_ptr cancellation;
     try {
-        const CanonOperationResult<std::int64_t> result = downloadOperation_->DownloadImageAsync(
-            item.DirItemRef(), item.DirItemInfo(), item.Camera(),
-            eventHandlers_->MovieDownloadProgressCallback(), item.MonitorCancellationToken(), token);
+        std::string targetPath;
+        const CanonOperationResult<std::int64_t> result =
+            downloadOperation_->DownloadImageAsync(item.DirItemRef(), item.DirItemInfo(), item.Camera(),
+                                                   eventHandlers_->MovieDownloadProgressCallback(),
+                                                   item.MonitorCancellationToken(), token, &targetPath);
         const std::int64_t bytes = result.ResultData();
         if (result.IsSuccess()) {
-            monitor_->NotifyDownloadCompleted(camera, cameraFileName, bytes);
+            monitor_->NotifyDownloadCompleted(camera, cameraFileName, bytes, targetPath);
             monitor_->ExecutePostDownloadCleanupAsync(camera, token);
         } else {
             logger_.Error("DownloadImage failed. CamId={CamIndex}, ObjectRef={ObjectRef}, Message={Message}",
