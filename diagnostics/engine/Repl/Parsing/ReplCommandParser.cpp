@@ -228,7 +228,13 @@ std::pair<std::optional<std::string>, std::int32_t> ReplCommandParser::FindClose
     std::int32_t best = std::numeric_limits<std::int32_t>::max();
     for (const CategoryGroup& group : catalog_->Groups()) {
         for (const MethodEntry& entry : group.Methods) {
-            const std::int32_t distance = LevenshteinDistance(wanted, ToUtf16(entry.Method));
+            const std::u16string method = ToUtf16(entry.Method);
+            const std::size_t apart =
+                wanted.size() > method.size() ? wanted.size() - method.size() : method.size() - wanted.size();
+            if (apart > static_cast<std::size_t>(kMaxSuggestionDistance)) {
+                continue;  // never within the suggestion's reach
+            }
+            const std::int32_t distance = LevenshteinDistance(wanted, method);
             if (distance < best) {
                 best = distance;
                 candidate = entry.Method;
