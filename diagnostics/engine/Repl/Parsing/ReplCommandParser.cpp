@@ -7,6 +7,7 @@
 
 #include "base/json/JsonWriter.hpp"
 #include "base/json/Utf8.hpp"
+#include "base/text/VisibleControls.hpp"
 #include "diagnostics/engine/Repl/Parsing/ReplCommandTokenizer.hpp"
 #include "diagnostics/engine/Repl/Parsing/ReplText.hpp"
 #include "diagnostics/engine/Services/UnicodeWhiteSpace.hpp"
@@ -214,7 +215,8 @@ bool ReplCommandParser::BuildParametersJson(const std::vector<BoundArgument>& bo
 
 void ReplCommandParser::EmitUnknownMethod(std::string_view name) {
     const auto [candidate, distance] = FindClosest(name);
-    std::string line = std::string(kErrorPrefix) + "unknown_method '" + std::string(name) + "'";
+    std::string line =
+        std::string(kErrorPrefix) + "unknown_method '" + Lumiq::Text::WithVisibleControls(name) + "'";
     if (candidate && distance <= kMaxSuggestionDistance) {
         line += " \xE2\x80\x94 did you mean: '" + *candidate + "'?";
     }
