@@ -6,6 +6,7 @@
 
 #include "base/coord/CancellationTokenSource.hpp"
 #include "base/coord/OperationCanceledException.hpp"
+#include "diagnostics/engine/Services/ByteOrderMark.hpp"
 #include "diagnostics/engine/Services/UnicodeWhiteSpace.hpp"
 
 namespace Lumiqhost::Diagnostics::Repl {
@@ -76,17 +77,22 @@ void DiagnosticsReplService::RunInteractiveAsync(const Lumiq::Coord::Cancellatio
 }
 
 void DiagnosticsReplService::PromptLoop(const Lumiq::Coord::CancellationToken& stoppingToken) {
+    bool atStart = true;  // no line read yet: a byte-order mark may lead the input
     while (!stoppingToken.IsCancellationRequested()) {
         output_->Write(kPrompt);
         std::optional<std::string> line;
         try {
             line = consoleReader_->ReadLineAsync(input_, stoppingToken);
         } catch (const Utils::ConsoleLineTooLongException& e) {
+            atStart = false;
             output_->WriteLine(std::string("[repl] error: ") + e.what());
             continue;
         }
         if (!line) {
             return;
+        }
+        if (std::exchange(atStart, false)) {
+            Services::DropUtf8ByteOrderMark(*line);
         }
         const std::string_view trimmed = Services::TrimWhiteSpace(*line);
         if (trimmed.empty()) {
