@@ -1,6 +1,6 @@
-// The built Lumiqhost in run mode 3 asked to stop (by the shutdown method, by SIGTERM) while more request
-// lines wait on its input, over the strict simulator with its call log: the lines after the stop request
-// go unanswered and no request reaches the SDK once its shutdown has begun.
+// The built Lumiqhost in run modes 3 and 4 asked to stop (by the shutdown method, by SIGTERM) while more
+// request lines wait on its input, over the strict simulator with its call log: the lines after the stop
+// request go unanswered and no request reaches the SDK once its shutdown has begun.
 
 #include <gtest/gtest.h>
 
@@ -40,15 +40,18 @@ constexpr std::string_view kLateLines =
 
 struct StopRow {
     const char* name;
+    const char* runMode;
     bool bySignal;
 };
 
 class DiagnosticsStopProcessTest : public ::testing::TestWithParam<StopRow> {
   protected:
+    bool Repl() const { return std::string_view(GetParam().runMode) == "4"; }
+
     std::unique_ptr<ProcessRunner> Start() {
         const fs::path scenario = folder_.Path() / "scenario.json";
         std::ofstream(scenario) << kOneCamera;
-        return StartLumiqhost({"--RunMode=3"}, folder_.Path(),
+        return StartLumiqhost({std::string("--RunMode=") + GetParam().runMode}, folder_.Path(),
                               {{"EDSDK_SIM_SCENARIO", scenario.string()},
                                {"EDSDK_SIM_STRICT", "1"},
                                {"EDSDK_SIM_LOG", callLog_.Path().string()},
@@ -65,7 +68,11 @@ class DiagnosticsStopProcessTest : public ::testing::TestWithParam<StopRow> {
 
 TEST_P(DiagnosticsStopProcessTest, LinesAfterTheStopRequestGoUnansweredAndNeverReachTheSdk) {
     auto process = Start();
-    ASSERT_TRUE(NextApi(*process, kStartBound).starts_with(R"({"method":"ready")"));
+    if (Repl()) {
+        ASSERT_TRUE(process->WaitForLine("Type :help for commands.", kStartBound));
+    } else {
+        ASSERT_TRUE(NextApi(*process, kStartBound).starts_with(R"({"method":"ready")"));
+    }
     const std::size_t listsAtReady = CountOf(callLog_.Calls(), "EdsGetCameraList");
     ASSERT_GT(listsAtReady, 0U);
 
@@ -77,14 +84,20 @@ TEST_P(DiagnosticsStopProcessTest, LinesAfterTheStopRequestGoUnansweredAndNeverR
         process->Write(kLateLines);
     } else {
         process->Write(std::string("{\"id\":\"bye\",\"method\":\"shutdown\"}\n") + std::string(kLateLines));
-        EXPECT_TRUE(NextApi(*process).starts_with(R"({"id":"bye","result":{"shuttingDown":true})"));
+        if (Repl()) {
+            EXPECT_TRUE(process->WaitForLine("response  id=bye  ok=true", kAnswerBound));
+        } else {
+            EXPECT_TRUE(NextApi(*process).starts_with(R"({"id":"bye","result":{"shuttingDown":true})"));
+        }
     }
 
     const auto status = process->WaitForExit(kExitBound);
     ASSERT_TRUE(status.has_value()) << "still running; the runner kills it by its id";
     EXPECT_TRUE(status->ExitedWith(0)) << "a strict simulator aborts on a call into a stopped SDK";
     for (const auto& line : process->Lines()) {
-        EXPECT_FALSE(line.starts_with(R"(API:{"id":"late-)")) << line;
+        // The raw answer line of run mode 3, the header of the REPL's pretty form.
+        EXPECT_EQ(line.find(R"("id":"late-)"), std::string::npos) << line;
+        EXPECT_EQ(line.find("id=late-"), std::string::npos) << line;
     }
     const auto calls = callLog_.Calls();
     EXPECT_EQ(CountOf(calls, "EdsGetCameraList"), listsAtReady);
@@ -96,7 +109,10 @@ TEST_P(DiagnosticsStopProcessTest, LinesAfterTheStopRequestGoUnansweredAndNeverR
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, DiagnosticsStopProcessTest,
-                         ::testing::Values(StopRow{"ShutdownMethod", false}, StopRow{"Sigterm", true}),
+                         ::testing::Values(StopRow{"ShutdownMethod", "3", false},
+                                           StopRow{"Sigterm", "3", true},
+                                           StopRow{"ReplShutdownMethod", "4", false},
+                                           StopRow{"ReplSigterm", "4", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
