@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "base/coord/ScopeExit.hpp"
-#include "sdk/Canon/CanonSdkShutdownScope.hpp"
+#include "sdk/Canon/CanonSdkWorkScope.hpp"
 
 namespace Lumiqhost::Canon {
 
@@ -61,7 +61,7 @@ CanonOperationResult<> CanonSdkShutdownSequence::TerminateAsync(
     // event work are refused rather than run against an SDK that is stopping. After a stop command the
     // SDK may be started again; the process shutdown keeps the latch to the end.
     runState_->BeginShutdown();
-    const CanonSdkShutdownScope ownWork;
+    const CanonSdkWorkScope ownWork(CanonSdkWorkScope::Kind::Shutdown);
     const Lumiq::Coord::ScopeExit lift([this, trigger] {
         if (trigger == CanonSdkShutdownTrigger::StopCommand) {
             runState_->EndShutdown();

@@ -9,7 +9,7 @@
 #include "sdk/Canon/ArgumentOutOfRangeException.hpp"
 #include "sdk/Canon/CanonOperationItem.hpp"
 #include "sdk/Canon/CanonOperationQueueClosedException.hpp"
-#include "sdk/Canon/CanonSdkShutdownScope.hpp"
+#include "sdk/Canon/CanonSdkWorkScope.hpp"
 
 namespace Lumiqhost::Canon {
 
@@ -55,7 +55,7 @@ bool CanonOperationQueue::ExecuteOperationInternalAsync(
         throw ArgumentOutOfRangeException("RunOnThread", static_cast<std::int64_t>(options.RunOnThread),
                                           "Unsupported execution thread option.");
     }
-    if (runState_ && runState_->IsShuttingDown() && !CanonSdkShutdownScope::IsActive()) {
+    if (runState_ && runState_->IsShuttingDown() && !TakenDuringShutdown()) {
         context->Message += "EDSDK is shutting down: " + std::string(operationName) + " was not run.";
         context->EdsError = EDS_ERR_OPERATION_CANCELLED;
         return false;
@@ -81,6 +81,17 @@ bool CanonOperationQueue::ExecuteOperationInternalAsync(
         }
     }
     return item->WaitAsync(token);
+}
+
+bool CanonOperationQueue::TakenDuringShutdown() const {
+    switch (CanonSdkWorkScope::Current()) {
+        case CanonSdkWorkScope::Kind::Shutdown:
+            return true;
+        case CanonSdkWorkScope::Kind::CameraLayer:
+            return runState_->IsSdkRunning();
+        default:
+            return false;
+    }
 }
 
 void CanonOperationQueue::WriteToExecutorQueue(Item item, const CancellationToken& token) {

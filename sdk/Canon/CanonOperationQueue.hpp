@@ -34,10 +34,10 @@ namespace Lumiqhost::Canon {
 // CanonOperationQueueClosedException at once. A main-thread operation then skips its marker and still
 // goes to the main loop, which runs the SDK stop and clean-up during shutdown.
 //
-// While the run state's shutdown latch is set, every form called from a thread outside a
-// CanonSdkShutdownScope queues nothing and gives a failed result at once: message "EDSDK is shutting
-// down: <operation name> was not run.", code EDS_ERR_OPERATION_CANCELLED. A queue made without a run
-// state refuses nothing.
+// While the run state's shutdown latch is set, every form called from a thread the shutdown does not
+// need (see CanonSdkWorkScope; a CameraLayer thread only until the SDK has stopped) queues nothing and
+// gives a failed result at once: message "EDSDK is shutting down: <operation name> was not run.", code
+// EDS_ERR_OPERATION_CANCELLED. A queue made without a run state refuses nothing.
 class CanonOperationQueue final : public ICanonOperationQueue {
   public:
     using Item = std::shared_ptr<ICanonOperationItem<CanonOperationContext<>>>;
@@ -98,6 +98,8 @@ class CanonOperationQueue final : public ICanonOperationQueue {
                                        std::string_view operationName) override;
 
   private:
+    // Whether the calling thread's work is still taken while the shutdown latch is set.
+    bool TakenDuringShutdown() const;
     // Throws CanonOperationQueueClosedException once the executor queue is closed.
     void WriteToExecutorQueue(Item item, const Lumiq::Coord::CancellationToken& token);
     // The marker of a main-thread operation; a closed executor queue is no reason to refuse it.

@@ -7,7 +7,7 @@ namespace Lumiqhost::Canon {
 //
 // Beside it, the shutdown latch: set by the SDK shutdown sequence as it begins, lifted when a stop
 // command's run of the sequence has ended (the process shutdown keeps it to the end). While it is set,
-// the operation queue refuses new work that is not the sequence's own (see CanonSdkShutdownScope), so
+// the operation queue refuses new work that is not the sequence's own (see CanonSdkWorkScope), so
 // that no request calls into an SDK that is being or has been stopped.
 class IEdsdkRunState {
   public:

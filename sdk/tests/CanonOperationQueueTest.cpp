@@ -15,7 +15,7 @@
 #include "edsdk/EDSDK.h"
 #include "sdk/Canon/ArgumentOutOfRangeException.hpp"
 #include "sdk/Canon/CanonOperationQueueClosedException.hpp"
-#include "sdk/Canon/CanonSdkShutdownScope.hpp"
+#include "sdk/Canon/CanonSdkWorkScope.hpp"
 #include "sdk/tests/SdkTestSupport.hpp"
 
 namespace Lumiqhost::Tests {
@@ -485,9 +485,10 @@ TEST_F(CanonOperationQueueTest, MainThreadCallAfterTheMainLoopEndedIsRefusedAtOn
     EXPECT_TRUE(closedBy->IsCancellationRequested());  // the loop's stopping token
 }
 
-// Once the SDK shutdown has begun, only the thread that runs it still gets SDK work done: every other
+// Once the SDK shutdown has begun, only the work the shutdown needs still reaches the SDK: the thread
+// running the sequence, and the camera layer's processing loops until the SDK has stopped. Every other
 // caller is refused at once, on either thread option and in the typed form, and nothing is queued.
-TEST_F(CanonOperationQueueTest, OnceTheShutdownBeganOnlyTheShutdownsOwnThreadQueuesWork) {
+TEST_F(CanonOperationQueueTest, OnceTheShutdownBeganOnlyTheWorkItNeedsIsQueued) {
     h_.StartExecutor();
     h_.mainLoop->Start();
     auto ran = std::make_shared<std::atomic<int>>(0);
@@ -496,6 +497,7 @@ TEST_F(CanonOperationQueueTest, OnceTheShutdownBeganOnlyTheShutdownsOwnThreadQue
         context.Message = "EdsGetCameraList OK";
         return true;
     };
+    h_.runState->MarkSdkRunning();
     h_.runState->BeginShutdown();
 
     for (const ExecutionOptions& options : {ExecutionOptions{}, kMainThread}) {
@@ -517,23 +519,25 @@ TEST_F(CanonOperationQueueTest, OnceTheShutdownBeganOnlyTheShutdownsOwnThreadQue
     EXPECT_EQ(ran->load(), 0);
     EXPECT_EQ(h_.mainLoop->EnqueuedCount(), 0u);
 
-    {
-        const Canon::CanonSdkShutdownScope shutdownsOwn;
-        EXPECT_TRUE(h_.queue->ExecuteOperationAsync(function, CancellationToken::None(), "ReleaseResource")
-                        .IsSuccess());
-        EXPECT_TRUE(h_.queue
-                        ->ExecuteOperationAsync(function, kMainThread, CancellationToken::None(),
-                                                "EdsTerminateSdkAsync")
-                        .IsSuccess());
-    }
+    using Kind = Canon::CanonSdkWorkScope::Kind;
+    const auto runsIn = [&](Kind kind, const ExecutionOptions& options, std::string_view name) {
+        const Canon::CanonSdkWorkScope scope(kind);
+        return h_.queue->ExecuteOperationAsync(function, options, CancellationToken::None(), name)
+            .IsSuccess();
+    };
+    EXPECT_TRUE(runsIn(Kind::Shutdown, {}, "ReleaseResource"));
+    EXPECT_TRUE(runsIn(Kind::CameraLayer, {}, "DownloadImageAsync"));
+    EXPECT_FALSE(runsIn(Kind::None, {}, "RescanAsync"));
     EXPECT_EQ(ran->load(), 2);
-    EXPECT_TRUE(
-        h_.queue->ExecuteOperationAsync(function, CancellationToken::None(), "RescanAsync").IsFailure());
+
+    h_.runState->MarkSdkStopped();
+    EXPECT_FALSE(runsIn(Kind::CameraLayer, {}, "DiscardObjectEventRefAsync"));
+    EXPECT_TRUE(runsIn(Kind::Shutdown, kMainThread, "Platform cleanup"));
+    EXPECT_EQ(ran->load(), 3);
 
     h_.runState->EndShutdown();
-    EXPECT_TRUE(
-        h_.queue->ExecuteOperationAsync(function, CancellationToken::None(), "RescanAsync").IsSuccess());
-    EXPECT_EQ(ran->load(), 3);
+    EXPECT_TRUE(runsIn(Kind::None, kMainThread, "EdsInitializeSdkAsync"));
+    EXPECT_EQ(ran->load(), 4);
 }
 
 }  // namespace

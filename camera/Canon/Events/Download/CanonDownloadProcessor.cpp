@@ -6,6 +6,7 @@
 
 #include "base/coord/OperationCanceledException.hpp"
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
+#include "sdk/Canon/CanonSdkWorkScope.hpp"
 
 namespace Lumiqhost::Canon::Events::Download {
 
@@ -33,6 +34,9 @@ CanonDownloadProcessor::CanonDownloadProcessor(
       logger_(loggerFactory.CreateLogger(kSourceContext)) {}
 
 void CanonDownloadProcessor::ProcessDownloadsAsync(const CancellationToken& token) {
+    // The SDK shutdown waits for these downloads: their SDK work (the transfer or its cancel, the
+    // release) still runs then.
+    const CanonSdkWorkScope cameraLayer(CanonSdkWorkScope::Kind::CameraLayer);
     for (;;) {
         // Once the token is cancelled this read ends the loop with the cancellation.
         const CanonDownloadItem item = queue_->ReadAsync(token);
