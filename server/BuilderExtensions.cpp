@@ -41,6 +41,9 @@ BuilderExtensions::Builder& BuilderExtensions::AddLumiqServer(Builder& builder) 
     services.NotificationSubscriptions = nullSink;
     Settings settings;
     ConfigureLogging(builder, settings);
+    // Before any service is made: some read files at construction (the diagnostics modes' discovered
+    // properties), and a stop signal must be taken while they do.
+    builder.StartSignalThread();
     AddServerMode(builder, settings);
     AddInteractiveMode(builder, settings);
     AddCameraOperations(builder);
@@ -166,7 +169,7 @@ void AddSdkCore(Hosting::LumiqServerServices& services) {
         *services.Clock);
     services.OperationQueue = std::make_shared<Canon::CanonOperationQueue>(
         services.ExecutorThreadValidator, services.MainLoop, services.MainLoop,
-        services.LockingStrategyFactory, services.InFlightOperationTracker, loggers);
+        services.LockingStrategyFactory, services.InFlightOperationTracker, loggers, services.RunState);
 }
 
 }  // namespace

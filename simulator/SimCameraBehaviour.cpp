@@ -150,7 +150,9 @@ void SimState::Shoot(SimCamera& camera, std::int64_t delayMs) {
         const bool raw = files > 1 ? i == 0 : IsRawQuality(quality);
         auto file = world.NewFile(camera);
         const auto& output = raw ? camera.model.raw : camera.model.jpeg;
-        file->name = fmt::format("IMG_{:04}{}", number % 10000, UpperCase(output.ext));
+        file->name = camera.model.shutter.fileName.empty()
+                         ? fmt::format("IMG_{:04}{}", number % 10000, UpperCase(output.ext))
+                         : camera.model.shutter.fileName;
         file->content = raw ? world.MakeFiller(camera, file->number, file->name, "SIMRAW", output.bytes)
                             : world.MakePicture(camera, file->number, file->name, output);
         if (cardIndex >= 0) {

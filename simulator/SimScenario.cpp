@@ -229,6 +229,8 @@ void ParseModel(SimModelConfig& model, const JsonValue& value) {
                     model.shutter.afMs = ParseU32(sv, "af_ms");
                 } else if (s.Name() == "continuous_ms") {
                     model.shutter.continuousMs = ParseU32(sv, "continuous_ms");
+                } else if (s.Name() == "file_name") {
+                    model.shutter.fileName = ParseString(sv, "file_name");
                 } else {
                     Fail("shutter member \"" + s.Name() + "\"", sv, "unknown member");
                 }

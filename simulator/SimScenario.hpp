@@ -46,6 +46,7 @@ struct SimShutterConfig {
     std::uint32_t maxPendingTransfers = 8;
     std::uint32_t afMs = 100;
     std::uint32_t continuousMs = 0;  // while fully pressed, another shot this often (0: one shot a press)
+    std::string fileName;            // when set, every file a shot makes is named this text, as it is
 };
 
 struct SimOutputConfig {

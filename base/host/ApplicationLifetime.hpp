@@ -15,7 +15,7 @@ class ApplicationLifetime final : public IHostApplicationLifetime {
     void StopApplication() override { stopRequested_.Cancel(); }
 
     // Cancelled by StopApplication. Register nothing slow on it: it is cancelled on the caller's thread.
-    Lumiq::Coord::CancellationToken StopRequested() const { return stopRequested_.Token(); }
+    Lumiq::Coord::CancellationToken StopRequested() const override { return stopRequested_.Token(); }
     // Both run the token's callbacks on the calling thread; a callback's exception goes to
     // Lumiq::Coord::CancellationCallbackErrorHandler, never to the caller.
     void NotifyStopping() { stopping_.Cancel(); }

@@ -3,6 +3,9 @@
 #include <exception>
 #include <utility>
 
+#include "base/coord/ScopeExit.hpp"
+#include "sdk/Canon/CanonSdkWorkScope.hpp"
+
 namespace Lumiqhost::Canon {
 
 namespace {
@@ -54,6 +57,16 @@ CanonOperationResult<> CanonSdkShutdownSequence::TerminateAsync(
         return Skip(trigger);
     }
 
+    // From here on the queue takes SDK work only from this thread: requests, the keep-alive and late
+    // event work are refused rather than run against an SDK that is stopping. After a stop command the
+    // SDK may be started again; the process shutdown keeps the latch to the end.
+    runState_->BeginShutdown();
+    const CanonSdkWorkScope ownWork(CanonSdkWorkScope::Kind::Shutdown);
+    const Lumiq::Coord::ScopeExit lift([this, trigger] {
+        if (trigger == CanonSdkShutdownTrigger::StopCommand) {
+            runState_->EndShutdown();
+        }
+    });
     const auto started = std::chrono::steady_clock::now();
     logger_.Information("EDSDK shutdown sequence ({Trigger}) starting.", trigger);
     std::exception_ptr heldBack;

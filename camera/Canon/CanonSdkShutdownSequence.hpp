@@ -26,9 +26,11 @@ struct CanonSdkShutdownLimits {
 // with the caller's token. A run that finds the SDK not running but the store still initialised (a
 // terminate ran after its caller gave up) queues no second terminate: it clears the store, which then
 // makes no SDK call, and skips. The cancel sets the download monitor's latch, so a file announced during
-// the run never starts a transfer. The cancel, drain and release steps each run whatever happened before;
-// the first error of the three is raised once the terminate and the clear have run. Stateless between
-// runs apart from the lock; one shared instance.
+// the run never starts a transfer. A run that starts sets the run state's shutdown latch and marks its
+// thread as the shutdown's own (CanonSdkWorkScope), so the queue refuses all other SDK work until
+// the process ends (a stop command's run lifts the latch when it ends). The cancel, drain and release
+// steps each run whatever happened before; the first error of the three is raised once the terminate
+// and the clear have run. Stateless between runs apart from the lock; one shared instance.
 class CanonSdkShutdownSequence final : public ICanonSdkShutdownSequence {
   public:
     static constexpr const char* kSourceContext = "Lumiqhost.Canon.CanonSdkShutdownSequence";

@@ -75,7 +75,7 @@ const MonitorCase kMonitorCases[] = {
          EXPECT_TRUE(a.Started().IsCompleted());
          EXPECT_TRUE(b.Started().IsCompleted());
          EXPECT_FALSE(other.Started().IsCompleted());
-         f.monitor.NotifyDownloadCompleted(*f.first, "IMG_0001.JPG", 42);
+         f.monitor.NotifyDownloadCompleted(*f.first, "IMG_0001.JPG", 42, "");
          ASSERT_TRUE(Resolved(a) && Resolved(b));
          EXPECT_EQ(ResultOf(a), ResultOf(b));
          EXPECT_EQ(ResultOf(a).Bytes, 42);
@@ -90,7 +90,7 @@ const MonitorCase kMonitorCases[] = {
          auto named = f.monitor.PrepareWaitForDownload(*f.first, std::string("img_0002.jpg"));
          f.monitor.NotifyDownloadStarted(*f.first, "IMG_0001.JPG");
          EXPECT_FALSE(named.Started().IsCompleted());
-         f.monitor.NotifyDownloadCompleted(*f.first, "IMG_0001.JPG", 1);
+         f.monitor.NotifyDownloadCompleted(*f.first, "IMG_0001.JPG", 1, "");
          f.monitor.NotifyDownloadStarted(*f.first, "IMG_0002.JPG");
          EXPECT_TRUE(named.Started().IsCompleted());
          f.monitor.NotifyDownloadFailed(*f.first, "IMG_0002.JPG", false, 7);
@@ -103,7 +103,7 @@ const MonitorCase kMonitorCases[] = {
      [](MonitorFixture& f) {
          f.monitor.NotifyDownloadStarted(*f.first, "IMG_0001.JPG");
          auto late = f.monitor.PrepareWaitForDownload(*f.first, std::nullopt);
-         f.monitor.NotifyDownloadCompleted(*f.first, "IMG_0001.JPG", 1);
+         f.monitor.NotifyDownloadCompleted(*f.first, "IMG_0001.JPG", 1, "");
          EXPECT_FALSE(late.Started().IsCompleted());
          EXPECT_FALSE(Resolved(late));
          f.monitor.NotifyDownloadStarted(*f.first, "IMG_0002.JPG");
@@ -117,7 +117,7 @@ const MonitorCase kMonitorCases[] = {
      [](MonitorFixture& f) {
          auto waiter = f.monitor.PrepareWaitForDownload(*f.first, std::nullopt);
          f.monitor.NotifyDownloadStarted(*f.first, "A.JPG");
-         f.monitor.NotifyDownloadCompleted(*f.first, "B.JPG", 1);
+         f.monitor.NotifyDownloadCompleted(*f.first, "B.JPG", 1, "");
          EXPECT_FALSE(Resolved(waiter));
          EXPECT_EQ(f.monitor.InFlightCount(), 0);
          f.monitor.NotifyDownloadFailed(*f.first, "B.JPG", false, 0);
@@ -140,7 +140,7 @@ const MonitorCase kMonitorCases[] = {
              ended.Open();
          });
          EXPECT_FALSE(ended.Wait(kShort));  // still in flight
-         f.monitor.NotifyDownloadCompleted(*f.first, "A.JPG", 1);
+         f.monitor.NotifyDownloadCompleted(*f.first, "A.JPG", 1, "");
          EXPECT_TRUE(ended.Wait());
          waiter.join();
      }},
@@ -226,7 +226,7 @@ const MonitorCase kMonitorCases[] = {
          disposed.Dispose();
          EXPECT_TRUE(disposed.IsDisposed());
          f.monitor.NotifyDownloadStarted(*f.first, "A.JPG");
-         f.monitor.NotifyDownloadCompleted(*f.first, "A.JPG", 1);
+         f.monitor.NotifyDownloadCompleted(*f.first, "A.JPG", 1, "");
          EXPECT_FALSE(disposed.Started().IsCompleted());
          EXPECT_FALSE(Resolved(disposed));
          ASSERT_TRUE(Resolved(kept));
@@ -298,7 +298,7 @@ TEST(CanonDownloadMonitorStressTest, WaitersResolveOnceAroundADownloadLoop) {
         if (i % 3 == 0) {
             f.monitor.NotifyDownloadFailed(*f.first, name, i % 2 == 0, i);
         } else {
-            f.monitor.NotifyDownloadCompleted(*f.first, name, i);
+            f.monitor.NotifyDownloadCompleted(*f.first, name, i, "");
         }
     }
     done.store(true);

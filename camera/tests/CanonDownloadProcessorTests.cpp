@@ -43,8 +43,8 @@ class FakeDownload final : public Operations::ICanonDownloadOperation {
                                                           const Operations::Results::DirItemInfo& info,
                                                           const std::shared_ptr<State::CameraListItem>&,
                                                           EDSDKLib::EdsProgressCallback,
-                                                          const CancellationToken&,
-                                                          const CancellationToken&) override {
+                                                          const CancellationToken&, const CancellationToken&,
+                                                          std::string*) override {
         journal_->Add("download " + info.Name());
         return outcome();
     }

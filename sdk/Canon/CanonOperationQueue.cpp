@@ -5,9 +5,11 @@
 
 #include "base/coord/ChannelClosedException.hpp"
 #include "base/coord/OperationCanceledException.hpp"
+#include "edsdk/EDSDK.h"
 #include "sdk/Canon/ArgumentOutOfRangeException.hpp"
 #include "sdk/Canon/CanonOperationItem.hpp"
 #include "sdk/Canon/CanonOperationQueueClosedException.hpp"
+#include "sdk/Canon/CanonSdkWorkScope.hpp"
 
 namespace Lumiqhost::Canon {
 
@@ -20,12 +22,14 @@ CanonOperationQueue::CanonOperationQueue(
     std::shared_ptr<Infrastructure::MainLoop::IMainLoopThreadValidator> mainLoopThreadValidator,
     std::shared_ptr<Infrastructure::MainLoop::IMainLoopOperationQueue> mainLoopOperationQueue,
     std::shared_ptr<Threading::ILockingStrategyFactory> lockingStrategyFactory,
-    std::shared_ptr<ICanonInFlightOperationTracker> tracker, const Lumiq::Log::LoggerFactory& loggerFactory)
+    std::shared_ptr<ICanonInFlightOperationTracker> tracker, const Lumiq::Log::LoggerFactory& loggerFactory,
+    std::shared_ptr<const IEdsdkRunState> runState)
     : executorThreadValidator_(std::move(executorThreadValidator)),
       mainLoopThreadValidator_(std::move(mainLoopThreadValidator)),
       mainLoopOperationQueue_(std::move(mainLoopOperationQueue)),
       lockingStrategyFactory_(std::move(lockingStrategyFactory)),
       tracker_(std::move(tracker)),
+      runState_(std::move(runState)),
       itemLogger_(loggerFactory.CreateLogger(CanonOperationItem<CanonOperationContext<>>::kSourceContext)) {}
 
 CanonOperationResult<> CanonOperationQueue::ExecuteOperationAsync(
@@ -51,6 +55,11 @@ bool CanonOperationQueue::ExecuteOperationInternalAsync(
         throw ArgumentOutOfRangeException("RunOnThread", static_cast<std::int64_t>(options.RunOnThread),
                                           "Unsupported execution thread option.");
     }
+    if (runState_ && runState_->IsShuttingDown() && !TakenDuringShutdown()) {
+        context->Message += "EDSDK is shutting down: " + std::string(operationName) + " was not run.";
+        context->EdsError = EDS_ERR_OPERATION_CANCELLED;
+        return false;
+    }
     auto item = std::make_shared<CanonOperationItem<CanonOperationContext<>>>(
         std::move(context), std::move(operation), lockingStrategyFactory_->Create(), tracker_,
         std::string(operationName), itemLogger_);
@@ -72,6 +81,17 @@ bool CanonOperationQueue::ExecuteOperationInternalAsync(
         }
     }
     return item->WaitAsync(token);
+}
+
+bool CanonOperationQueue::TakenDuringShutdown() const {
+    switch (CanonSdkWorkScope::Current()) {
+        case CanonSdkWorkScope::Kind::Shutdown:
+            return true;
+        case CanonSdkWorkScope::Kind::CameraLayer:
+            return runState_->IsSdkRunning();
+        default:
+            return false;
+    }
 }
 
 void CanonOperationQueue::WriteToExecutorQueue(Item item, const CancellationToken& token) {

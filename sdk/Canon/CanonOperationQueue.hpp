@@ -16,6 +16,7 @@
 #include "sdk/Canon/ICanonInFlightOperationTracker.hpp"
 #include "sdk/Canon/ICanonOperationItem.hpp"
 #include "sdk/Canon/ICanonOperationQueue.hpp"
+#include "sdk/Canon/IEdsdkRunState.hpp"
 #include "sdk/Canon/Threading/ILockingStrategyFactory.hpp"
 #include "sdk/Infrastructure/MainLoop/IMainLoopOperationQueue.hpp"
 #include "sdk/Infrastructure/MainLoop/IMainLoopThreadValidator.hpp"
@@ -32,6 +33,11 @@ namespace Lumiqhost::Canon {
 // in it are completed as cancelled, and later executor-thread calls get a
 // CanonOperationQueueClosedException at once. A main-thread operation then skips its marker and still
 // goes to the main loop, which runs the SDK stop and clean-up during shutdown.
+//
+// While the run state's shutdown latch is set, every form called from a thread the shutdown does not
+// need (see CanonSdkWorkScope; a CameraLayer thread only until the SDK has stopped) queues nothing and
+// gives a failed result at once: message "EDSDK is shutting down: <operation name> was not run.", code
+// EDS_ERR_OPERATION_CANCELLED. A queue made without a run state refuses nothing.
 class CanonOperationQueue final : public ICanonOperationQueue {
   public:
     using Item = std::shared_ptr<ICanonOperationItem<CanonOperationContext<>>>;
@@ -57,7 +63,8 @@ class CanonOperationQueue final : public ICanonOperationQueue {
         std::shared_ptr<Infrastructure::MainLoop::IMainLoopOperationQueue> mainLoopOperationQueue,
         std::shared_ptr<Threading::ILockingStrategyFactory> lockingStrategyFactory,
         std::shared_ptr<ICanonInFlightOperationTracker> tracker,
-        const Lumiq::Log::LoggerFactory& loggerFactory);
+        const Lumiq::Log::LoggerFactory& loggerFactory,
+        std::shared_ptr<const IEdsdkRunState> runState = nullptr);
 
     using ICanonOperationQueue::ExecuteOperationAsync;
 
@@ -91,6 +98,8 @@ class CanonOperationQueue final : public ICanonOperationQueue {
                                        std::string_view operationName) override;
 
   private:
+    // Whether the calling thread's work is still taken while the shutdown latch is set.
+    bool TakenDuringShutdown() const;
     // Throws CanonOperationQueueClosedException once the executor queue is closed.
     void WriteToExecutorQueue(Item item, const Lumiq::Coord::CancellationToken& token);
     // The marker of a main-thread operation; a closed executor queue is no reason to refuse it.
@@ -101,6 +110,7 @@ class CanonOperationQueue final : public ICanonOperationQueue {
     const std::shared_ptr<Infrastructure::MainLoop::IMainLoopOperationQueue> mainLoopOperationQueue_;
     const std::shared_ptr<Threading::ILockingStrategyFactory> lockingStrategyFactory_;
     const std::shared_ptr<ICanonInFlightOperationTracker> tracker_;
+    const std::shared_ptr<const IEdsdkRunState> runState_;
     const Lumiq::Log::Logger itemLogger_;
     Lumiq::Coord::Channel<Item> executorQueue_;
     mutable std::mutex closedByMutex_;

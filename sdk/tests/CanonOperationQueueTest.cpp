@@ -12,8 +12,10 @@
 #include "base/coord/CancellationTokenSource.hpp"
 #include "base/coord/OperationCanceledException.hpp"
 #include "base/coord/ThreadRegistry.hpp"
+#include "edsdk/EDSDK.h"
 #include "sdk/Canon/ArgumentOutOfRangeException.hpp"
 #include "sdk/Canon/CanonOperationQueueClosedException.hpp"
+#include "sdk/Canon/CanonSdkWorkScope.hpp"
 #include "sdk/tests/SdkTestSupport.hpp"
 
 namespace Lumiqhost::Tests {
@@ -481,6 +483,61 @@ TEST_F(CanonOperationQueueTest, MainThreadCallAfterTheMainLoopEndedIsRefusedAtOn
     });
     ASSERT_TRUE(closedBy.has_value());
     EXPECT_TRUE(closedBy->IsCancellationRequested());  // the loop's stopping token
+}
+
+// Once the SDK shutdown has begun, only the work the shutdown needs still reaches the SDK: the thread
+// running the sequence, and the camera layer's processing loops until the SDK has stopped. Every other
+// caller is refused at once, on either thread option and in the typed form, and nothing is queued.
+TEST_F(CanonOperationQueueTest, OnceTheShutdownBeganOnlyTheWorkItNeedsIsQueued) {
+    h_.StartExecutor();
+    h_.mainLoop->Start();
+    auto ran = std::make_shared<std::atomic<int>>(0);
+    auto function = [ran](CanonOperationContext<>& context) {
+        ++*ran;
+        context.Message = "EdsGetCameraList OK";
+        return true;
+    };
+    h_.runState->MarkSdkRunning();
+    h_.runState->BeginShutdown();
+
+    for (const ExecutionOptions& options : {ExecutionOptions{}, kMainThread}) {
+        const CanonOperationResult<> refused =
+            h_.queue->ExecuteOperationAsync(function, options, CancellationToken::None(), "RescanAsync");
+        EXPECT_TRUE(refused.IsFailure());
+        EXPECT_EQ(refused.Message(), "EDSDK is shutting down: RescanAsync was not run.");
+        EXPECT_EQ(refused.EdsError(), static_cast<std::uint32_t>(EDS_ERR_OPERATION_CANCELLED));
+    }
+    const CanonOperationResult<int> typed = h_.queue->ExecuteOperationAsync<int>(
+        [ran](CanonOperationContext<int>& context) {
+            ++*ran;
+            context.Data = 1;
+            return true;
+        },
+        CancellationToken::None(), "GetPropertyAsync");
+    EXPECT_TRUE(typed.IsFailure());
+    EXPECT_EQ(typed.Message(), "EDSDK is shutting down: GetPropertyAsync was not run.");
+    EXPECT_EQ(ran->load(), 0);
+    EXPECT_EQ(h_.mainLoop->EnqueuedCount(), 0u);
+
+    using Kind = Canon::CanonSdkWorkScope::Kind;
+    const auto runsIn = [&](Kind kind, const ExecutionOptions& options, std::string_view name) {
+        const Canon::CanonSdkWorkScope scope(kind);
+        return h_.queue->ExecuteOperationAsync(function, options, CancellationToken::None(), name)
+            .IsSuccess();
+    };
+    EXPECT_TRUE(runsIn(Kind::Shutdown, {}, "ReleaseResource"));
+    EXPECT_TRUE(runsIn(Kind::CameraLayer, {}, "DownloadImageAsync"));
+    EXPECT_FALSE(runsIn(Kind::None, {}, "RescanAsync"));
+    EXPECT_EQ(ran->load(), 2);
+
+    h_.runState->MarkSdkStopped();
+    EXPECT_FALSE(runsIn(Kind::CameraLayer, {}, "DiscardObjectEventRefAsync"));
+    EXPECT_TRUE(runsIn(Kind::Shutdown, kMainThread, "Platform cleanup"));
+    EXPECT_EQ(ran->load(), 3);
+
+    h_.runState->EndShutdown();
+    EXPECT_TRUE(runsIn(Kind::None, kMainThread, "EdsInitializeSdkAsync"));
+    EXPECT_EQ(ran->load(), 4);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ enum class HostAnswer { Ignores, StopsInTime, RequestThrows };
 class ScriptedLifetime final : public Lumiq::Host::IHostApplicationLifetime {
   public:
     explicit ScriptedLifetime(HostAnswer answer) : answer_(answer) {}
+    Lumiq::Coord::CancellationToken StopRequested() const override { return inner_.StopRequested(); }
     Lumiq::Coord::CancellationToken ApplicationStopping() const override {
         return inner_.ApplicationStopping();
     }

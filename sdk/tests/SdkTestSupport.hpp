@@ -57,8 +57,8 @@ class QueueHarness {
         options.sinks.push_back(sink);
         pipeline = Lumiq::Log::LogPipeline::Create(std::move(options));
         loggerFactory = std::make_unique<Lumiq::Log::LoggerFactory>(pipeline);
-        queue = std::make_shared<Canon::CanonOperationQueue>(executorValidator, mainLoop, mainLoop,
-                                                             lockingFactory, tracker, *loggerFactory);
+        queue = std::make_shared<Canon::CanonOperationQueue>(
+            executorValidator, mainLoop, mainLoop, lockingFactory, tracker, *loggerFactory, runState);
     }
 
     ~QueueHarness() {

@@ -13,18 +13,25 @@ namespace {
 constexpr auto kMinimumStopTimeout = std::chrono::seconds(30);
 constexpr auto kStopTimeoutBeyondSdkShutdown = std::chrono::seconds(15);
 
+std::unique_ptr<Lumiq::Host::SignalThread> MakeSignalThread(const LumiqServerServices& services) {
+    return std::make_unique<Lumiq::Host::SignalThread>(
+        services.Lifetime, services.LoggerFactory->CreateLogger("Lumiq.Host.SignalThread"));
+}
+
 }  // namespace
 
 LumiqServerHost::LumiqServerHost(std::unique_ptr<LumiqServerServices> services,
-                                 std::chrono::nanoseconds stopTimeout)
-    : services_(std::move(services)), stopTimeout_(stopTimeout) {
+                                 std::chrono::nanoseconds stopTimeout,
+                                 std::unique_ptr<Lumiq::Host::SignalThread> signalThread)
+    : services_(std::move(services)), stopTimeout_(stopTimeout), signalThread_(std::move(signalThread)) {
     host_ = std::make_unique<Lumiq::Host::Host>(
         services_->Lifetime, services_->LoggerFactory->CreateLogger("Lumiq.Host.Host"), stopTimeout_);
     for (const auto& service : services_->HostedServices) {
         host_->AddHostedService(service);
     }
-    signalThread_ = std::make_unique<Lumiq::Host::SignalThread>(
-        services_->Lifetime, services_->LoggerFactory->CreateLogger("Lumiq.Host.SignalThread"));
+    if (!signalThread_) {
+        signalThread_ = MakeSignalThread(*services_);
+    }
 }
 
 LumiqServerHost::~LumiqServerHost() {
@@ -73,12 +80,21 @@ std::chrono::nanoseconds LumiqServerHostBuilder::StopTimeout() const {
     return std::max<std::chrono::nanoseconds>(kMinimumStopTimeout, beyondSdk);
 }
 
+void LumiqServerHostBuilder::StartSignalThread() {
+    if (!services_ || !services_->LoggerFactory) {
+        throw std::logic_error("The signal thread starts after the logging set-up.");
+    }
+    if (!signalThread_) {
+        signalThread_ = MakeSignalThread(*services_);
+    }
+}
+
 std::unique_ptr<LumiqServerHost> LumiqServerHostBuilder::Build() {
     if (!services_ || !services_->LoggerFactory) {
         throw std::logic_error("The host is built once, after the logging set-up.");
     }
     const std::chrono::nanoseconds stopTimeout = StopTimeout();
-    return std::make_unique<LumiqServerHost>(std::move(services_), stopTimeout);
+    return std::make_unique<LumiqServerHost>(std::move(services_), stopTimeout, std::move(signalThread_));
 }
 
 }  // namespace Lumiqhost::Hosting

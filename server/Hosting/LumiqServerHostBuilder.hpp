@@ -16,11 +16,13 @@
 namespace Lumiqhost::Hosting {
 
 // A built host: the services, the hosted workers and the signal thread that turns SIGINT and SIGTERM
-// into a stop request. Destroying it disposes everything: the signal thread first, then the host, then
-// the services in the reverse order of their registration. Made and run on the process main thread.
+// into a stop request (the builder's, when it started one, else one of its own). Destroying it disposes
+// everything: the signal thread first, then the host, then the services in the reverse order of their
+// registration. Made and run on the process main thread.
 class LumiqServerHost {
   public:
-    LumiqServerHost(std::unique_ptr<LumiqServerServices> services, std::chrono::nanoseconds stopTimeout);
+    LumiqServerHost(std::unique_ptr<LumiqServerServices> services, std::chrono::nanoseconds stopTimeout,
+                    std::unique_ptr<Lumiq::Host::SignalThread> signalThread = nullptr);
     ~LumiqServerHost();
 
     LumiqServerHost(const LumiqServerHost&) = delete;
@@ -60,13 +62,18 @@ class LumiqServerHostBuilder {
     // The host's stop deadline: every worker's stop together; max(30 s, SDK shutdown limit + 15 s).
     std::chrono::nanoseconds StopTimeout() const;
 
-    // Hands the services to the host; the builder is empty afterwards.
+    // Starts the signal thread over the lifetime once the logger factory is set, so that SIGINT and SIGTERM
+    // are taken (as a stop request) while the services are made, some of which read files; once only.
+    void StartSignalThread();
+
+    // Hands the services and the signal thread to the host; the builder is empty afterwards.
     std::unique_ptr<LumiqServerHost> Build();
 
   private:
     Configuration::HostConfiguration configuration_;
     std::unique_ptr<LumiqServerServices> services_;
     DiagnosticsModeRegistration diagnostics_;
+    std::unique_ptr<Lumiq::Host::SignalThread> signalThread_;
 };
 
 }  // namespace Lumiqhost::Hosting

@@ -167,7 +167,8 @@ class FakeMonitor final : public ICanonDownloadMonitor {
         });
     }
     void NotifyDownloadStarted(const CameraListItem&, const std::string&) override {}
-    void NotifyDownloadCompleted(const CameraListItem&, const std::string&, std::int64_t) override {}
+    void NotifyDownloadCompleted(const CameraListItem&, const std::string&, std::int64_t,
+                                 const std::string&) override {}
     void NotifyDownloadFailed(const CameraListItem&, const std::string&, bool, std::int64_t) override {}
     void SchedulePostDownloadCleanup(const CameraListItem&, CleanupAction action) override {
         std::lock_guard lock(mutex_);

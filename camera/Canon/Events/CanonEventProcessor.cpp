@@ -17,6 +17,7 @@
 #include "camera/Canon/Values/Event/EdsObjectEventHelper.hpp"
 #include "camera/Canon/Values/Event/EdsPropertyEventHelper.hpp"
 #include "camera/Canon/Values/Event/EdsStateEventHelper.hpp"
+#include "sdk/Canon/CanonSdkWorkScope.hpp"
 #include "sdk/Canon/Values/Prop/EdsPropertyIdHelper.hpp"
 
 namespace Lumiqhost::Canon::Events {
@@ -84,6 +85,8 @@ std::shared_ptr<Operations::ICanonSessionOperation> CanonEventProcessor::Session
 }
 
 void CanonEventProcessor::ProcessPendingEventsAsync(const CancellationToken& token) {
+    // The SDK shutdown drains these events: their SDK work (giving back references) still runs then.
+    const CanonSdkWorkScope cameraLayer(CanonSdkWorkScope::Kind::CameraLayer);
     for (;;) {
         // Once the token is cancelled this read ends the loop with the cancellation.
         const std::shared_ptr<const Pending::ICanonPendingEvent> record =

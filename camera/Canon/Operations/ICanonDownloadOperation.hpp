@@ -26,7 +26,8 @@ namespace Lumiqhost::Canon::Operations {
 // whose data is always the byte count written so far. The caller's token ends the wait with
 // OperationCanceledException (the stream is then still released); the monitor token, linked only into
 // the chunk steps, ends the transfer with a failed result instead. `.part` and `.prog` files are never
-// deleted. The directory-item reference stays the caller's.
+// deleted. The directory-item reference stays the caller's. DownloadImageAsync sets `*targetPath` (when
+// given) to the target it chose, once it chose one: the one path the file is written to.
 class ICanonDownloadOperation {
   public:
     virtual ~ICanonDownloadOperation() = default;
@@ -34,8 +35,8 @@ class ICanonDownloadOperation {
     virtual CanonOperationResult<std::int64_t> DownloadImageAsync(
         EDSDKLib::EdsRef dirItemRef, const Results::DirItemInfo& info,
         const std::shared_ptr<State::CameraListItem>& camera, EDSDKLib::EdsProgressCallback progressCallback,
-        const Lumiq::Coord::CancellationToken& monitorToken,
-        const Lumiq::Coord::CancellationToken& token) = 0;
+        const Lumiq::Coord::CancellationToken& monitorToken, const Lumiq::Coord::CancellationToken& token,
+        std::string* targetPath) = 0;
 
     // `progressPath` and `progressCallback` none: no progress reports (pass both or neither).
     virtual CanonOperationResult<std::int64_t> DownloadFileAsync(

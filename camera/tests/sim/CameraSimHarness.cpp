@@ -55,7 +55,7 @@ CameraSimHarness::CameraSimHarness(
     loopMade.TrySetResult();
 
     queue = std::make_shared<Canon::CanonOperationQueue>(executorValidator, mainLoop, mainLoop,
-                                                         lockingFactory, tracker, log.Factory());
+                                                         lockingFactory, tracker, log.Factory(), runState);
     executor =
         std::make_shared<Canon::CanonExecutorWorker>(queue, tracker, executorValidator, lockingFactory,
                                                      lifetime, platform, runState, nullptr, log.Factory());

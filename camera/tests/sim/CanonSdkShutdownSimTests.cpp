@@ -15,6 +15,7 @@
 #include "camera/Canon/CanonSdkShutdownService.hpp"
 #include "camera/Canon/Operations/Impl/CanonVolumeOperation.hpp"
 #include "camera/tests/sim/DownloadSimRig.hpp"
+#include "sdk/Canon/CanonSdkWorkScope.hpp"
 #include "settings/Configuration/LumiqServerConfiguration.hpp"
 #include "testing/SimCallLogFile.hpp"
 #include "testing/WaitUntil.hpp"
@@ -243,6 +244,45 @@ TEST(CanonSdkShutdownSimTest, AFileAnnouncedDuringTheDrainNeverStartsATransfer) 
     s.ExpectACleanTerminate(violations);
 }
 
+// Once a shutdown run has begun, SDK work from any other thread (a request, the keep-alive) is refused
+// without an SDK call. A stop command's run lifts the refusal when it ends, as the SDK may be started
+// again; the host's keeps it to the end of the process.
+struct LatchRow {
+    const char* name;
+    CanonSdkShutdownTrigger trigger;
+    bool refusingAfterTheRun;
+};
+
+class ShutdownLatchSimTest : public testing::TestWithParam<LatchRow> {};
+
+TEST_P(ShutdownLatchSimTest, WorkFromAnotherThreadIsRefusedOnceTheRunBegan) {
+    ShutdownSimRig s({1000ms, 3000ms, 500ms});
+    const std::uint32_t violations = s.rig.harness.simulator.ViolationCount();
+    s.StartWithCameras();
+    const std::size_t listsBefore = s.Count("EdsGetCameraList");
+    std::thread run([&] { s.sequence->TerminateAsync(GetParam().trigger, s.rig.harness.Bound()); });
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto messages = s.Messages(kSequence);
+        return std::find(messages.begin(), messages.end(),
+                         "EDSDK shutdown: draining events (timeout 3s)...") != messages.end();
+    }));
+
+    const auto refused = s.rig.harness.rescan->RescanAsync(s.rig.harness.Bound());
+    run.join();
+
+    EXPECT_TRUE(refused.IsFailure());
+    EXPECT_NE(refused.Message().find("EDSDK is shutting down: "), std::string::npos) << refused.Message();
+    EXPECT_EQ(s.Count("EdsGetCameraList"), listsBefore);
+    EXPECT_EQ(s.rig.harness.runState->IsShuttingDown(), GetParam().refusingAfterTheRun);
+    s.ExpectACleanTerminate(violations);
+}
+
+INSTANTIATE_TEST_SUITE_P(Triggers, ShutdownLatchSimTest,
+                         testing::Values(LatchRow{"StopCommand", CanonSdkShutdownTrigger::StopCommand, false},
+                                         LatchRow{"HostShutdown", CanonSdkShutdownTrigger::HostShutdown,
+                                                  true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(CanonSdkShutdownSimTest, AStopCommandThenTheHostStopTerminatesOnceAndTheHostSkips) {
     ShutdownSimRig s;
     const std::uint32_t violations = s.rig.harness.simulator.ViolationCount();
@@ -339,7 +379,11 @@ TEST(CanonSdkShutdownSimTest, ATerminateHangingPastTheLimitTimesOutAndALaterRunO
     // The terminate still ends on the main thread; a later run finds the SDK stopped with the store still
     // initialised: it clears the store without an SDK call and skips.
     ASSERT_TRUE(WaitUntil([&] { return s.Count("EdsTerminateSDK") == 1; }));
-    ASSERT_TRUE(s.rig.harness.RunQueued([] { return true; }));
+    {
+        // The host's run keeps refusing other work: the queue's turn is taken as the shutdown's own.
+        const Canon::CanonSdkWorkScope asShutdown(Canon::CanonSdkWorkScope::Kind::Shutdown);
+        ASSERT_TRUE(s.rig.harness.RunQueued([] { return true; }));
+    }
     const std::size_t callsBefore = s.Calls().size();
     const CanonOperationResult<> again =
         s.sequence->TerminateAsync(CanonSdkShutdownTrigger::StopCommand, s.rig.harness.Bound());

@@ -123,10 +123,11 @@ class RecordingDownloadOperation final : public Canon::Operations::ICanonDownloa
                                                           const std::shared_ptr<CameraListItem>& camera,
                                                           EDSDKLib::EdsProgressCallback progressCallback,
                                                           const CancellationToken& monitorToken,
-                                                          const CancellationToken& token) override {
+                                                          const CancellationToken& token,
+                                                          std::string* targetPath) override {
         ++rig_.downloadsSeen_;
-        auto result =
-            inner_->DownloadImageAsync(dirItemRef, info, camera, progressCallback, monitorToken, token);
+        auto result = inner_->DownloadImageAsync(dirItemRef, info, camera, progressCallback, monitorToken,
+                                                 token, targetPath);
         std::string content(info.Size(), '\0');
         if (ReadContentExport()(dirItemRef, 0, content.data(), content.size()) == 0) {
             rig_.RecordContent(info.Name(), std::move(content));

@@ -135,10 +135,10 @@ void HostApplicationBuilderExtensions::AddDiagnosticsServices(DiagnosticsService
         diagnostics.Camera.DownloadMonitor) {
         diagnostics.CaptureOrchestrator = MakeCaptureOrchestrator(diagnostics);
     }
-    // 15. The discovered-properties file in the user's private temporary folder.
+    // 15. The discovered-properties file in the user's private temporary folder (when that folder cannot
+    // be used, a store that keeps nothing: the methods that need no folder still answer).
     diagnostics.DiscoveredPropertiesStore =
-        std::make_shared<Features::Identity::FileDiscoveredPropertiesStore>(
-            Features::Identity::FileDiscoveredPropertiesStore::DefaultPath(), loggers);
+        Features::Identity::FileDiscoveredPropertiesStore::AtDefaultPath(loggers);
     // 16. The property discovery (its persist thread starts now; an event observer too).
     diagnostics.PropertyDiscovery = std::make_shared<Features::Identity::DiagnosticsPropertyDiscoveryService>(
         diagnostics.DiscoveredPropertiesStore, std::make_shared<Utils::TimerFactory>(), loggers);

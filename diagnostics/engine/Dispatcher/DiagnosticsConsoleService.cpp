@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "base/coord/CancellationTokenSource.hpp"
 #include "base/coord/OperationCanceledException.hpp"
 
 namespace Lumiqhost::Diagnostics::Dispatcher {
@@ -27,7 +28,12 @@ void DiagnosticsConsoleService::StartUp() {
     initializer_->EmitStartLine();
 }
 
-void DiagnosticsConsoleService::ExecuteAsync(const Lumiq::Coord::CancellationToken& stoppingToken) {
+void DiagnosticsConsoleService::ExecuteAsync(const Lumiq::Coord::CancellationToken& workerToken) {
+    // The host stops this worker only after the SDK shutdown; reading and dispatching end at the stop
+    // request already, so no request reaches an SDK that is shutting down.
+    const auto stopping = Lumiq::Coord::CancellationTokenSource::CreateLinkedTokenSource(
+        workerToken, lifetime_->StopRequested());
+    const Lumiq::Coord::CancellationToken stoppingToken = stopping.Token();
     if (!initializer_->InitializeAsync(stoppingToken) || stoppingToken.IsCancellationRequested()) {
         lifetime_->StopApplication();
         return;

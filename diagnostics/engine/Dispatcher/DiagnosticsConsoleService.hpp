@@ -14,11 +14,12 @@ namespace Lumiqhost::Diagnostics::Dispatcher {
 
 // The worker of run mode 3, on a thread of its own (the start-up's first line excepted: that is the
 // worker's start-up step, on the thread that starts it): the start-up, then one request at a time (read,
-// dispatch to the end, read the next) until the input ends ("EOF on stdin, shutting down"), the stop
-// token fires or something fails; then it asks the host to stop. A failed SDK start asks for the stop
-// at once. A cancellation while stopping is logged at Debug, any other failure of the loop at Critical;
-// neither leaves the body. A failure thrown by the start-up itself ends the body with that failure (the
-// host logs it and stops).
+// dispatch to the end, read the next) until the input ends ("EOF on stdin, shutting down"), a stop is
+// requested (the lifetime's StopRequested, or the worker's own stop token) or something fails; then it
+// asks the host to stop. Lines that come after the stop request are neither read nor answered. A failed SDK
+// start asks for the stop at once. A cancellation while stopping is logged at Debug, any other failure of the
+// loop at Critical; neither leaves the body. A failure thrown by the start-up itself ends the body with that
+// failure (the host logs it and stops).
 class DiagnosticsConsoleService final : public Lumiq::Host::BackgroundWorker {
   public:
     static constexpr std::string_view kSourceContext =
@@ -32,7 +33,7 @@ class DiagnosticsConsoleService final : public Lumiq::Host::BackgroundWorker {
 
   protected:
     void StartUp() override;
-    void ExecuteAsync(const Lumiq::Coord::CancellationToken& stoppingToken) override;
+    void ExecuteAsync(const Lumiq::Coord::CancellationToken& workerToken) override;
 
   private:
     void ReadAndDispatch(const Lumiq::Coord::CancellationToken& stoppingToken);

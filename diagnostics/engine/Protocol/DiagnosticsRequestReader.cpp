@@ -7,6 +7,7 @@
 #include "base/json/Utf8.hpp"
 #include "diagnostics/contract/requests/ReadDiagnosticsRequest.hpp"
 #include "diagnostics/engine/Protocol/ConsoleLineSource.hpp"
+#include "diagnostics/engine/Services/ByteOrderMark.hpp"
 #include "diagnostics/engine/Services/UnicodeWhiteSpace.hpp"
 
 namespace Lumiqhost::Diagnostics::Protocol {
@@ -55,11 +56,15 @@ std::optional<DiagnosticsApiRequest> DiagnosticsRequestReader::ReadNextRequestAs
             line = source_->ReadLineAsync(token);
         } catch (const Utils::ConsoleLineTooLongException&) {
             // The source skipped the line; answering it keeps the client's count of answers right.
+            atStart_.store(false);
             WriteLineTooLong();
             continue;
         }
         if (!line) {
             return std::nullopt;
+        }
+        if (atStart_.exchange(false)) {
+            Services::DropUtf8ByteOrderMark(*line);
         }
         if (line->size() > kMaxLineBytes) {
             WriteLineTooLong();

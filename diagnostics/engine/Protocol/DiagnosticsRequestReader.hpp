@@ -17,6 +17,7 @@ namespace Lumiqhost::Diagnostics::Protocol {
 
 // Reads request lines and hands on the valid requests; every bad line is answered through the writer
 // and reading goes on:
+//   - a UTF-8 byte-order mark at the very start of the input is no part of the first line;
 //   - a blank line (only Unicode white space) is skipped without an answer;
 //   - invalid UTF-8 is repaired (U+FFFD) before the line is read;
 //   - a line that is not a request object, or is longer than kMaxLineBytes, is answered "invalid_json"
@@ -55,6 +56,7 @@ class DiagnosticsRequestReader final : public IDiagnosticsRequestReader {
 
     const std::shared_ptr<IDiagnosticsLineSource> source_;
     const std::shared_ptr<IDiagnosticsResponseWriter> writer_;
+    std::atomic<bool> atStart_{true};  // no line read yet
     std::atomic<std::int32_t> unknownIdCounter_{0};
 };
 

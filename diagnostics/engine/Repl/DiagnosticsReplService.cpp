@@ -4,7 +4,9 @@
 #include <string>
 #include <utility>
 
+#include "base/coord/CancellationTokenSource.hpp"
 #include "base/coord/OperationCanceledException.hpp"
+#include "diagnostics/engine/Services/ByteOrderMark.hpp"
 #include "diagnostics/engine/Services/UnicodeWhiteSpace.hpp"
 
 namespace Lumiqhost::Diagnostics::Repl {
@@ -44,7 +46,11 @@ void DiagnosticsReplService::StartUp() {
     initializer_->EmitStartLine();
 }
 
-void DiagnosticsReplService::ExecuteAsync(const Lumiq::Coord::CancellationToken& stoppingToken) {
+void DiagnosticsReplService::ExecuteAsync(const Lumiq::Coord::CancellationToken& workerToken) {
+    // As in run mode 3: the stop request, not only the host's later stop of this worker, ends the input.
+    const auto stopping = Lumiq::Coord::CancellationTokenSource::CreateLinkedTokenSource(
+        workerToken, lifetime_->StopRequested());
+    const Lumiq::Coord::CancellationToken stoppingToken = stopping.Token();
     if (initializer_->InitializeAsync(stoppingToken)) {
         const auto& scriptPath = settings_->ScriptPath();
         if (scriptPath && !scriptPath->empty()) {
@@ -75,17 +81,22 @@ void DiagnosticsReplService::RunInteractiveAsync(const Lumiq::Coord::Cancellatio
 }
 
 void DiagnosticsReplService::PromptLoop(const Lumiq::Coord::CancellationToken& stoppingToken) {
+    bool atStart = true;  // no line read yet: a byte-order mark may lead the input
     while (!stoppingToken.IsCancellationRequested()) {
         output_->Write(kPrompt);
         std::optional<std::string> line;
         try {
             line = consoleReader_->ReadLineAsync(input_, stoppingToken);
         } catch (const Utils::ConsoleLineTooLongException& e) {
+            atStart = false;
             output_->WriteLine(std::string("[repl] error: ") + e.what());
             continue;
         }
         if (!line) {
             return;
+        }
+        if (std::exchange(atStart, false)) {
+            Services::DropUtf8ByteOrderMark(*line);
         }
         const std::string_view trimmed = Services::TrimWhiteSpace(*line);
         if (trimmed.empty()) {

@@ -23,8 +23,10 @@ namespace Lumiqhost::Diagnostics::Repl {
 // worker's start-up step, on the thread that starts it): the diagnostics start-up, then either the script
 // named by ScriptPath (no banner, no prompt) or the interactive loop over the input descriptor (standard
 // input): banner, then "diag> ", one line, handle it to the end, "diag> " again. The loop ends at the end
-// of the input, at a bare ":quit" or ":exit" (not kept in the history) and at the stop; every other
-// non-blank line goes into the history before it is handled. A line over the input's limit is skipped
+// of the input, at a bare ":quit" or ":exit" (not kept in the history) and at the stop request (the
+// lifetime's StopRequested or the worker's stop token: no later line is read); every other
+// non-blank line goes into the history before it is handled. A UTF-8 byte-order mark at the very start
+// of the input is no part of the first line. A line over the input's limit is skipped
 // with an error line. When the start-up failed, the script is done or the loop ended, the worker asks
 // the host to stop. A cancellation while stopping is absorbed; any other failure ends the body (the host
 // logs it and stops).
@@ -45,7 +47,7 @@ class DiagnosticsReplService final : public Lumiq::Host::BackgroundWorker {
 
   protected:
     void StartUp() override;
-    void ExecuteAsync(const Lumiq::Coord::CancellationToken& stoppingToken) override;
+    void ExecuteAsync(const Lumiq::Coord::CancellationToken& workerToken) override;
 
   private:
     // The loop's body; a cancellation passes to RunInteractiveAsync.

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "base/text/VisibleControls.hpp"
 #include "diagnostics/engine/Repl/Parsing/ReplText.hpp"
 #include "diagnostics/engine/Services/UnicodeWhiteSpace.hpp"
 
@@ -76,7 +77,8 @@ void MetaCommandExecutor::ExecuteAsync(std::string_view line, const Lumiq::Coord
     } else if (command == ":quit" || command == ":exit") {
         lifetime_->StopApplication();
     } else {
-        output_->WriteLine("[repl] error: unknown meta-command '" + std::string(command) + "'");
+        output_->WriteLine("[repl] error: unknown meta-command '" +
+                           Lumiq::Text::WithVisibleControls(command) + "'");
     }
 }
 
@@ -147,22 +149,25 @@ void MetaCommandExecutor::PrintMethodHelp(std::string_view method) {
 
 void MetaCommandExecutor::PrintStatus() {
     if (const auto camera = cameraState_->GetActiveCamera()) {
-        output_->WriteLine("Active camera: index=" + std::to_string(cameraState_->ActiveCameraIndex()) +
-                           " model=\"" + camera->CameraDescription().value_or("") + "\" port=\"" +
-                           camera->CameraPort().value_or("") + "\"");
+        output_->WriteLine(Lumiq::Text::WithVisibleControls(
+            "Active camera: index=" + std::to_string(cameraState_->ActiveCameraIndex()) + " model=\"" +
+            camera->CameraDescription().value_or("") + "\" port=\"" + camera->CameraPort().value_or("") +
+            "\""));
     } else {
         output_->WriteLine("Active camera: none");
     }
     const ReplState::LastDispatch last = state_->GetLastDispatch();
     if (last.Id) {
-        output_->WriteLine("Last dispatch: id=" + *last.Id + " method=" + last.Method.value_or("") +
-                           " elapsed=" + std::to_string(last.ElapsedMs) + "ms");
+        output_->WriteLine(Lumiq::Text::WithVisibleControls(
+            "Last dispatch: id=" + *last.Id + " method=" + last.Method.value_or("") +
+            " elapsed=" + std::to_string(last.ElapsedMs) + "ms"));
     } else {
         output_->WriteLine("Last dispatch: (none)");
     }
     output_->WriteLine(std::string("Raw output:    ") + (state_->RawOutput() ? "on" : "off"));
     output_->WriteLine("Commands run:  " + std::to_string(state_->CommandsRun()));
-    output_->WriteLine("Script path:   " + settings_->ScriptPath().value_or("(none)"));
+    output_->WriteLine(
+        Lumiq::Text::WithVisibleControls("Script path:   " + settings_->ScriptPath().value_or("(none)")));
 }
 
 void MetaCommandExecutor::PrintHistory() {
@@ -172,7 +177,8 @@ void MetaCommandExecutor::PrintHistory() {
         return;
     }
     for (std::size_t i = 0; i < history.size(); ++i) {
-        output_->WriteLine("  " + PadLeft(std::to_string(i + 1), 4) + "  " + history[i]);
+        output_->WriteLine("  " + PadLeft(std::to_string(i + 1), 4) + "  " +
+                           Lumiq::Text::WithVisibleControls(history[i]));
     }
 }
 

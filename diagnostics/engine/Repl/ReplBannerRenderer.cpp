@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "base/text/VisibleControls.hpp"
+
 namespace Lumiqhost::Diagnostics::Repl {
 
 ReplBannerRenderer::ReplBannerRenderer(std::shared_ptr<const Utils::Git::IGitVersion> gitVersion,
@@ -39,11 +41,13 @@ void ReplBannerRenderer::RenderAsync(const Lumiq::Coord::CancellationToken& toke
                  camera->CameraDescription().value_or("") + "\")";
     }
     output_->WriteLine("Lumiq Diagnostics REPL");
-    output_->WriteLine("Build:   " + std::string(gitVersion_->Version()) + " (" +
-                       std::string(gitVersion_->Branch()) + "@" + std::string(gitVersion_->Commit()) + ", " +
-                       std::string(gitVersion_->Date()) + ")");
-    output_->WriteLine("EDSDK:   " + edsdkVersion);
-    output_->WriteLine("Cameras: " + std::to_string(cameraCount) + " detected, active=" + active);
+    // The camera's and the build's texts come from outside: shown with their control characters escaped.
+    output_->WriteLine(Lumiq::Text::WithVisibleControls(
+        "Build:   " + std::string(gitVersion_->Version()) + " (" + std::string(gitVersion_->Branch()) + "@" +
+        std::string(gitVersion_->Commit()) + ", " + std::string(gitVersion_->Date()) + ")"));
+    output_->WriteLine(Lumiq::Text::WithVisibleControls("EDSDK:   " + edsdkVersion));
+    output_->WriteLine(Lumiq::Text::WithVisibleControls("Cameras: " + std::to_string(cameraCount) +
+                                                        " detected, active=" + active));
     output_->WriteLine("Type :help for commands. EOF / Ctrl-D / :quit to exit.");
     output_->WriteLine();
 }

@@ -119,6 +119,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "{\"id\":\"d\xFF\",\"method\":\"ping\"}\r\n",
                   {"request d\xEF\xBF\xBD ping"}},
         InputCase{"OnlyBlankLinesEndWithoutAnswer", "\n \n" + kNbsp + "\n", {}},
+        InputCase{"ByteOrderMarkAtTheStartIsNoPartOfTheFirstLine",
+                  "\xEF\xBB\xBF{\"id\":\"f\",\"method\":\"ping\"}\n{\"id\":\"g\",\"method\":\"ping\"}\n",
+                  {"request f ping", "request g ping"}},
+        InputCase{"ByteOrderMarkLaterIsPartOfItsLine",
+                  "{\"id\":\"f\",\"method\":\"ping\"}\n\xEF\xBB\xBF{\"id\":\"g\",\"method\":\"ping\"}\n",
+                  {"request f ping", "invalid_json unknown_1"}},
         InputCase{"OverLongLineIsAnsweredAndReadingGoesOn",
                   "{\"id\":\"" + std::string(DiagnosticsRequestReader::kMaxLineBytes, 'x') +
                       "\",\"method\":\"ping\"}\n{\"id\":\"e\",\"method\":\"ping\"}\n",

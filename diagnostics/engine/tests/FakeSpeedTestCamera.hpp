@@ -201,8 +201,8 @@ class FakeSpeedTestDownloadMonitor final : public Canon::Events::Download::ICano
     void WaitForAllDownloadsCompletionAsync(std::chrono::nanoseconds,
                                             const Lumiq::Coord::CancellationToken&) override {}
     void NotifyDownloadStarted(const Canon::State::CameraListItem&, const std::string&) override {}
-    void NotifyDownloadCompleted(const Canon::State::CameraListItem&, const std::string&,
-                                 std::int64_t) override {}
+    void NotifyDownloadCompleted(const Canon::State::CameraListItem&, const std::string&, std::int64_t,
+                                 const std::string&) override {}
     void NotifyDownloadFailed(const Canon::State::CameraListItem&, const std::string&, bool,
                               std::int64_t) override {}
     void SchedulePostDownloadCleanup(const Canon::State::CameraListItem&, CleanupAction) override {}

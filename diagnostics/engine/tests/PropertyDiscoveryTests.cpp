@@ -1,6 +1,7 @@
 // The property discovery over its file store: the file read at start, the ids kept per model, the persist
 // signals, failing and hanging saves, and the final save at disposal.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -244,6 +246,74 @@ INSTANTIATE_TEST_SUITE_P(
                  std::nullopt,
                  R"({"version":2,"perCamera":{"X":[7,1030]}})"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --- Files the store must not take ------------------------------------------------------------------------
+
+// Something other than a usable file planted at the store's path.
+struct PlantedFile {
+    const char* name;
+    void (*plant)(const std::filesystem::path& path);
+};
+
+class UnusableDiscoveredPropertiesFileTest : public PropertyDiscoveryTest,
+                                             public ::testing::WithParamInterface<PlantedFile> {};
+
+TEST_P(UnusableDiscoveredPropertiesFileTest, IsSetAsideAtOnceAndTheDiscoveryStartsEmpty) {
+    const Lumiq::Testing::TempDirectory folder;
+    const auto path = folder.Path() / FileDiscoveredPropertiesStore::kFileName;
+    GetParam().plant(path);
+
+    auto loading = std::async(std::launch::async, [&] {
+        return Discovery(std::make_shared<FileDiscoveredPropertiesStore>(path, log_.Factory()));
+    });
+    if (loading.wait_for(Lumiq::Testing::kWaitBound) != std::future_status::ready) {
+        ADD_FAILURE() << "the load is blocked in open; a writer end lets it go on";
+        const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        ::close(writer);
+    }
+    auto discovery = loading.get();
+
+    EXPECT_TRUE(Ids(discovery->GetDynamicSpecs({}, "X")).empty());
+    std::string failed = kFailedToLoad;
+    failed.replace(failed.find("{Path}"), 6, path.string());
+    EXPECT_EQ(LinesAt(LogLevel::Warning), (std::vector<CapturedLine>{{LogLevel::Warning, failed, true}}));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path)));
+    discovery->DisposeAsync();
+    EXPECT_EQ(Lumiq::Testing::ReadText(path), kEmptyFile);
+}
+
+INSTANTIATE_TEST_SUITE_P(Planted, UnusableDiscoveredPropertiesFileTest,
+                         ::testing::Values(PlantedFile{"Fifo",
+                                                       [](const std::filesystem::path& path) {
+                                                           ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+                                                       }},
+                                           PlantedFile{"ValidButOverTheCap",
+                                                       [](const std::filesystem::path& path) {
+                                                           // Well-formed JSON: only its size makes it
+                                                           // unusable.
+                                                           std::ofstream out(path, std::ios::binary);
+                                                           out << R"({"version":2,"perCamera":{"X":[7]}})";
+                                                           out << std::string(
+                                                               FileDiscoveredPropertiesStore::kMaxFileBytes,
+                                                               ' ');
+                                                       }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A folder that cannot be used (another user's, a link) leaves a store that keeps nothing and says why.
+TEST_F(PropertyDiscoveryTest, UnavailableStoreWarnsWithItsReasonAndTouchesNoFile) {
+    const Lumiq::Testing::TempDirectory folder;
+    const auto path = folder.Path() / FileDiscoveredPropertiesStore::kFileName;
+    const std::string reason = "The temporary folder /tmp/lumiq-1 is not a private folder of this user";
+    auto discovery = Discovery(std::make_shared<FileDiscoveredPropertiesStore>(path, log_.Factory(), reason));
+    Announce(*discovery, 0x1234, nullptr);
+    Announce(*discovery, 0x1235, nullptr);
+    discovery->DisposeAsync();  // the final save comes after one or two of the loop
+
+    // Once as the discovery starts, once for its saves.
+    const CapturedLine warning{LogLevel::Warning, "Discovered properties are not kept: " + reason, false};
+    EXPECT_EQ(LinesAt(LogLevel::Warning), (std::vector<CapturedLine>{warning, warning}));
+    EXPECT_TRUE(Lumiq::Testing::FileNames(folder.Path()).empty());
+}
 
 // --- Ids and signals -------------------------------------------------------------------------------------
 

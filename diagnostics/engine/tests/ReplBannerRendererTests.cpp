@@ -10,6 +10,7 @@
 #include "base/coord/CancellationToken.hpp"
 #include "base/log/LoggerFactory.hpp"
 #include "camera/Canon/State/CanonStateStore.hpp"
+#include "diagnostics/engine/tests/CameraMethodsFakes.hpp"
 #include "diagnostics/engine/tests/DiagnosticsApiCapture.hpp"
 #include "diagnostics/engine/tests/FakeBuildVersions.hpp"
 #include "diagnostics/engine/tests/ReplTestSupport.hpp"
@@ -69,6 +70,23 @@ TEST_P(ReplBannerRendererTest, PrintsTheBannerLines) {
             EXPECT_TRUE(event.Exception() != nullptr) << "the failure goes with the Debug line";
         }
     }
+}
+
+// A camera's description reaches the terminal with its control characters escaped.
+TEST(ReplBannerRendererCameraTest, ShowsTheActiveCamerasDescriptionWithControlsEscaped) {
+    Diagnostics::Tests::FakeCameraWorld world;
+    world.StoreCameras({{"E\x1B[2J\x1B]0;owned\x07VIL", "usb"}});
+    world.cameraState->SetActiveCameraIndex(0);
+    const auto output = std::make_shared<Tests::RecordingReplOutput>();
+    ReplBannerRenderer banner(std::make_shared<const Diagnostics::Tests::FakeGitVersion>(),
+                              std::make_shared<Diagnostics::Tests::FakeEdsdkVersionResolver>(),
+                              world.cameraState, output,
+                              world.model.log.Factory().CreateLogger(ReplBannerRenderer::kSourceContext));
+
+    banner.RenderAsync(CancellationToken::None());
+
+    EXPECT_EQ(output->Lines().at(3),
+              "Cameras: 1 detected, active=index 0 (\"E\\u001B[2J\\u001B]0;owned\\u0007VIL\")");
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, ReplBannerRendererTest,

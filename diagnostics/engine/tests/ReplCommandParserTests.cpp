@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "diagnostics/engine/Repl/Parsing/ReplCommandCatalog.hpp"
@@ -198,6 +201,26 @@ TEST(ReplCommandParserSuggestionTest, DistancesCountUtf16UnitsAndCase) {
     EXPECT_EQ(ReplCommandParser::LevenshteinDistance(u16(u"kitten"), u16(u"sitting")), 3);
     const std::u16string longName(100, u'a');
     EXPECT_EQ(ReplCommandParser::LevenshteinDistance(u"b", longName), 100);
+}
+
+// A name far longer than any method is compared with none of them, so a line of a million characters
+// is answered as fast as a short one, and still without a suggestion.
+TEST(ReplCommandParserSuggestionTest, HugeUnknownNamesAreAnsweredWithoutComparingAnyMethod) {
+    ParserRig rig;
+    for (const char letter : {'x', 'p', '\xC3'}) {
+        std::string name(1'000'000, letter);
+        if (letter == '\xC3') {
+            for (std::size_t at = 1; at < name.size(); at += 2) {
+                name[at] = '\xA9';  // U+00E9, two bytes, one UTF-16 unit
+            }
+        }
+        SCOPED_TRACE(std::string(1, letter));
+        EXPECT_EQ(rig.Outcome(name), "[repl] error: unknown_method '" + name + "'\n");
+        EXPECT_EQ(rig.parser.FindClosest(name), (std::pair<std::optional<std::string>, std::int32_t>{
+                                                    std::nullopt, std::numeric_limits<std::int32_t>::max()}));
+    }
+    // Within two units of length the methods are still compared.
+    EXPECT_EQ(rig.parser.FindClosest("pingxx").first, "ping");
 }
 
 TEST(ReplCommandParserSuggestionTest, TieGoesToTheCatalogueOrder) {

@@ -106,7 +106,10 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"NoTimingAfterDispatchUnderOneMs", R"({"id":"a","kind":"response","ok":true})", false, 0,
                    "\xE2\x86\x90 response  id=a  ok=true"},
         HeaderCase{"MissingKindAndNonTextMembers", R"({"id":7,"method":null})", false, -1, "\xE2\x86\x90 ?"},
-        HeaderCase{"JsonThatIsNoObject", R"([1,2])", false, -1, "\xE2\x86\x90 ?"}),
+        HeaderCase{"JsonThatIsNoObject", R"([1,2])", false, -1, "\xE2\x86\x90 ?"},
+        HeaderCase{"ControlCharactersOfTheTextsEscaped",
+                   R"({"id":"e\u001b[31mX","kind":"resp\nonse","method":"m\u0007","ok":true})", false, -1,
+                   "\xE2\x86\x90 resp\\nonse  id=e\\u001B[31mX  method=m\\u0007  ok=true"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct FallbackCase {

@@ -110,6 +110,23 @@ TEST_F(ReplMetaCommandTest, StatusShowsAnEmptyScriptPathAsNothing) {
     EXPECT_EQ(rig.output->Lines().back(), "Script path:   ");
 }
 
+// A request id, a script path and a typed line are outside text: shown with their control characters
+// escaped, so none of them can drive the terminal.
+TEST(ReplMetaCommandEscapeTest, StatusAndHistoryShowControlCharactersEscaped) {
+    Tests::ReplRig rig(Tests::TwelveMethodHandlers(&Tests::ReplRig::Echo), std::string("s\x1B[2J.repl"));
+    rig.router->RouteAsync("{\"id\":\"e\\u001b[31mX\",\"method\":\"ping\"}", CancellationToken::None());
+    rig.state->AddHistory("ping \x1B]0;title\x07");
+    rig.output->Clear();
+    rig.metaCommands->ExecuteAsync(":status", CancellationToken::None());
+    rig.metaCommands->ExecuteAsync(":history", CancellationToken::None());
+    const std::vector<std::string> printed = rig.output->Lines();
+
+    ASSERT_EQ(printed.size(), 6u);
+    EXPECT_EQ(printed[1], "Last dispatch: id=e\\u001B[31mX method=ping elapsed=0ms");
+    EXPECT_EQ(printed[4], "Script path:   s\\u001B[2J.repl");
+    EXPECT_EQ(printed[5], "     1  ping \\u001B]0;title\\u0007");
+}
+
 TEST_F(ReplMetaCommandTest, HistoryNumbersTheKeptLines) {
     for (int i = 1; i <= 501; ++i) {
         rig_.state->AddHistory("line " + std::to_string(i));

@@ -4,9 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/coord/CancellationTokenSource.hpp"
@@ -15,6 +18,7 @@
 #include "diagnostics/engine/tests/ReplRig.hpp"
 #include "testing/SocketFile.hpp"
 #include "testing/TempDirectory.hpp"
+#include "testing/WaitUntil.hpp"
 
 namespace Lumiqhost::Diagnostics::Repl::Dispatch {
 namespace {
@@ -149,6 +153,22 @@ TEST_F(ReplScriptRunnerTest, ScriptThatCannotBeOpenedIsReportedAndTheRunReturns)
     EXPECT_NO_THROW(rig_.scriptRunner->RunAsync(path, CancellationToken::None()));
     EXPECT_EQ(rig_.output->Transcript(),
               "[repl] error: cannot read script: " + path + ": No such device or address\n");
+}
+
+// A FIFO would hold the open (and the read) up until some writer came, and the stop with it.
+TEST_F(ReplScriptRunnerTest, FifoAsScriptIsReportedAtOnceAndTheRunReturns) {
+    const std::string path = (folder_.Path() / "pipe.repl").string();
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    auto running =
+        std::async(std::launch::async, [&] { rig_.scriptRunner->RunAsync(path, CancellationToken::None()); });
+    if (running.wait_for(Lumiq::Testing::kWaitBound) != std::future_status::ready) {
+        ADD_FAILURE() << "the run is blocked on the FIFO; a writer end lets it go on";
+        ::close(::open(path.c_str(), O_WRONLY | O_NONBLOCK));
+    }
+    running.get();
+    EXPECT_EQ(rig_.output->Transcript(),
+              "[repl] error: cannot read script: " + path + ": not a regular file\n");
+    EXPECT_TRUE(Answers().empty());
 }
 
 TEST_F(ReplScriptRunnerTest, PathWithNulIsNotFoundRatherThanCut) {

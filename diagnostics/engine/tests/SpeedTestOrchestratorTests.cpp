@@ -128,8 +128,11 @@ class SpeedTestOrchestratorTest : public ::testing::Test {
         shutter_->onPress = [this, bytes, transfer] {
             tracker_->OnEvent(Canon::Values::Event::CanonEventArgs::ForObject(0x208), camera_);
             monitor_->started.TrySetResult();
-            monitor_->completion.TrySetResult(
-                DownloadCompletionResult{Start(), Start() + transfer, bytes, "IMG_0001.JPG", true, false});
+            // Saved where the run pointed the camera's next image.
+            const std::string saved =
+                (std::filesystem::path(camera_->NextImage().NextImagePath) / "IMG_0001.JPG").string();
+            monitor_->completion.TrySetResult(DownloadCompletionResult{Start(), Start() + transfer, bytes,
+                                                                       "IMG_0001.JPG", true, false, saved});
         };
     }
 
@@ -582,7 +585,7 @@ TEST_P(SpeedTestDownloadFailureTest, AnUnsuccessfulDownloadFailsInItsSpanWithout
     shutter_->onPress = [this] {
         monitor_->started.TrySetResult();
         monitor_->completion.TrySetResult(DownloadCompletionResult{
-            Start(), Start() + milliseconds(80), 0, "IMG_0001.JPG", false, GetParam().cancelled});
+            Start(), Start() + milliseconds(80), 0, "IMG_0001.JPG", false, GetParam().cancelled, ""});
     };
     const auto answer = RunThroughHandler();
 

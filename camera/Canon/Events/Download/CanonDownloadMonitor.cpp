@@ -211,7 +211,8 @@ void CanonDownloadMonitor::ResolveCompletion(const std::vector<WaiterPtr>& waite
 
 void CanonDownloadMonitor::NotifyDownloadEnded(const CameraListItem& camera,
                                                const std::string& cameraFileName, bool success,
-                                               bool wasCancelled, std::int64_t bytes) {
+                                               bool wasCancelled, std::int64_t bytes,
+                                               const std::string& localPath) {
     const Clock::time_point now = Clock::now();
     const std::string cameraId = CameraListItemExtensions::GetId(camera);
     std::vector<WaiterPtr> taken;
@@ -228,22 +229,28 @@ void CanonDownloadMonitor::NotifyDownloadEnded(const CameraListItem& camera,
                       std::string(wasCancelled ? "cancelled" : "failed"), cameraId, cameraFileName);
     }
     // The waiters' start times were stamped under the lock and never change once set.
-    ResolveCompletion(taken, DownloadCompletionResult{
-                                 {}, now, bytes, cameraFileName, success, success ? false : wasCancelled});
+    ResolveCompletion(taken, DownloadCompletionResult{{},
+                                                      now,
+                                                      bytes,
+                                                      cameraFileName,
+                                                      success,
+                                                      success ? false : wasCancelled,
+                                                      success ? localPath : std::string()});
     if (allDone) {
         allDone->TrySetResult();
     }
 }
 
 void CanonDownloadMonitor::NotifyDownloadCompleted(const CameraListItem& camera,
-                                                   const std::string& cameraFileName, std::int64_t bytes) {
-    NotifyDownloadEnded(camera, cameraFileName, true, false, bytes);
+                                                   const std::string& cameraFileName, std::int64_t bytes,
+                                                   const std::string& localPath) {
+    NotifyDownloadEnded(camera, cameraFileName, true, false, bytes, localPath);
 }
 
 void CanonDownloadMonitor::NotifyDownloadFailed(const CameraListItem& camera,
                                                 const std::string& cameraFileName, bool wasCancelled,
                                                 std::int64_t bytes) {
-    NotifyDownloadEnded(camera, cameraFileName, false, wasCancelled, bytes);
+    NotifyDownloadEnded(camera, cameraFileName, false, wasCancelled, bytes, std::string());
 }
 
 void CanonDownloadMonitor::SchedulePostDownloadCleanup(const CameraListItem& camera, CleanupAction action) {

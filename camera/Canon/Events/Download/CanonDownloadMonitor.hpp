@@ -43,7 +43,7 @@ class CanonDownloadMonitor final : public ICanonDownloadMonitor {
     void NotifyDownloadStarted(const State::CameraListItem& camera,
                                const std::string& cameraFileName) override;
     void NotifyDownloadCompleted(const State::CameraListItem& camera, const std::string& cameraFileName,
-                                 std::int64_t bytes) override;
+                                 std::int64_t bytes, const std::string& localPath) override;
     void NotifyDownloadFailed(const State::CameraListItem& camera, const std::string& cameraFileName,
                               bool wasCancelled, std::int64_t bytes) override;
     void SchedulePostDownloadCleanup(const State::CameraListItem& camera, CleanupAction action) override;
@@ -68,7 +68,8 @@ class CanonDownloadMonitor final : public ICanonDownloadMonitor {
     using WaiterPtr = std::shared_ptr<DownloadWaiter>;
 
     void NotifyDownloadEnded(const State::CameraListItem& camera, const std::string& cameraFileName,
-                             bool success, bool wasCancelled, std::int64_t bytes);
+                             bool success, bool wasCancelled, std::int64_t bytes,
+                             const std::string& localPath);
     std::vector<WaiterPtr> StampStartMatching(const std::string& cameraId, const std::string& cameraFileName,
                                               std::chrono::system_clock::time_point now);  // lock held
     std::vector<WaiterPtr> TakeCompletionMatching(const std::string& cameraId,

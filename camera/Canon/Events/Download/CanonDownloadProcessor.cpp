@@ -6,6 +6,7 @@
 
 #include "base/coord/OperationCanceledException.hpp"
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
+#include "sdk/Canon/CanonSdkWorkScope.hpp"
 
 namespace Lumiqhost::Canon::Events::Download {
 
@@ -33,6 +34,9 @@ CanonDownloadProcessor::CanonDownloadProcessor(
       logger_(loggerFactory.CreateLogger(kSourceContext)) {}
 
 void CanonDownloadProcessor::ProcessDownloadsAsync(const CancellationToken& token) {
+    // The SDK shutdown waits for these downloads: their SDK work (the transfer or its cancel, the
+    // release) still runs then.
+    const CanonSdkWorkScope cameraLayer(CanonSdkWorkScope::Kind::CameraLayer);
     for (;;) {
         // Once the token is cancelled this read ends the loop with the cancellation.
         const CanonDownloadItem item = queue_->ReadAsync(token);
@@ -55,12 +59,14 @@ void CanonDownloadProcessor::ProcessDownloadAsync(const CanonDownloadItem& item,
 
     std::exception_ptr cancellation;
     try {
-        const CanonOperationResult<std::int64_t> result = downloadOperation_->DownloadImageAsync(
-            item.DirItemRef(), item.DirItemInfo(), item.Camera(),
-            eventHandlers_->MovieDownloadProgressCallback(), item.MonitorCancellationToken(), token);
+        std::string targetPath;
+        const CanonOperationResult<std::int64_t> result =
+            downloadOperation_->DownloadImageAsync(item.DirItemRef(), item.DirItemInfo(), item.Camera(),
+                                                   eventHandlers_->MovieDownloadProgressCallback(),
+                                                   item.MonitorCancellationToken(), token, &targetPath);
         const std::int64_t bytes = result.ResultData();
         if (result.IsSuccess()) {
-            monitor_->NotifyDownloadCompleted(camera, cameraFileName, bytes);
+            monitor_->NotifyDownloadCompleted(camera, cameraFileName, bytes, targetPath);
             monitor_->ExecutePostDownloadCleanupAsync(camera, token);
         } else {
             logger_.Error("DownloadImage failed. CamId={CamIndex}, ObjectRef={ObjectRef}, Message={Message}",

@@ -49,8 +49,10 @@ class ICanonDownloadMonitor {
 
     virtual void NotifyDownloadStarted(const State::CameraListItem& camera,
                                        const std::string& cameraFileName) = 0;
+    // `localPath`: the file written (the completion's LocalPath).
     virtual void NotifyDownloadCompleted(const State::CameraListItem& camera,
-                                         const std::string& cameraFileName, std::int64_t bytes) = 0;
+                                         const std::string& cameraFileName, std::int64_t bytes,
+                                         const std::string& localPath) = 0;
     virtual void NotifyDownloadFailed(const State::CameraListItem& camera, const std::string& cameraFileName,
                                       bool wasCancelled, std::int64_t bytes) = 0;
 

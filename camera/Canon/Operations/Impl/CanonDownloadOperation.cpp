@@ -145,7 +145,7 @@ void CanonDownloadOperation::LogDownloadStatistics(const std::string& cameraId, 
 CanonOperationResult<std::int64_t> CanonDownloadOperation::DownloadImageAsync(
     EDSDKLib::EdsRef dirItemRef, const Results::DirItemInfo& info,
     const std::shared_ptr<CameraListItem>& camera, EDSDKLib::EdsProgressCallback progressCallback,
-    const CancellationToken& monitorToken, const CancellationToken& token) {
+    const CancellationToken& monitorToken, const CancellationToken& token, std::string* targetPath) {
     const CanonOperationResult<> notFolder = CheckIsNotFolder(info, CameraListItemExtensions::GetId(*camera));
     if (notFolder.IsFailure()) {
         return notFolder.Join(BytesResult(0));
@@ -156,6 +156,9 @@ CanonOperationResult<std::int64_t> CanonDownloadOperation::DownloadImageAsync(
         return failure->Join(cancelled).Join(BytesResult(0));
     }
     const DownloadFileInfo& target = std::get<DownloadFileInfo>(prepared);
+    if (targetPath != nullptr) {
+        *targetPath = target.FullPath;
+    }
     if (target.IsMovieDownload) {
         return DownloadFileAsync(dirItemRef, info, camera, target.FullPath, target.FullPathProgress(),
                                  progressCallback, monitorToken, token);

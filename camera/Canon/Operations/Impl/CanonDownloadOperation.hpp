@@ -60,8 +60,8 @@ class CanonDownloadOperation final : public ICanonDownloadOperation {
     CanonOperationResult<std::int64_t> DownloadImageAsync(
         EDSDKLib::EdsRef dirItemRef, const Results::DirItemInfo& info,
         const std::shared_ptr<State::CameraListItem>& camera, EDSDKLib::EdsProgressCallback progressCallback,
-        const Lumiq::Coord::CancellationToken& monitorToken,
-        const Lumiq::Coord::CancellationToken& token) override;
+        const Lumiq::Coord::CancellationToken& monitorToken, const Lumiq::Coord::CancellationToken& token,
+        std::string* targetPath) override;
     CanonOperationResult<std::int64_t> DownloadFileAsync(
         EDSDKLib::EdsRef dirItemRef, const Results::DirItemInfo& info,
         const std::shared_ptr<State::CameraListItem>& camera, const std::string& fullPath,

@@ -1,6 +1,7 @@
 #include "diagnostics/engine/Features/Identity/FileDiscoveredPropertiesStore.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -47,14 +48,33 @@ class FileDescriptor {
     int fd_;
 };
 
-std::string ReadWholeFile(const std::string& path) {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+// The whole file, when it is a regular file of at most `maxBytes`; opened without blocking (a FIFO or a
+// device never holds the caller up) and never through a link.
+std::string ReadWholeFile(const std::string& path, std::int64_t maxBytes) {
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     if (file.Get() < 0) {
         ThrowLastError("open " + path);
+    }
+    struct stat info {};
+    if (::fstat(file.Get(), &info) != 0) {
+        ThrowLastError("fstat " + path);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        throw std::system_error(EINVAL, std::generic_category(), path + " is not a regular file");
+    }
+    const auto tooLarge = [&path, maxBytes] {
+        return std::system_error(EFBIG, std::generic_category(),
+                                 fmt::format("{} is larger than {} bytes", path, maxBytes));
+    };
+    if (info.st_size > maxBytes) {
+        throw tooLarge();
     }
     std::string text;
     char buffer[8192];
     for (;;) {
+        if (static_cast<std::int64_t>(text.size()) > maxBytes) {
+            throw tooLarge();  // it grew while being read
+        }
         const ssize_t n = ::read(file.Get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) {
             continue;
@@ -101,19 +121,44 @@ std::pair<std::string, int> CreateTemporaryBeside(const std::string& target) {
 }  // namespace
 
 FileDiscoveredPropertiesStore::FileDiscoveredPropertiesStore(std::filesystem::path path,
-                                                             const Lumiq::Log::LoggerFactory& loggerFactory)
-    : path_(path.string()), logger_(loggerFactory.CreateLogger(kSourceContext)) {}
+                                                             const Lumiq::Log::LoggerFactory& loggerFactory,
+                                                             std::optional<std::string> unavailableReason)
+    : path_(path.string()),
+      logger_(loggerFactory.CreateLogger(kSourceContext)),
+      unavailableReason_(std::move(unavailableReason)) {}
 
 std::filesystem::path FileDiscoveredPropertiesStore::DefaultPath() {
     return Lumiq::Util::UserTemporaryDirectory(std::filesystem::temp_directory_path(), "lumiq-") / kFileName;
 }
 
+std::shared_ptr<FileDiscoveredPropertiesStore> FileDiscoveredPropertiesStore::AtDefaultPath(
+    const Lumiq::Log::LoggerFactory& loggerFactory) {
+    std::filesystem::path folder = fmt::format("lumiq-{}", ::getuid());
+    try {
+        folder = std::filesystem::temp_directory_path() / folder;
+        return std::make_shared<FileDiscoveredPropertiesStore>(DefaultPath(), loggerFactory);
+    } catch (const std::exception& failure) {
+        return std::make_shared<FileDiscoveredPropertiesStore>(folder / kFileName, loggerFactory,
+                                                               failure.what());
+    }
+}
+
+bool FileDiscoveredPropertiesStore::ReportUnavailable(bool onceOnly) {
+    if (unavailableReason_ && !(onceOnly && reportedForSave_.exchange(true))) {
+        logger_.Warning("Discovered properties are not kept: {Reason}", *unavailableReason_);
+    }
+    return unavailableReason_.has_value();
+}
+
 std::optional<DiscoveredPropertiesFile> FileDiscoveredPropertiesStore::Load() {
+    if (ReportUnavailable(false)) {
+        return std::nullopt;
+    }
     try {
         if (!std::filesystem::exists(std::filesystem::symlink_status(path_))) {
             return std::nullopt;
         }
-        const std::string text = ReadWholeFile(path_);
+        const std::string text = ReadWholeFile(path_, kMaxFileBytes);
         auto file = Contracts::Json::DiagnosticsJsonContext::Default()
                         .Deserialize<std::optional<DiscoveredPropertiesFile>>(text);
         if (file.has_value() && file->Version() == kCurrentVersion) {
@@ -143,6 +188,9 @@ std::optional<DiscoveredPropertiesFile> FileDiscoveredPropertiesStore::Load() {
 void FileDiscoveredPropertiesStore::SaveAsync(const DiscoveredPropertiesFile& file,
                                               const Lumiq::Coord::CancellationToken& token) {
     token.ThrowIfCancellationRequested();
+    if (ReportUnavailable(true)) {
+        return;
+    }
     const std::string json = Contracts::Json::DiagnosticsJsonContext::Default().Serialize(file);
     std::string temporary;
     try {

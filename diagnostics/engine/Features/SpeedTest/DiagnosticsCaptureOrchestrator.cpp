@@ -256,7 +256,8 @@ bool DiagnosticsCaptureOrchestrator::WaitAndDownload(Run& run, const Cancellatio
     run.fileName = completion.FilePath;
     run.bytes = completion.Bytes;
     run.transferMs = SpeedTestTexts::WholeMilliseconds(completion.Duration());
-    run.localPath = run.runFolder / completion.FilePath;
+    // The file the download wrote: a camera name with folder parts is saved under its last part only.
+    run.localPath = completion.LocalPath;
     run.timeline->SetDownloadTiming(DiagCaptureStageTiming(run.transferMs, run.transferMs, 0));
     run.timeline->SetDownloadCompleteTiming(DiagCaptureStageTiming(0, 0, 0));
     run.timeline->MarkDownloadComplete();

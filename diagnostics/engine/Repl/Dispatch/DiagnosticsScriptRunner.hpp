@@ -21,10 +21,10 @@ namespace Lumiqhost::Diagnostics::Repl::Dispatch {
 //
 // What it reports on the REPL output: "[repl] error: script not found: <path>" (no file there, a folder
 // counts as none), "[repl] error: unsupported script extension '<ext>' (expected .jsonl or .repl)",
-// "[repl] error: cannot read script: <path>: <reason>" (the file exists but cannot be read; the REPL goes
-// on), and "[repl] script finished." after a script that ran, also when a stop ended it between two
-// lines. A stop while a line is dispatched ends the run with OperationCanceledException and no finished
-// line. Keeps no state between runs; the REPL's one flow.
+// "[repl] error: cannot read script: <path>: <reason>" (the file exists but cannot be read, or is no
+// regular file: "not a regular file"; the REPL goes on), and "[repl] script finished." after a script that
+// ran, also when a stop ended it between two lines. A stop while a line is dispatched ends the run with
+// OperationCanceledException and no finished line. Keeps no state between runs; the REPL's one flow.
 class DiagnosticsScriptRunner {
   public:
     DiagnosticsScriptRunner(std::shared_ptr<ReplDispatchExecutor> dispatch,

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unicode/unistr.h>
 #include <unistd.h>
 
@@ -47,11 +48,19 @@ class FileDescriptor {
 }  // namespace
 
 std::vector<std::string> ScriptText::ReadLines(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: what lies at the path may have changed since the caller looked.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         ThrowErrno();
     }
     const FileDescriptor file(fd);
+    struct stat info {};
+    if (::fstat(file.Get(), &info) != 0) {
+        ThrowErrno();
+    }
+    if (!S_ISREG(info.st_mode)) {
+        throw ScriptReadException("not a regular file");
+    }
     std::string bytes;
     char buffer[64 * 1024];
     while (true) {

@@ -23,8 +23,9 @@ class ScriptText {
   public:
     static constexpr std::size_t kMaxScriptBytes = 64 * 1024 * 1024;
 
-    // Reads the whole file (opened read-only) and decodes it. Throws ScriptReadException when the file
-    // cannot be opened or read, or holds more than kMaxScriptBytes.
+    // Reads the whole file (opened read-only without blocking) and decodes it. Throws ScriptReadException
+    // when the file cannot be opened or read, is no regular file ("not a regular file") or holds more
+    // than kMaxScriptBytes.
     static std::vector<std::string> ReadLines(const std::filesystem::path& path);
 
     static std::string Decode(std::string_view bytes);

@@ -6,6 +6,7 @@
 
 #include "base/json/JsonReader.hpp"
 #include "base/json/JsonWriter.hpp"
+#include "base/text/VisibleControls.hpp"
 #include "diagnostics/engine/Logging/LoggerApiExtensions.hpp"
 
 namespace Lumiqhost::Diagnostics::Repl::Output {
@@ -43,12 +44,15 @@ void ReplConsoleFormatter::Format(const Lumiq::Log::LogEvent& event, std::string
 
 void ReplConsoleFormatter::WriteSummaryHeader(const Lumiq::Json::JsonValue& root, std::string& output) const {
     output += "\xE2\x86\x90 ";
-    output += TryString(root, "kind").value_or("?");
+    // The texts are the envelope's, a client's id among them: shown with their control characters escaped.
+    Lumiq::Text::AppendWithVisibleControls(output, TryString(root, "kind").value_or("?"));
     if (const auto id = TryString(root, "id")) {
-        output += "  id=" + *id;
+        output += "  id=";
+        Lumiq::Text::AppendWithVisibleControls(output, *id);
     }
     if (const auto method = TryString(root, "method")) {
-        output += "  method=" + *method;
+        output += "  method=";
+        Lumiq::Text::AppendWithVisibleControls(output, *method);
     }
     const Lumiq::Json::JsonValue* ok = root.IsObject() ? root.Find("ok") : nullptr;
     if (ok != nullptr && !ok->IsNull()) {

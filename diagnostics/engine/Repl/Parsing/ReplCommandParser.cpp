@@ -7,6 +7,7 @@
 
 #include "base/json/JsonWriter.hpp"
 #include "base/json/Utf8.hpp"
+#include "base/text/VisibleControls.hpp"
 #include "diagnostics/engine/Repl/Parsing/ReplCommandTokenizer.hpp"
 #include "diagnostics/engine/Repl/Parsing/ReplText.hpp"
 #include "diagnostics/engine/Services/UnicodeWhiteSpace.hpp"
@@ -214,7 +215,8 @@ bool ReplCommandParser::BuildParametersJson(const std::vector<BoundArgument>& bo
 
 void ReplCommandParser::EmitUnknownMethod(std::string_view name) {
     const auto [candidate, distance] = FindClosest(name);
-    std::string line = std::string(kErrorPrefix) + "unknown_method '" + std::string(name) + "'";
+    std::string line =
+        std::string(kErrorPrefix) + "unknown_method '" + Lumiq::Text::WithVisibleControls(name) + "'";
     if (candidate && distance <= kMaxSuggestionDistance) {
         line += " \xE2\x80\x94 did you mean: '" + *candidate + "'?";
     }
@@ -228,7 +230,13 @@ std::pair<std::optional<std::string>, std::int32_t> ReplCommandParser::FindClose
     std::int32_t best = std::numeric_limits<std::int32_t>::max();
     for (const CategoryGroup& group : catalog_->Groups()) {
         for (const MethodEntry& entry : group.Methods) {
-            const std::int32_t distance = LevenshteinDistance(wanted, ToUtf16(entry.Method));
+            const std::u16string method = ToUtf16(entry.Method);
+            const std::size_t apart =
+                wanted.size() > method.size() ? wanted.size() - method.size() : method.size() - wanted.size();
+            if (apart > static_cast<std::size_t>(kMaxSuggestionDistance)) {
+                continue;  // never within the suggestion's reach
+            }
+            const std::int32_t distance = LevenshteinDistance(wanted, method);
             if (distance < best) {
                 best = distance;
                 candidate = entry.Method;

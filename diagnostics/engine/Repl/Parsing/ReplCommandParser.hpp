@@ -55,7 +55,10 @@ class ReplCommandParser {
                                     std::optional<Contracts::Json::RawJson>& parameters, std::string& error);
 
     void EmitUnknownMethod(std::string_view name);
-    // The closest method name and its distance; none for an empty catalogue.
+    // The closest method name and its distance; none for an empty catalogue. A method whose length
+    // differs from the name's by more than the suggestion's limit of two edits is not compared (its
+    // distance is at least that difference), so a huge name costs no more than a short one; none when
+    // no method is compared.
     std::pair<std::optional<std::string>, std::int32_t> FindClosest(std::string_view name) const;
     static std::int32_t LevenshteinDistance(std::u16string_view a, std::u16string_view b);
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -150,6 +152,79 @@ TEST_F(DiagnosticsModeProcessTest, ClosingStandardInputEndsTheProcessWithZero) {
     EXPECT_TRUE(status->ExitedWith(0));
     ExpectOnlyApiAndLogLines(*process);
 }
+
+// Some shells and editors put a UTF-8 byte-order mark before the first byte they send.
+TEST_F(DiagnosticsModeProcessTest, ByteOrderMarkBeforeTheFirstRequestIsSkipped) {
+    auto process = Start();
+    EXPECT_TRUE(NextApi(*process, kStartBound).starts_with(R"({"method":"ready")"));
+    process->Write("\xEF\xBB\xBF{\"id\":\"first\",\"method\":\"ping\"}\n");
+    const std::string answer = NextApi(*process);
+    EXPECT_TRUE(answer.starts_with(R"({"id":"first","result":{"timestampUtc":")")) << answer;
+    process->CloseStdin();
+    const auto status = process->WaitForExit(kExitBound);
+    ASSERT_TRUE(status.has_value()) << "still running; the runner kills it by its id";
+    EXPECT_TRUE(status->ExitedWith(0));
+}
+
+// Another local user can plant the per-user folder before this user's first run. It is refused, as
+// before, but only what needs it fails, naming it; everything else answers.
+struct PlantedFolderRow {
+    const char* name;
+    void (*plant)(const fs::path& folder);
+};
+
+class DiagnosticsPlantedFolderProcessTest : public DiagnosticsModeProcessTest,
+                                            public ::testing::WithParamInterface<PlantedFolderRow> {};
+
+TEST_P(DiagnosticsPlantedFolderProcessTest, MethodsThatNeedNoFolderStillAnswer) {
+    const fs::path planted = folder_.Path() / ("lumiq-" + std::to_string(::getuid()));
+    GetParam().plant(planted);
+    auto process = Start();
+    EXPECT_TRUE(NextApi(*process, kStartBound).starts_with(R"({"method":"ready")"));
+
+    process->WriteLine(R"({"id":"p","method":"ping"})");
+    EXPECT_TRUE(NextApi(*process).starts_with(R"({"id":"p","result":{"timestampUtc":")"));
+    process->WriteLine(
+        R"({"id":"d","method":"download_file","parameters":{"volumeName":"SD1","fileName":"IMG_0001.JPG"}})");
+    const std::string download = NextApi(*process);
+    EXPECT_TRUE(download.starts_with(R"({"id":"d","error":)")) << download;
+    EXPECT_NE(download.find(planted.string()), std::string::npos) << download;
+    process->WriteLine(R"({"id":"s","method":"run_speed_test","parameters":{"volumeName":"SD1"}})");
+    const auto speed = process->WaitForLine("API:{\"id\":\"s\"", kAnswerBound);
+    ASSERT_TRUE(speed.has_value());
+    EXPECT_NE(speed->find(R"("status":"FAIL")"), std::string::npos) << *speed;
+    EXPECT_NE(speed->find(planted.string()), std::string::npos) << *speed;
+    const auto lines = process->Lines();
+    const std::string notKept =
+        "Discovered properties are not kept: The temporary folder " + planted.string();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.find(notKept) != std::string::npos;
+    }));
+
+    process->WriteLine(R"({"id":"bye","method":"shutdown"})");
+    EXPECT_TRUE(NextApi(*process).starts_with(R"({"id":"bye","result":{"shuttingDown":true})"));
+    const auto status = process->WaitForExit(kExitBound);
+    ASSERT_TRUE(status.has_value()) << "still running; the runner kills it by its id";
+    EXPECT_TRUE(status->ExitedWith(0));
+    EXPECT_EQ(fs::directory_iterator(folder_.Path() / "elsewhere"), fs::directory_iterator())
+        << "nothing is written through the planted folder";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Planted, DiagnosticsPlantedFolderProcessTest,
+    ::testing::Values(PlantedFolderRow{"LinkToAnotherFolder",
+                                       [](const fs::path& folder) {
+                                           fs::create_directory(folder.parent_path() / "elsewhere");
+                                           fs::create_directory_symlink(folder.parent_path() / "elsewhere",
+                                                                        folder);
+                                       }},
+                      PlantedFolderRow{"FolderOpenToOthers",
+                                       [](const fs::path& folder) {
+                                           fs::create_directory(folder.parent_path() / "elsewhere");
+                                           fs::create_directory(folder);
+                                           fs::permissions(folder, fs::perms::all);
+                                       }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DiagnosticsModeProcessTest, FailedSdkStartEndsWithZeroWithoutAnyApiLine) {
     auto process =

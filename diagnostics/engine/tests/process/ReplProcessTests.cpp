@@ -146,6 +146,19 @@ TEST_F(ReplProcessTest, OverlongLineIsSkippedAndTheSessionGoesOn) {
     EXPECT_TRUE(status->ExitedWith(0));
 }
 
+// Some shells and editors put a UTF-8 byte-order mark before the first byte they send.
+TEST_F(ReplProcessTest, ByteOrderMarkBeforeTheFirstTypedLineIsSkipped) {
+    auto process = Start({"--RunMode=4"});
+    Expect(*process, "Type :help for commands.");
+    process->Write("\xEF\xBB\xBFping\n");
+    Expect(*process, kArrow + "response  id=repl_1  ok=true");
+    EXPECT_EQ(CountLines(*process, "unknown_method"), 0u);
+    process->CloseStdin();
+    const auto status = process->WaitForExit(kExitBound);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(status->ExitedWith(0));
+}
+
 // The stop that the shutdown method asks for ends the read waiting at the next prompt.
 TEST_F(ReplProcessTest, ShutdownMethodEndsTheSessionWhileItWaitsForInput) {
     auto process = Start({"--RunMode=4"});

@@ -168,6 +168,25 @@ TEST_F(SpeedTestSimTest, TheShotsFileGoesAndAnOlderFileOfTheSameNameStays) {
     EXPECT_EQ(rig_.harness.simulator.LiveObjectCount(), liveBefore_);
 }
 
+// A camera file name with folder parts is saved under its last part in the run folder: the result names
+// that file and the finalize opens it, never a path outside the run folder.
+TEST_F(SpeedTestSimTest, AHostileCameraFileNameIsReportedAsTheFileTheDownloadWrote) {
+    Start(R"({"version": 1, "models": {"A": {"description": "SIM Camera A",
+               "shutter": {"capture_ms": 50, "busy_after_shot_ms": 0, "file_name": "../../../../EVIL.JPG"}}},
+               "cameras": [{"model": "A", "port": "sim-usb:001:004", "body_id": "SIM1",
+                            "cards": [{"label": "SD1"}]}]})");
+    const auto result = Run(rig_.harness.Bound());
+
+    ASSERT_TRUE(result->Metrics().CaptureTransfer().has_value()) << Findings(*result);
+    const auto& transfer = *result->Metrics().CaptureTransfer();
+    const std::filesystem::path written = transfer.LocalPath();
+    EXPECT_EQ(written.lexically_normal(), written);
+    EXPECT_EQ(written.filename(), "EVIL.JPG");
+    EXPECT_EQ(written.parent_path().parent_path().filename(), "edsdk-diag");
+    ASSERT_TRUE(std::filesystem::is_regular_file(written));
+    EXPECT_EQ(static_cast<std::int64_t>(std::filesystem::file_size(written)), transfer.SizeBytes());
+}
+
 TEST_F(SpeedTestSimTest, ACameraThatSavesToTheHostOnlyLeavesNothingToCleanUp) {
     Start(Scenario(
         R"({"label": "SD1"})",
