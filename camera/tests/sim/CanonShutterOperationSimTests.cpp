@@ -49,6 +49,17 @@ class ShutterSimTest : public testing::Test {
     Canon::CanonOperationResult<bool> Press() {
         return shutter_->PressShutterWithCheckAsync(rig_->Camera(), rig_->harness->Bound());
     }
+    // Opens a camera whose non-AF full press is held `holdMs` and whose drive shoots every `driveMs` while
+    // the button is down, then presses with a caller that gives up after 50 ms.
+    void PressHeldAndGivenUp(int holdMs, int driveMs) {
+        Open(R"("shutter": {"continuous_ms": )" + std::to_string(driveMs) + "}",
+             R"([{"fn": "EdsSendCommand", "args": {"command": 4, "param": "0x10003"}, "delay_ms": )" +
+                 std::to_string(holdMs) + "}]");
+        Lumiq::Coord::CancellationTokenSource source;
+        source.CancelAfter(50ms);
+        EXPECT_THROW(shutter_->PressShutterWithCheckAsync(rig_->Camera(), source.Token()),
+                     Lumiq::Coord::OperationCanceledException);
+    }
     // The object events the simulator delivered (one per file announced).
     std::size_t ObjectCallbacks() const {
         std::size_t count = 0;
@@ -124,12 +135,7 @@ TEST_F(ShutterSimTest, EveryCommandBusyReportsBothTracesAndThePressCode) {
 }
 
 TEST_F(ShutterSimTest, CancelledPressIsStillReleased) {
-    Open(R"("shutter": {"continuous_ms": 100})",
-         R"([{"fn": "EdsSendCommand", "args": {"command": 4, "param": "0x10003"}, "delay_ms": 300}])");
-    Lumiq::Coord::CancellationTokenSource source;
-    source.CancelAfter(50ms);
-    EXPECT_THROW(shutter_->PressShutterWithCheckAsync(rig_->Camera(), source.Token()),
-                 Lumiq::Coord::OperationCanceledException);
+    PressHeldAndGivenUp(300, 100);
     ASSERT_TRUE(Lumiq::Testing::WaitUntil([&] { return Commands(*rig_).size() == 2; }));
     EXPECT_EQ(Commands(*rig_), (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{4, 0x10003}, {4, 0}}));
     const auto release = rig_->CallsWith("EdsSendCommand", "param", 0);
@@ -140,12 +146,7 @@ TEST_F(ShutterSimTest, CancelledPressIsStillReleased) {
 
 TEST_F(ShutterSimTest, CancelledCallerDoesNotWaitForAPressThatOutlivesItAndTheReleaseFollowsThePress) {
     // Held far longer than the caller waits: the caller is back while the press is still in the camera.
-    Open(R"("shutter": {"continuous_ms": 200})",
-         R"([{"fn": "EdsSendCommand", "args": {"command": 4, "param": "0x10003"}, "delay_ms": 6000}])");
-    Lumiq::Coord::CancellationTokenSource source;
-    source.CancelAfter(50ms);
-    EXPECT_THROW(shutter_->PressShutterWithCheckAsync(rig_->Camera(), source.Token()),
-                 Lumiq::Coord::OperationCanceledException);
+    PressHeldAndGivenUp(6000, 200);
     EXPECT_EQ(rig_->harness->simulator.HeldCallCount(), 1) << "the caller waited for the press";
 
     ASSERT_TRUE(Lumiq::Testing::WaitUntil([&] { return Commands(*rig_).size() == 2; }, 30s));

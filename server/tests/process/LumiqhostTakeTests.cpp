@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -139,6 +140,40 @@ TEST(LumiqhostTakeTest, PressHeldPastTheTimeOutIsAnsweredAtTheTimeOutAndReleased
     // One picture: the press's own; the button held no longer gave the drive time for another.
     EXPECT_EQ(Lumiq::Testing::FileNames(shots), std::set<std::string>{"held.JPG"});
     EXPECT_FALSE(fs::exists(rig.Folder() / ("cam_unhandled_" + std::to_string(rig.ServiceId()) + "_0")));
+}
+
+TEST(LumiqhostTakeTest, InterruptDuringASlowPressReleasesTheButtonBeforeTheSessionCloses) {
+    // Strict: a button still pressed when the session closes would abort the process. The press is held
+    // until the stop has reached the camera's close, which then waits behind it.
+    LumiqhostRig rig(
+        {.Scenario = OneCamera(R"({"capture_ms": 50, "busy_after_shot_ms": 0})",
+                               R"([{"fn": "EdsSendCommand", "args": {"command": 4, "param": "0x10003"},
+                                                 "delay_ms": 8000}])"),
+         .Arguments = {"--LogLevel", "Debug"}});
+    ASSERT_TRUE(rig.StartAndOpen());
+    rig.Client().SendFrame(R"({"Type":"CommandRequest","ClientId":"rig","ClientSeqId":99,"Cmd":"take_cmd",)"
+                           R"("CmdReqData":"")" +
+                           rig.Camera(0) + R"(,"File":"cut"})");
+    ASSERT_TRUE(Lumiq::Testing::WaitUntil(
+        [&] {
+            return rig.LogFileText().find("EDSDK operation start: PressShutterAsync") != std::string::npos;
+        },
+        kReplyBound));
+    rig.Process().SendSignal(SIGINT);
+    const auto status = rig.Process().WaitForExit(kProcessExitBound);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(status->ExitedWith(0));
+
+    std::vector<std::string> order;
+    for (const auto& line : rig.CallLog().Read()) {
+        if (line.Fn == "EdsCloseSession") {
+            order.push_back("close");
+        } else if (line.Fn == "EdsSendCommand" && line.Line.find(R"("command":4,)") != std::string::npos) {
+            order.push_back(line.Line.find(R"("param":0})") != std::string::npos ? "release" : "press");
+        }
+        EXPECT_TRUE(line.Violation.empty()) << line.Line;
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"press", "release", "close"}));
 }
 
 }  // namespace
