@@ -357,14 +357,12 @@ CanonOperationResult<std::int64_t> CanonDownloadOperation::DownloadFileAsync(
     if (accumulated.IsFailure()) {
         return accumulated.Join(BytesResult(downloaded));
     }
+    if (std::error_code error; std::filesystem::exists(std::filesystem::symlink_status(fullPath, error))) {
+        logger_.Warning("Download {FileNamePart} for camera {CamId} replaces the existing file {FileName}",
+                        partPath, cameraId, fullPath);
+    }
 
     try {
-        if (std::error_code error;
-            std::filesystem::exists(std::filesystem::symlink_status(fullPath, error))) {
-            logger_.Warning(
-                "Download {FileNamePart} for camera {CamId} replaces the existing file {FileName}", partPath,
-                cameraId, fullPath);
-        }
         // One rename replaces the target atomically: a whole file or the old one, never neither.
         std::filesystem::rename(partPath, fullPath);
         logger_.Information("Rename OK CamId:{CamId} filename_part:{FileNamePart} to filename:{FileName}",
