@@ -142,6 +142,31 @@ TEST(LumiqhostTakeTest, PressHeldPastTheTimeOutIsAnsweredAtTheTimeOutAndReleased
     EXPECT_FALSE(fs::exists(rig.Folder() / ("cam_unhandled_" + std::to_string(rig.ServiceId()) + "_0")));
 }
 
+TEST(LumiqhostTakeTest, ClientThatLeavesDuringAHeldPressFreesTheServerForTheNextAtOnce) {
+    LumiqhostRig rig(
+        {.Scenario = OneCamera(R"({"capture_ms": 50, "busy_after_shot_ms": 0})",
+                               R"([{"fn": "EdsSendCommand", "args": {"command": 4, "param": "0x10003"},
+                                                 "delay_ms": 10000}])"),
+         .Arguments = {"--LogLevel", "Debug"}});
+    ASSERT_TRUE(rig.StartAndOpen());
+    rig.Client().SendFrame(R"({"Type":"CommandRequest","ClientId":"rig","ClientSeqId":99,"Cmd":"take_cmd",)"
+                           R"("CmdReqData":"")" +
+                           rig.Camera(0) + R"(,"File":"left"})");
+    ASSERT_TRUE(Lumiq::Testing::WaitUntil(
+        [&] {
+            return rig.LogFileText().find("EDSDK operation start: PressShutterAsync") != std::string::npos;
+        },
+        kReplyBound));
+    // Admitted while the camera still holds the press (the next client waits only for the last one's end).
+    ASSERT_TRUE(rig.Reconnect(std::chrono::seconds(3)));
+    EXPECT_TRUE(ButtonCommands(rig.CallLog(), 0x10003).empty()) << "the press had already returned";
+
+    const auto status = rig.Quit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(status->ExitedWith(0));
+    EXPECT_EQ(ButtonCommands(rig.CallLog(), 0).size(), 1U);
+}
+
 TEST(LumiqhostTakeTest, InterruptDuringASlowPressReleasesTheButtonBeforeTheSessionCloses) {
     // Strict: a button still pressed when the session closes would abort the process. The press is held
     // until the stop has reached the camera's close, which then waits behind it.
