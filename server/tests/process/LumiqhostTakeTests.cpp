@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <memory>
 #include <regex>
 #include <set>
 #include <string>
@@ -142,21 +143,40 @@ TEST(LumiqhostTakeTest, PressHeldPastTheTimeOutIsAnsweredAtTheTimeOutAndReleased
     EXPECT_FALSE(fs::exists(rig.Folder() / ("cam_unhandled_" + std::to_string(rig.ServiceId()) + "_0")));
 }
 
+// A server whose camera holds the full non-AF press `holdMs`, logging at Debug so that the test can see
+// the press start (the call log has a call only once it returned).
+struct HeldPressRig {
+    explicit HeldPressRig(int holdMs)
+        : rig(std::make_unique<LumiqhostRig>(LumiqhostRig::Options{
+              .Scenario = OneCamera(R"({"capture_ms": 50, "busy_after_shot_ms": 0})",
+                                    R"([{"fn": "EdsSendCommand", "args": {"command": 4, "param": "0x10003"},
+                                         "delay_ms": )" +
+                                        std::to_string(holdMs) + "}]"),
+              .Arguments = {"--LogLevel", "Debug"}})) {}
+
+    // Opens camera 0 and sends a take without waiting for its answer; true once its press has started.
+    bool SendTakeAndAwaitItsPress() {
+        if (!rig->StartAndOpen()) {
+            return false;
+        }
+        rig->Client().SendFrame(R"({"Type":"CommandRequest","ClientId":"rig","ClientSeqId":99,)"
+                                R"("Cmd":"take_cmd","CmdReqData":"")" +
+                                rig->Camera(0) + R"(,"File":"held"})");
+        return Lumiq::Testing::WaitUntil(
+            [&] {
+                return rig->LogFileText().find("EDSDK operation start: PressShutterAsync") !=
+                       std::string::npos;
+            },
+            kReplyBound);
+    }
+
+    std::unique_ptr<LumiqhostRig> rig;
+};
+
 TEST(LumiqhostTakeTest, ClientThatLeavesDuringAHeldPressFreesTheServerForTheNextAtOnce) {
-    LumiqhostRig rig(
-        {.Scenario = OneCamera(R"({"capture_ms": 50, "busy_after_shot_ms": 0})",
-                               R"([{"fn": "EdsSendCommand", "args": {"command": 4, "param": "0x10003"},
-                                                 "delay_ms": 10000}])"),
-         .Arguments = {"--LogLevel", "Debug"}});
-    ASSERT_TRUE(rig.StartAndOpen());
-    rig.Client().SendFrame(R"({"Type":"CommandRequest","ClientId":"rig","ClientSeqId":99,"Cmd":"take_cmd",)"
-                           R"("CmdReqData":"")" +
-                           rig.Camera(0) + R"(,"File":"left"})");
-    ASSERT_TRUE(Lumiq::Testing::WaitUntil(
-        [&] {
-            return rig.LogFileText().find("EDSDK operation start: PressShutterAsync") != std::string::npos;
-        },
-        kReplyBound));
+    HeldPressRig held(10000);
+    ASSERT_TRUE(held.SendTakeAndAwaitItsPress());
+    LumiqhostRig& rig = *held.rig;
     // Admitted while the camera still holds the press (the next client waits only for the last one's end).
     ASSERT_TRUE(rig.Reconnect(std::chrono::seconds(3)));
     EXPECT_TRUE(ButtonCommands(rig.CallLog(), 0x10003).empty()) << "the press had already returned";
@@ -170,20 +190,9 @@ TEST(LumiqhostTakeTest, ClientThatLeavesDuringAHeldPressFreesTheServerForTheNext
 TEST(LumiqhostTakeTest, InterruptDuringASlowPressReleasesTheButtonBeforeTheSessionCloses) {
     // Strict: a button still pressed when the session closes would abort the process. The press is held
     // until the stop has reached the camera's close, which then waits behind it.
-    LumiqhostRig rig(
-        {.Scenario = OneCamera(R"({"capture_ms": 50, "busy_after_shot_ms": 0})",
-                               R"([{"fn": "EdsSendCommand", "args": {"command": 4, "param": "0x10003"},
-                                                 "delay_ms": 8000}])"),
-         .Arguments = {"--LogLevel", "Debug"}});
-    ASSERT_TRUE(rig.StartAndOpen());
-    rig.Client().SendFrame(R"({"Type":"CommandRequest","ClientId":"rig","ClientSeqId":99,"Cmd":"take_cmd",)"
-                           R"("CmdReqData":"")" +
-                           rig.Camera(0) + R"(,"File":"cut"})");
-    ASSERT_TRUE(Lumiq::Testing::WaitUntil(
-        [&] {
-            return rig.LogFileText().find("EDSDK operation start: PressShutterAsync") != std::string::npos;
-        },
-        kReplyBound));
+    HeldPressRig held(8000);
+    ASSERT_TRUE(held.SendTakeAndAwaitItsPress());
+    LumiqhostRig& rig = *held.rig;
     rig.Process().SendSignal(SIGINT);
     const auto status = rig.Process().WaitForExit(kProcessExitBound);
     ASSERT_TRUE(status.has_value());
