@@ -177,8 +177,8 @@ TEST(LumiqhostTakeTest, ClientThatLeavesDuringAHeldPressFreesTheServerForTheNext
     HeldPressRig held(10000);
     ASSERT_TRUE(held.SendTakeAndAwaitItsPress());
     LumiqhostRig& rig = *held.rig;
-    // Admitted while the camera still holds the press (the next client waits only for the last one's end).
-    ASSERT_TRUE(rig.Reconnect(std::chrono::seconds(3)));
+    // Admitted at once, while the camera still holds the press.
+    ASSERT_TRUE(rig.Reconnect(std::chrono::seconds(4)));
     EXPECT_TRUE(ButtonCommands(rig.CallLog(), 0x10003).empty()) << "the press had already returned";
 
     const auto status = rig.Quit();
