@@ -219,7 +219,7 @@ void BuilderExtensions::AddCameraOperations(Builder& builder) {
     camera.RescanOperation =
         std::make_shared<Canon::Operations::CanonRescanOperation>(queue, camera.CameraModel, loggers);
     camera.ShutterOperation =
-        std::make_shared<Canon::Operations::Impl::CanonShutterOperation>(queue, loggers);
+        std::make_shared<Canon::Operations::Impl::CanonShutterOperation>(queue, services.Lifetime, loggers);
     camera.VolumeOperation =
         std::make_shared<Canon::Operations::Impl::CanonVolumeOperation>(queue, camera.CameraModel, loggers);
     // Made here, ahead of the command pipeline, because commands use them (open, stop).

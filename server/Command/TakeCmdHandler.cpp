@@ -36,6 +36,16 @@ std::shared_ptr<const LumiqServerApi::Response::TakeCmdResponse> Answer(
     return std::make_shared<const LumiqServerApi::Response::TakeCmdResponse>(std::move(fields));
 }
 
+// The settings a take left are still in place, untouched by a download (the setting of the
+// unhandled-files directory is no part of a take).
+bool SameTake(const Canon::State::CameraListItem::NextImageSettings& current,
+              const Canon::State::CameraListItem::NextImageSettings& taken) {
+    return current.NextImageState == taken.NextImageState && current.NextImageFile == taken.NextImageFile &&
+           current.NextImagePath == taken.NextImagePath &&
+           current.ExpectedFileCount == taken.ExpectedFileCount && current.FileCount == taken.FileCount &&
+           current.NextImageCnt == taken.NextImageCnt;
+}
+
 void SetState(const TakeCmdHandler::CameraPtr& camera, NextImageStateType state) {
     camera->UpdateNextImage([state](Canon::State::CameraListItem::NextImageSettings& settings) {
         settings.NextImageState = state;
@@ -68,7 +78,7 @@ std::unique_ptr<TakeCmdHandler> TakeCmdHandler::Create(const CommandHandlerServi
 std::shared_ptr<const TakeCmdHandler::Response> TakeCmdHandler::CreateDefaultResponse(
     const Request& request, const std::string& message) {
     return std::make_shared<const Response>(Response::Fields{request.ClientId(), request.ClientSeqId(),
-                                                             CmdResultType::Error, message, std::nullopt});
+                                                             CmdResultType::Error, message, std::string()});
 }
 
 std::shared_ptr<const TakeCmdHandler::Response> TakeCmdHandler::HandleValidatedAsync(
@@ -82,27 +92,29 @@ std::shared_ptr<const TakeCmdHandler::Response> TakeCmdHandler::HandleValidatedA
     }
 
     const CameraPtr& camera = context.Camera;
-    camera->UpdateNextImage([&request](Canon::State::CameraListItem::NextImageSettings& settings) {
+    NextImageSettings replaced;
+    camera->UpdateNextImage([&request, &replaced](NextImageSettings& settings) {
+        replaced = settings;
         settings.NextImageFile = request.File().value_or(std::string());
         settings.NextImagePath = request.Path().value_or(std::string());
         settings.FileCount = 0;
         settings.NextImageCnt = 0;
         settings.ExpectedFileCount = request.ExpectedFileCount().value_or(0);
     });
-    const Canon::State::CameraListItem::NextImageSettings held = camera->NextImage();
+    const NextImageSettings held = camera->NextImage();
     Logger().Debug(
         "Camera info for TakeCmd: NextImageFile='{NextImageFile}', NextImagePath='{NextImagePath}', "
         "NextImageCnt={NextImageCnt}, FileCount={FileCount}, ExpectedFileCount={ExpectedFileCount}",
         held.NextImageFile, held.NextImagePath, held.NextImageCnt, held.FileCount, held.ExpectedFileCount);
 
     const Response::Fields response{request.ClientId(), request.ClientSeqId(), CmdResultType::Error,
-                                    std::string(), std::nullopt};
+                                    std::string(), std::string()};
     if (!request.ImageType()) {
-        return PressShutterWithCheckAsync(response, camera, token);
+        return PressShutterWithCheckAsync(response, camera, replaced, token);
     }
     switch (*request.ImageType()) {
         case ImageTypeType::Picture:
-            return PressShutterWithCheckAsync(response, camera, token);
+            return PressShutterWithCheckAsync(response, camera, replaced, token);
         case ImageTypeType::FastShot:
             return FastShotAsync(response, camera, token);
         case ImageTypeType::MovieOn:
@@ -114,11 +126,41 @@ std::shared_ptr<const TakeCmdHandler::Response> TakeCmdHandler::HandleValidatedA
 }
 
 std::shared_ptr<const TakeCmdHandler::Response> TakeCmdHandler::PressShutterWithCheckAsync(
-    const Response::Fields& response, const CameraPtr& camera, const Lumiq::Coord::CancellationToken& token) {
+    const Response::Fields& response, const CameraPtr& camera, const NextImageSettings& replaced,
+    const Lumiq::Coord::CancellationToken& token) {
     token.ThrowIfCancellationRequested();
-    SetState(camera, NextImageStateType::WaitForDownload);
-    const Canon::CanonOperationResult<> result = shutterOperation_->PressShutterWithCheckAsync(camera, token);
+    NextImageSettings taken;
+    camera->UpdateNextImage([&taken](NextImageSettings& settings) {
+        settings.NextImageState = NextImageStateType::WaitForDownload;
+        taken = settings;
+    });
+    const Canon::CanonOperationResult<bool> result =
+        shutterOperation_->PressShutterWithCheckAsync(camera, token);
+    if (!result.ResultData()) {
+        RestoreAfterRefusedPress(*camera, replaced, taken);
+    }
     return Answer(response, result.IsSuccess() ? CmdResultType::Ok : CmdResultType::Error, result.Message());
+}
+
+void TakeCmdHandler::RestoreAfterRefusedPress(Canon::State::CameraListItem& camera,
+                                              const NextImageSettings& replaced,
+                                              const NextImageSettings& taken) {
+    bool restored = false;
+    camera.UpdateNextImage([&](NextImageSettings& settings) {
+        if (!SameTake(settings, taken)) {
+            return;  // a file has used the settings, or another take replaced them
+        }
+        const std::string unhandledDirPath = settings.UnhandledDirPath;
+        settings = replaced;
+        settings.UnhandledDirPath = unhandledDirPath;
+        restored = true;
+    });
+    if (restored) {
+        Logger().Information(
+            "The press was refused for camera {CamId}: the next-image settings it replaced are back "
+            "(NextImageFile='{NextImageFile}')",
+            CameraListItemExtensions::GetId(camera), replaced.NextImageFile);
+    }
 }
 
 std::shared_ptr<const TakeCmdHandler::Response> TakeCmdHandler::FastShotAsync(
@@ -157,16 +199,22 @@ std::shared_ptr<const TakeCmdHandler::Response> TakeCmdHandler::MovieOffAsync(
     {
         Lumiq::Coord::CancellationTokenSource bound =
             Lumiq::Coord::CancellationTokenSource::CreateLinkedTokenSource(token);
-        bound.CancelAfter(movieOffDownloadStartTimeout_);
+        if (movieOffDownloadStartTimeout_ <= std::chrono::nanoseconds::zero()) {
+            bound.Cancel();
+        } else {
+            bound.CancelAfter(movieOffDownloadStartTimeout_);
+        }
         try {
             wait.Started().Wait(bound.Token());
             started = true;
         } catch (const Lumiq::Coord::OperationCanceledException&) {
-            // The caller's cancellation ends the command; only the deadline means "not started".
+            // The caller's cancellation ends the command; only the deadline means "not started", and a
+            // download that started just as it fired has started.
             token.ThrowIfCancellationRequested();
             if (!bound.IsCancellationRequested()) {
                 throw;
             }
+            started = wait.Started().IsCompleted();
         }
     }
 

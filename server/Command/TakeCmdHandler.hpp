@@ -25,10 +25,13 @@ struct CommandHandlerServices;
 // "take_cmd" on an opened, valid camera: refuses a Path or File holding a NUL character, then writes
 // the camera item's next-image settings (file, path, both counters and the expected count in one
 // update), then by ImageType presses the shutter (absent or Picture), arms a fast-shot series, starts
-// or stops a movie. Only the movie stop waits: when it failed after the recording stopped, up to
-// `movieOffDownloadStartTimeout` for a download of the camera to start, and then leaves a clean-up in
-// the download monitor that repairs the steps the stop did not reach after that download. The clean-up
-// holds the camera item and the session operation itself, so it may run after this handler is gone.
+// or stops a movie. A press that the camera refused (nothing was shot) puts back the settings it
+// replaced, unless a file or another take has changed them since; a take that shoots keeps its own.
+// Only the movie stop waits: when it failed after the recording stopped, up to
+// `movieOffDownloadStartTimeout` (none at all when it is not above 0) for a download of the camera to
+// start (one that started just as the time ran out counts), and then leaves a clean-up in the download
+// monitor that repairs the steps the stop did not reach after that download. The clean-up holds the
+// camera item and the session operation itself, so it may run after this handler is gone.
 //
 // One instance per command, on the command's thread. SDK failures are answered as Error responses; a
 // cancelled token raises Lumiq::Coord::OperationCanceledException (the settings already written stay).
@@ -42,6 +45,7 @@ class TakeCmdHandler final
     using Response = LumiqServerApi::Response::TakeCmdResponse;
     using Context = Infrastructure::Command::Validation::Context::ValidOpenedCameraContext;
     using CameraPtr = std::shared_ptr<Canon::State::CameraListItem>;
+    using NextImageSettings = Canon::State::CameraListItem::NextImageSettings;
 
     static constexpr const char* kSourceContext = "Lumiqhost.Command.TakeCmdHandler";
     static constexpr std::chrono::seconds kMovieOffDownloadStartTimeout{2};
@@ -73,7 +77,12 @@ class TakeCmdHandler final
   private:
     std::shared_ptr<const Response> PressShutterWithCheckAsync(const Response::Fields& response,
                                                                const CameraPtr& camera,
+                                                               const NextImageSettings& replaced,
                                                                const Lumiq::Coord::CancellationToken& token);
+    // After a press the camera refused (nothing was shot): the settings the take `replaced` come back,
+    // unless the ones it left (`taken`) have changed meanwhile (a file used them, or another take).
+    void RestoreAfterRefusedPress(Canon::State::CameraListItem& camera, const NextImageSettings& replaced,
+                                  const NextImageSettings& taken);
     std::shared_ptr<const Response> FastShotAsync(const Response::Fields& response, const CameraPtr& camera,
                                                   const Lumiq::Coord::CancellationToken& token);
     std::shared_ptr<const Response> MovieOnAsync(const Response::Fields& response, const CameraPtr& camera,

@@ -54,10 +54,13 @@ using namespace std::chrono_literals;
 class FakeShutter final : public Canon::Operations::ICanonShutterOperation {
   public:
     explicit FakeShutter(std::shared_ptr<Journal> journal) : journal_(std::move(journal)) {}
-    CanonOperationResult<> PressShutterWithCheckAsync(const std::shared_ptr<CameraListItem>& camera,
-                                                      const CancellationToken&) override {
+    CanonOperationResult<bool> PressShutterWithCheckAsync(const std::shared_ptr<CameraListItem>& camera,
+                                                          const CancellationToken&) override {
         journal_->Add("press in state " +
                       std::to_string(static_cast<int>(camera->NextImage().NextImageState)));
+        if (duringPress) {
+            duringPress();
+        }
         return result;
     }
     CanonOperationResult<> PressShutterAsync(const std::shared_ptr<CameraListItem>&,
@@ -65,7 +68,8 @@ class FakeShutter final : public Canon::Operations::ICanonShutterOperation {
         journal_->Add("single press");
         return result;
     }
-    CanonOperationResult<> result{true, "press OK", 0};
+    CanonOperationResult<bool> result{true, "press OK", 0, true};
+    std::function<void()> duringPress;  // what happens elsewhere while the press runs
 
   private:
     std::shared_ptr<Journal> journal_;
@@ -263,7 +267,7 @@ class TakeCmdHandlerTest : public testing::Test {
                              const std::string& message) {
         ASSERT_NE(response, nullptr);
         EXPECT_EQ(response->AllFields(),
-                  (TakeCmdResponse::Fields{"client", 17, result, message, std::nullopt}));
+                  (TakeCmdResponse::Fields{"client", 17, result, message, std::string()}));
     }
 
     void ExpectSettingsOfTheTake(NextImageStateType state, const std::string& file = "pic") const {
@@ -340,11 +344,11 @@ const StepCase kSteps[] = {
      NextImageStateType::WaitForDownload,
      "pic",
      {"press in state 3"}},
-    {"PictureRefused",
+    {"PictureShotButNotReleasedKeepsItsSettings",
      ImageTypeType::Picture,
      false,
      CmdResultType::Error,
-     "press Error: EDS_ERR_DEVICE_BUSY",
+     "press OK release Error: EDS_ERR_DEVICE_BUSY",
      NextImageStateType::WaitForDownload,
      "pic",
      {"press in state 3"}},
@@ -395,7 +399,8 @@ class TakeStepTest : public TakeCmdHandlerTest, public testing::WithParamInterfa
 TEST_P(TakeStepTest, WritesTheSettingsThenRunsTheStepOfItsType) {
     const StepCase& row = GetParam();
     if (!row.operationSucceeds) {
-        shutter_->result = CanonOperationResult<>(false, "press Error: EDS_ERR_DEVICE_BUSY", 0x81);
+        shutter_->result =
+            CanonOperationResult<bool>(false, "press OK release Error: EDS_ERR_DEVICE_BUSY", 0x81, true);
         movie_->onResult = CanonOperationResult<>(false, "movie on Error", 0x2);
     }
     auto response = MakeHandler()->HandleAsync(Take(row.type), CancellationToken::None());
@@ -411,6 +416,67 @@ TEST_P(TakeStepTest, WritesTheSettingsThenRunsTheStepOfItsType) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, TakeStepTest, testing::ValuesIn(kSteps),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- a press the camera refused ----
+
+using Settings = CameraListItem::NextImageSettings;
+
+struct RefusedCase {
+    const char* name;
+    std::function<void(Settings&)> meanwhile;  // what changes the settings while the press runs
+    Settings after;
+    bool restored;
+};
+
+// The settings the fixture leaves from an earlier take, and those the refused take writes.
+Settings Earlier(std::string unhandled = "") {
+    return Settings{NextImageStateType::Empty, "old", "/old", std::move(unhandled), 9, 5, 3};
+}
+
+const RefusedCase kRefused[] = {
+    {"NothingChangedThemTheEarlierTakesComeBack", nullptr, Earlier(), true},
+    {"TheUnhandledFolderSetMeanwhileStays", [](Settings& s) { s.UnhandledDirPath = "/unhandled"; },
+     Earlier("/unhandled"), true},
+    {"AFileUsedThemTheyStay",
+     [](Settings& s) {
+         s.NextImageState = NextImageStateType::Empty;
+         s.FileCount = 1;
+     },
+     Settings{NextImageStateType::Empty, "pic", "/shots/a", "", 2, 1, 0}, false},
+    {"AnotherTakeReplacedThemTheyStay", [](Settings& s) { s.NextImageFile = "next"; },
+     Settings{NextImageStateType::WaitForDownload, "next", "/shots/a", "", 2, 0, 0}, false},
+};
+
+class TakeRefusedTest : public TakeCmdHandlerTest, public testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(TakeRefusedTest, PutsBackTheSettingsItReplacedUnlessTheyChanged) {
+    const RefusedCase& row = GetParam();
+    shutter_->result = CanonOperationResult<bool>(false, "press Error: EDS_ERR_DEVICE_BUSY", 0x81, false);
+    shutter_->duringPress = [&] {
+        if (row.meanwhile) {
+            camera_->UpdateNextImage(row.meanwhile);
+        }
+    };
+    ExpectAnswer(MakeHandler()->HandleAsync(Take(ImageTypeType::Picture), CancellationToken::None()),
+                 CmdResultType::Error, "press Error: EDS_ERR_DEVICE_BUSY");
+    const Settings now = camera_->NextImage();
+    EXPECT_EQ(now.NextImageState, row.after.NextImageState);
+    EXPECT_EQ(now.NextImageFile, row.after.NextImageFile);
+    EXPECT_EQ(now.NextImagePath, row.after.NextImagePath);
+    EXPECT_EQ(now.UnhandledDirPath, row.after.UnhandledDirPath);
+    EXPECT_EQ(now.ExpectedFileCount, row.after.ExpectedFileCount);
+    EXPECT_EQ(now.FileCount, row.after.FileCount);
+    EXPECT_EQ(now.NextImageCnt, row.after.NextImageCnt);
+    EXPECT_EQ(journal_->Entries(), Strings{"press in state 3"});
+    EXPECT_EQ(Logged(Lumiq::Log::LogLevel::Information,
+                     "The press was refused for camera CameraId: 0 ServiceId: " +
+                         std::to_string(list_->ServiceId()) +
+                         ": the next-image settings it replaced are back (NextImageFile='old')"),
+              row.restored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TakeRefusedTest, testing::ValuesIn(kRefused),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TakeCmdHandlerTest, AbsentMembersAreStoredEmptyAndANegativeCountAsGiven) {
@@ -525,6 +591,9 @@ const MovieOffCase kMovieOffs[] = {
      CmdResultType::Ok, "Movie recording stopped. Download in progress.", true},
     {"NotStartedInTime", MovieOffStep::SetSaveTo, Download::NeverStarts, 30ms, false, CmdResultType::Error,
      kStopTrace, false},
+    // The deadline has passed (no time at all) and the download has started by the time the wait looks.
+    {"StartedAsTheDeadlineFired", MovieOffStep::SetSaveTo, Download::StartsDuringStop, 0ns, false,
+     CmdResultType::Ok, "Movie recording stopped. Download in progress.", true},
     {"CancelledDuringTheWait", MovieOffStep::GetMovieMode, Download::CancelledDuringWait, 1h, true,
      CmdResultType::Error, "", false},
 };

@@ -20,8 +20,9 @@ class ICanonShutterOperation {
     virtual ~ICanonShutterOperation() = default;
 
     // A full press (without AF, falling back to AF and then to the take-picture command for a camera that
-    // refuses a press variant), then the button released.
-    virtual CanonOperationResult<> PressShutterWithCheckAsync(
+    // refuses a press variant), then the button released. ResultData: whether the camera took the command
+    // that shoots (false: it refused it, and nothing was shot; a failed release alone leaves it true).
+    virtual CanonOperationResult<bool> PressShutterWithCheckAsync(
         const std::shared_ptr<State::CameraListItem>& camera,
         const Lumiq::Coord::CancellationToken& token) = 0;
     // One press-shutter-button command with `state`.

@@ -83,6 +83,13 @@ class CameraListItem final : public std::enable_shared_from_this<CameraListItem>
         cameraState_.store(state, std::memory_order_seq_cst);
     }
 
+    // Whether the shutter button was pressed through the SDK and is still owed a release: set by a press
+    // command, cleared by a release; a session close releases a button still owed one first.
+    bool ShutterReleaseOwed() const noexcept { return shutterReleaseOwed_.load(std::memory_order_acquire); }
+    void SetShutterReleaseOwed(bool owed) noexcept {
+        shutterReleaseOwed_.store(owed, std::memory_order_release);
+    }
+
     NextImageSettings NextImage() const;
     // Runs `change` on the settings under the item's mutex (keep it short: no waits, no SDK calls).
     void UpdateNextImage(const std::function<void(NextImageSettings&)>& change);
@@ -131,6 +138,7 @@ class CameraListItem final : public std::enable_shared_from_this<CameraListItem>
     std::atomic<std::uint32_t> deviceType_{0};
     std::atomic<CameraStateType> cameraState_{CameraStateType::Empty};
     std::atomic<bool> invalidated_{false};
+    std::atomic<bool> shutterReleaseOwed_{false};
     PowerZoomState powerZoom_;
     const std::shared_ptr<const CameraModelServices> services_;
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 #include <utility>
@@ -42,11 +43,22 @@ class ShutterSimTest : public testing::Test {
         const auto opened = rig_->Open();
         ASSERT_TRUE(opened.IsSuccess()) << opened.Message();
         id_ = CameraListItemExtensions::GetId(*rig_->Camera());
-        shutter_ =
-            std::make_unique<CanonShutterOperation>(rig_->harness->queue, rig_->harness->log.Factory());
+        shutter_ = std::make_unique<CanonShutterOperation>(rig_->harness->queue, rig_->harness->lifetime,
+                                                           rig_->harness->log.Factory());
     }
-    Canon::CanonOperationResult<> Press() {
+    Canon::CanonOperationResult<bool> Press() {
         return shutter_->PressShutterWithCheckAsync(rig_->Camera(), rig_->harness->Bound());
+    }
+    // Opens a camera whose non-AF full press is held `holdMs` and whose drive shoots every `driveMs` while
+    // the button is down, then presses with a caller that gives up after 50 ms.
+    void PressHeldAndGivenUp(int holdMs, int driveMs) {
+        Open(R"("shutter": {"continuous_ms": )" + std::to_string(driveMs) + "}",
+             R"([{"fn": "EdsSendCommand", "args": {"command": 4, "param": "0x10003"}, "delay_ms": )" +
+                 std::to_string(holdMs) + "}]");
+        Lumiq::Coord::CancellationTokenSource source;
+        source.CancelAfter(50ms);
+        EXPECT_THROW(shutter_->PressShutterWithCheckAsync(rig_->Camera(), source.Token()),
+                     Lumiq::Coord::OperationCanceledException);
     }
     // The object events the simulator delivered (one per file announced).
     std::size_t ObjectCallbacks() const {
@@ -123,17 +135,55 @@ TEST_F(ShutterSimTest, EveryCommandBusyReportsBothTracesAndThePressCode) {
 }
 
 TEST_F(ShutterSimTest, CancelledPressIsStillReleased) {
-    Open(R"("shutter": {"continuous_ms": 100})",
-         R"([{"fn": "EdsSendCommand", "args": {"command": 4, "param": "0x10003"}, "delay_ms": 300}])");
-    Lumiq::Coord::CancellationTokenSource source;
-    source.CancelAfter(50ms);
-    EXPECT_THROW(shutter_->PressShutterWithCheckAsync(rig_->Camera(), source.Token()),
-                 Lumiq::Coord::OperationCanceledException);
+    PressHeldAndGivenUp(300, 100);
+    ASSERT_TRUE(Lumiq::Testing::WaitUntil([&] { return Commands(*rig_).size() == 2; }));
     EXPECT_EQ(Commands(*rig_), (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{4, 0x10003}, {4, 0}}));
     const auto release = rig_->CallsWith("EdsSendCommand", "param", 0);
     ASSERT_EQ(release.size(), 1U);
     EXPECT_NE(release[0].find("\"error\":\"EDS_ERR_OK\""), std::string::npos);
     // The rig's stop checks that the simulator saw no button still pressed at the close.
+}
+
+TEST_F(ShutterSimTest, CancelledCallerDoesNotWaitForAPressThatOutlivesItAndTheReleaseFollowsThePress) {
+    // Held far longer than the caller waits: the caller is back while the press is still in the camera.
+    PressHeldAndGivenUp(6000, 200);
+    EXPECT_EQ(rig_->harness->simulator.HeldCallCount(), 1) << "the caller waited for the press";
+
+    ASSERT_TRUE(Lumiq::Testing::WaitUntil([&] { return Commands(*rig_).size() == 2; }, 30s));
+    EXPECT_EQ(Commands(*rig_), (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{4, 0x10003}, {4, 0}}));
+    // The release came right after the press returned, before the camera's next drive shot was due.
+    const auto commands = rig_->Calls("EdsSendCommand");
+    EXPECT_LT(SessionSimRig::Arg(commands[1], "t_ms") - SessionSimRig::Arg(commands[0], "t_ms"), 200U);
+    EXPECT_FALSE(rig_->Camera()->ShutterReleaseOwed());
+}
+
+TEST_F(ShutterSimTest, CloseDuringASlowPressReleasesTheButtonFirstAndTheTakeStillSucceeds) {
+    Open("", R"([{"fn": "EdsSendCommand", "args": {"command": 4, "param": "0x10003"}, "delay_ms": 1500}])");
+    const std::uint32_t violations = rig_->harness->simulator.ViolationCount();
+    auto pressing = std::async(std::launch::async, [this] { return Press(); });
+    ASSERT_TRUE(Lumiq::Testing::WaitUntil([&] { return rig_->harness->simulator.HeldCallCount() == 1; }));
+    // Queued while the press is in the camera: it runs between the press and the take's release.
+    const auto closed = rig_->harness->session->CloseCameraAsync(rig_->Camera(), rig_->harness->Bound());
+    const auto pressed = pressing.get();
+
+    EXPECT_TRUE(closed.IsSuccess()) << closed.Message();
+    EXPECT_EQ(closed.Message(), Trace("OFF", id_, " OK") + " EdsCloseSession " + id_ + " OK");
+    EXPECT_TRUE(pressed.IsSuccess()) << pressed.Message();
+    EXPECT_TRUE(pressed.ResultData());
+    EXPECT_EQ(pressed.Message(), Trace("Completely_NonAF", id_, " OK") + " " +
+                                     Trace("OFF", id_, " skipped: released when the session closed"));
+    std::vector<std::string> order;
+    for (const std::string& line : rig_->Calls()) {
+        if (line.find("\"fn\":\"EdsSendCommand\"") != std::string::npos) {
+            order.push_back("command " + std::to_string(SessionSimRig::Arg(line, "param")));
+        } else if (line.find("\"fn\":\"EdsCloseSession\"") != std::string::npos) {
+            order.push_back("close");
+        }
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"command 65539", "command 0", "close"}));
+    EXPECT_EQ(rig_->harness->simulator.ViolationCount(), violations)
+        << rig_->harness->simulator.LastViolation();
+    EXPECT_EQ(rig_->Logged("Released the shutter button of camera " + id_ + " before closing it"), 1U);
 }
 
 // Presses while the camera is busy after each shot: every press is released, each result is a shot or a

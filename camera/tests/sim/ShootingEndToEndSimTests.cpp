@@ -55,7 +55,7 @@ TEST(ShootingEndToEndSimTest, OpenedCameraShootsAPictureAndAMovieToDisk) {
 
     Take(*camera, NextImageStateType::WaitForDownload, "picture", folder);
     auto picture = rig.monitor->PrepareWaitForDownload(*camera, std::nullopt);
-    CanonShutterOperation shutter(rig.harness.queue, rig.harness.log.Factory());
+    CanonShutterOperation shutter(rig.harness.queue, rig.harness.lifetime, rig.harness.log.Factory());
     const auto pressed = shutter.PressShutterWithCheckAsync(camera, rig.harness.Bound());
     ASSERT_TRUE(pressed.IsSuccess()) << pressed.Message();
     ASSERT_TRUE(Await(picture).Success);

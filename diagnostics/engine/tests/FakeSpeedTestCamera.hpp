@@ -95,7 +95,7 @@ class FakeSpeedTestSession final : public Canon::Operations::ICanonSessionOperat
 // Answers the codes of `codes` in turn (the last one again when they run out); `onPress` runs first.
 class FakeSpeedTestShutter final : public Canon::Operations::ICanonShutterOperation {
   public:
-    Canon::CanonOperationResult<> PressShutterWithCheckAsync(
+    Canon::CanonOperationResult<bool> PressShutterWithCheckAsync(
         const std::shared_ptr<Canon::State::CameraListItem>&,
         const Lumiq::Coord::CancellationToken& token) override {
         token.ThrowIfCancellationRequested();
@@ -105,8 +105,8 @@ class FakeSpeedTestShutter final : public Canon::Operations::ICanonShutterOperat
         std::lock_guard lock(mutex);
         const std::uint32_t code = codes.empty() ? 0 : codes[std::min(calls, codes.size() - 1)];
         ++calls;
-        return code == 0 ? Canon::CanonOperationResult<>(true, "EdsSendCommand OK", 0)
-                         : Canon::CanonOperationResult<>::CreateFailed("EdsSendCommand failed", code);
+        return Canon::CanonOperationResult<bool>(
+            code == 0, code == 0 ? "EdsSendCommand OK" : "EdsSendCommand failed", code, code == 0);
     }
     Canon::CanonOperationResult<> PressShutterAsync(const std::shared_ptr<Canon::State::CameraListItem>&,
                                                     EDSDKLib::EdsShutterButton,

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json/JsonSchema.hpp"
 #include "protocol/json/LumiqJsonContext.hpp"
 #include "protocol/response/RescanCmdResponse.hpp"
 #include "testing/FrameClient.hpp"
@@ -31,9 +32,36 @@ inline std::string QuotedPath(const std::filesystem::path& path) {
     return "\"" + path.string() + "\"";
 }
 
+// The members of `message` that its type requires but that hold null (the codec takes null for a
+// required member as present, so a null where a text is due would read and write back unchanged).
+template <class M>
+std::vector<std::string_view> NullRequiredMembers(const M& message) {
+    std::vector<std::string_view> nulls;
+    if constexpr (requires { M::JsonSchema(); }) {
+        const auto& storage = [&]() -> const auto& {
+            if constexpr (requires { message.AllFields(); }) {
+                return message.AllFields();
+            } else {
+                return message;
+            }
+        }
+        ();
+        using Lumiq::Json::JsonFieldFlags;
+        for (const auto& field : M::JsonSchema().Fields()) {
+            if (Lumiq::Json::HasFlag(field.flags, JsonFieldFlags::Required) &&
+                !Lumiq::Json::HasFlag(field.flags, JsonFieldFlags::MayBeNull) && field.isAbsent != nullptr &&
+                field.isAbsent(storage)) {
+                nulls.push_back(field.key);
+            }
+        }
+    }
+    return nulls;
+}
+
 // The message `text` read as an M through the socket codec. A test failure is added, and nullptr
 // returned, when it does not read as M or when M written back is not the very same text (a member
-// missing, added, out of order or of another spelling, or a constant Type or Cmd of another type).
+// missing, added, out of order or of another spelling, or a constant Type or Cmd of another type). A
+// required member that holds null adds a test failure too.
 template <class M>
 std::shared_ptr<M> ReadStrictly(const std::string& text) {
     const auto& codec = LumiqServerApi::Json::LumiqJsonContext::Default();
@@ -49,6 +77,8 @@ std::shared_ptr<M> ReadStrictly(const std::string& text) {
         return nullptr;
     }
     EXPECT_EQ(codec.WriteMessage(*message), text) << "does not read strictly as " << M::kShortName;
+    EXPECT_EQ(NullRequiredMembers(*message), std::vector<std::string_view>{})
+        << "null in a required member of " << M::kShortName << ": " << text;
     return message;
 }
 

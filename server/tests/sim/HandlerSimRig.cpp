@@ -65,8 +65,8 @@ Hosting::CameraLayerServices CameraLayer(Lumiqhost::Tests::Sim::DownloadSimRig& 
     camera.PowerZoomOperation =
         std::make_shared<Canon::Operations::Impl::CanonPowerZoomOperation>(harness.queue, loggers);
     camera.RescanOperation = harness.rescan;
-    camera.ShutterOperation =
-        std::make_shared<Canon::Operations::Impl::CanonShutterOperation>(harness.queue, loggers);
+    camera.ShutterOperation = std::make_shared<Canon::Operations::Impl::CanonShutterOperation>(
+        harness.queue, harness.lifetime, loggers);
     camera.VolumeOperation = std::make_shared<Canon::Operations::Impl::CanonVolumeOperation>(
         harness.queue, harness.services, loggers);
     camera.PendingEvents = harness.pendingEvents;

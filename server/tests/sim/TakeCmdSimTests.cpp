@@ -167,5 +167,51 @@ TEST_F(TakeCmdSimTest, MovieOffWhoseCapacityStepFailsIsRepairedAfterTheMoviesDow
     EXPECT_EQ(std::count(complete, calls.end(), "EdsSetPropertyData"), 0);
 }
 
+// A camera on a clock that moves only when told: a shot's files are announced only when the test moves
+// the clock past the capture time, so the order of takes and announcements is fixed.
+class TakeCmdManualClockSimTest : public TakeCmdSimTest {
+  protected:
+    void SetUp() override {
+        std::string scenario = HandlerSimRig::Scenario(
+            R"([{"fn": "EdsSendCommand", "args": {"command": 4, "param": "0x10003"}, "calls": [2],
+                 "error": "EDS_ERR_DEVICE_BUSY"}])");
+        const std::string head = R"({"version": 1,)";
+        ASSERT_TRUE(scenario.starts_with(head));
+        scenario.insert(head.size(), R"( "clock": "manual",)");
+        rig_.Start(scenario);
+    }
+    void AnnounceDueFiles() { rig_.Control(R"({"action": "advance_clock", "ms": 1000})"); }
+};
+
+TEST_F(TakeCmdManualClockSimTest, TakeRefusedBusyRightAfterAnotherKeepsTheFirstPictureUnderItsOwnName) {
+    rig_.StartRescanOpen(1);
+    const fs::path shots = rig_.Work() / "shots";
+    ExpectOk(rig_.Run(Take(rig_.Cam(0), "shots", "A")));
+    // The camera refuses the next press while A's picture is still to be announced.
+    const auto refused = rig_.Run(Take(rig_.Cam(0), "shots", "B"));
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(refused->CmdResult(), CmdResultType::Error);
+    EXPECT_NE(refused->Message().value_or("").find("EDS_ERR_DEVICE_BUSY"), std::string::npos);
+    EXPECT_EQ(rig_.Camera(0)->NextImage().NextImageFile, "A");
+
+    AnnounceDueFiles();
+    ExpectHolds(shots, {"A.JPG"});
+    ExpectOk(rig_.Run(Take(rig_.Cam(0), "shots", "B")));  // the retry shoots
+    AnnounceDueFiles();
+    ExpectHolds(shots, {"A.JPG", "B.JPG"});
+
+    // A take under a name already on disk replaces that file, and says so.
+    ExpectOk(rig_.Run(Take(rig_.Cam(0), "shots", "A")));
+    AnnounceDueFiles();
+    const fs::path target = fs::path("shots") / "A.JPG";
+    EXPECT_TRUE(Lumiq::Testing::WaitUntil(
+        [&] {
+            return rig_.Logged("Download " + target.string() + ".part for camera " + CameraText(0) +
+                               " replaces the existing file " + target.string()) == 1;
+        },
+        CameraSimHarness::kBound));
+    ExpectHolds(shots, {"A.JPG", "B.JPG"});
+}
+
 }  // namespace
 }  // namespace Lumiqhost::Command::Tests

@@ -392,6 +392,10 @@ CanonOperationResult<std::int64_t> CanonDownloadOperation::DownloadFileAsync(
     if (accumulated.IsFailure()) {
         return accumulated.Join(BytesResult(downloaded));
     }
+    if (std::error_code error; std::filesystem::exists(std::filesystem::symlink_status(fullPath, error))) {
+        logger_.Warning("Download {FileNamePart} for camera {CamId} replaces the existing file {FileName}",
+                        partPath, cameraId, fullPath);
+    }
 
     try {
         RequireRegularPart(partPath);

@@ -17,6 +17,7 @@
 #include "camera/Canon/Operations/Impl/EdsDataTypeNames.hpp"
 #include "camera/Canon/Operations/Impl/OperationTrace.hpp"
 #include "camera/Canon/Operations/Impl/SdkCommandReadiness.hpp"
+#include "camera/Canon/Operations/Impl/ShutterButtonCommand.hpp"
 #include "camera/Canon/State/CameraListItem.hpp"
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
 #include "protocol/common/PropertyValue.hpp"
@@ -388,7 +389,18 @@ CanonOperationResult<> CanonSessionOperation::CloseCameraAsync(const std::shared
     const Lumiq::Log::Logger logger = logger_;
     const CanonOperationResult<> closed = queue_->ExecuteOperationAsync(
         [camera, logger](CanonOperationContext<>& context) {
-            context.Message = "EdsCloseSession " + IdOf(camera);
+            if (camera->ShutterReleaseOwed()) {
+                // A take between its press and its release: the button goes up before the session ends.
+                if (ShutterButtonCommand::Send(context, *camera,
+                                               EDSDKLib::EdsShutterButton::CameraCommand_ShutterButton_OFF,
+                                               logger)) {
+                    logger.Information("Released the shutter button of camera {CameraId} before closing it",
+                                       IdOf(camera));
+                }
+                context.Message += " ";
+                context.EdsError = 0;  // the close's own outcome is the result
+            }
+            context.Message += "EdsCloseSession " + IdOf(camera);
             const std::uint32_t error = EDSDK::EdsCloseSession(camera->CameraReference());
             if (error != 0) {
                 logger.Error("Failed to close camera {CameraId} Error: {Error}", IdOf(camera),

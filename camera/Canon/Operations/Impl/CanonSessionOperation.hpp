@@ -34,6 +34,9 @@ struct CanonSessionPauses {
 // queue: every SDK call is one queued function on the executor thread, so other camera operations may
 // run between the steps of one open. One shared instance for the process, from any thread.
 //
+// A close first releases a shutter button still owed a release (a take between its press and its
+// release); that command's trace then comes before the close's, and the close's outcome is the result.
+//
 // Callback contexts: the first handler registration of a camera item adds a context to the process's
 // context registry and records its value in the item's EventContextHandle; withdrawing the handlers
 // retires it (the item forgets the value, the context forgets the camera) but leaves it registered, so a

@@ -2,11 +2,13 @@
 
 #include <exception>
 #include <optional>
+#include <thread>
 #include <utility>
 
-#include "base/coord/CancellationTokenSource.hpp"
 #include "base/coord/OperationCanceledException.hpp"
+#include "base/coord/ThreadRegistry.hpp"
 #include "camera/Canon/Operations/Impl/OperationTrace.hpp"
+#include "camera/Canon/Operations/Impl/ShutterButtonCommand.hpp"
 #include "camera/Canon/State/CameraListItem.hpp"
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
 #include "sdk/EDSDKLib/EDSDK.hpp"
@@ -23,10 +25,7 @@ using State::CameraListItemExtensions;
 
 namespace {
 
-constexpr std::uint32_t kTakePicture = 0;
-constexpr std::uint32_t kPressShutterButton = 4;
-constexpr std::uint32_t kInvalidParameter = 0x60;
-constexpr auto kCleanupBound = std::chrono::seconds(5);
+constexpr const char* kReleaseThreadName = "ShutterRelease";
 
 // The press and its fallbacks' messages, a blank between each (the prefix only when there is one).
 std::string PressMessage(const std::optional<std::string>& prefix, const CanonOperationResult<>& press,
@@ -34,29 +33,24 @@ std::string PressMessage(const std::optional<std::string>& prefix, const CanonOp
     return (prefix ? *prefix + " " : std::string()) + press.Message() + " " + last.Message();
 }
 
-}  // namespace
-
-CanonShutterOperation::CanonShutterOperation(std::shared_ptr<ICanonOperationQueue> queue,
-                                             const Lumiq::Log::LoggerFactory& loggers)
-    : queue_(std::move(queue)), logger_(loggers.CreateLogger(kSourceContext)) {}
-
-std::string CanonShutterOperation::ShutterButtonName(EdsShutterButton state) {
-    switch (state) {
-        case EdsShutterButton::CameraCommand_ShutterButton_OFF:
-            return "CameraCommand_ShutterButton_OFF";
-        case EdsShutterButton::CameraCommand_ShutterButton_Halfway:
-            return "CameraCommand_ShutterButton_Halfway";
-        case EdsShutterButton::CameraCommand_ShutterButton_Completely:
-            return "CameraCommand_ShutterButton_Completely";
-        case EdsShutterButton::CameraCommand_ShutterButton_Halfway_NonAF:
-            return "CameraCommand_ShutterButton_Halfway_NonAF";
-        case EdsShutterButton::CameraCommand_ShutterButton_Completely_NonAF:
-            return "CameraCommand_ShutterButton_Completely_NonAF";
-    }
-    return std::to_string(static_cast<std::int32_t>(state));
+void WarnNotReleased(const Lumiq::Log::Logger& logger, const CameraListItem& camera,
+                     const std::exception& failure) noexcept {
+    logger.Warning(
+        "The shutter button of camera {CameraId} could not be released after a cancelled press: {Error}",
+        CameraListItemExtensions::GetId(camera), std::string(failure.what()));
 }
 
-CanonOperationResult<> CanonShutterOperation::PressShutterWithCheckAsync(
+}  // namespace
+
+CanonShutterOperation::CanonShutterOperation(
+    std::shared_ptr<ICanonOperationQueue> queue,
+    std::shared_ptr<Lumiq::Host::IHostApplicationLifetime> applicationLifetime,
+    const Lumiq::Log::LoggerFactory& loggers)
+    : queue_(std::move(queue)),
+      applicationLifetime_(std::move(applicationLifetime)),
+      logger_(loggers.CreateLogger(kSourceContext)) {}
+
+CanonOperationResult<bool> CanonShutterOperation::PressShutterWithCheckAsync(
     const std::shared_ptr<CameraListItem>& camera, const CancellationToken& token) {
     token.ThrowIfCancellationRequested();  // nothing pressed yet: nothing to release
     bool releaseOwed = true;
@@ -64,41 +58,67 @@ CanonOperationResult<> CanonShutterOperation::PressShutterWithCheckAsync(
         std::optional<std::string> prefix;
         CanonOperationResult<> press =
             PressShutterAsync(camera, EdsShutterButton::CameraCommand_ShutterButton_Completely_NonAF, token);
-        if (press.EdsError() == kInvalidParameter) {
+        if (press.EdsError() == EDS_ERR_INVALID_PARAMETER) {
             prefix = press.Message();
             press =
                 PressShutterAsync(camera, EdsShutterButton::CameraCommand_ShutterButton_Completely, token);
         }
-        if (press.EdsError() == kInvalidParameter) {
+        if (press.EdsError() == EDS_ERR_INVALID_PARAMETER) {
             // Neither press variant was taken: the button is not down, and the command shoots by itself.
             releaseOwed = false;
             const CanonOperationResult<> taken = TakePictureAsync(camera, token);
-            return CanonOperationResult<>(taken.IsSuccess(), PressMessage(prefix, press, taken),
-                                          taken.EdsError());
+            return CanonOperationResult<bool>(taken.IsSuccess(), PressMessage(prefix, press, taken),
+                                              taken.EdsError(), taken.IsSuccess());
         }
-        const CanonOperationResult<> released =
-            PressShutterAsync(camera, EdsShutterButton::CameraCommand_ShutterButton_OFF, token);
+        const CanonOperationResult<> released = ReleaseAsync(queue_, camera, logger_, token);
         releaseOwed = false;
-        return CanonOperationResult<>(press.IsSuccess() && released.IsSuccess(),
-                                      PressMessage(prefix, press, released),
-                                      press.EdsError() != 0 ? press.EdsError() : released.EdsError());
+        return CanonOperationResult<bool>(
+            press.IsSuccess() && released.IsSuccess(), PressMessage(prefix, press, released),
+            press.EdsError() != 0 ? press.EdsError() : released.EdsError(), press.IsSuccess());
     } catch (const Lumiq::Coord::OperationCanceledException&) {
         if (releaseOwed) {
-            ReleaseAfterCancellation(camera);
+            QueueReleaseAfterCancellation(camera);
         }
         throw;
     }
 }
 
-void CanonShutterOperation::ReleaseAfterCancellation(const std::shared_ptr<CameraListItem>& camera) noexcept {
+CanonOperationResult<> CanonShutterOperation::ReleaseAsync(const std::shared_ptr<ICanonOperationQueue>& queue,
+                                                           const std::shared_ptr<CameraListItem>& camera,
+                                                           const Lumiq::Log::Logger& logger,
+                                                           const CancellationToken& token) {
+    return queue->ExecuteOperationAsync(
+        [camera, logger](CanonOperationContext<>& context) {
+            if (!camera->ShutterReleaseOwed() &&
+                camera->CameraState() != CameraListItem::CameraStateType::Opened) {
+                // The session close released the button; the command would only meet a closed session.
+                context.Message =
+                    "EdsSendCommand(kEdsCameraCommand_PressShutterButton, " +
+                    ShutterButtonCommand::ButtonName(EdsShutterButton::CameraCommand_ShutterButton_OFF) +
+                    ") for camera " + CameraListItemExtensions::GetId(*camera) +
+                    " skipped: released when the session closed";
+                return true;
+            }
+            return ShutterButtonCommand::Send(context, *camera,
+                                              EdsShutterButton::CameraCommand_ShutterButton_OFF, logger);
+        },
+        token, "PressShutterAsync");
+}
+
+void CanonShutterOperation::QueueReleaseAfterCancellation(
+    const std::shared_ptr<CameraListItem>& camera) noexcept {
     try {
-        Lumiq::Coord::CancellationTokenSource bound =
-            Lumiq::Coord::CancellationTokenSource::CreateBounded(kCleanupBound);
-        PressShutterAsync(camera, EdsShutterButton::CameraCommand_ShutterButton_OFF, bound.Token());
+        std::thread([queue = queue_, camera, logger = logger_,
+                     stopping = applicationLifetime_->ApplicationStopping()] {
+            Lumiq::Coord::ThreadRegistry::SetCurrentThreadName(kReleaseThreadName);
+            try {
+                ReleaseAsync(queue, camera, logger, stopping);
+            } catch (const std::exception& failure) {
+                WarnNotReleased(logger, *camera, failure);
+            }
+        }).detach();
     } catch (const std::exception& failure) {
-        logger_.Warning(
-            "The shutter button of camera {CameraId} could not be released after a cancelled press: {Error}",
-            CameraListItemExtensions::GetId(*camera), std::string(failure.what()));
+        WarnNotReleased(logger_, *camera, failure);  // no thread for the release
     }
 }
 
@@ -108,20 +128,7 @@ CanonOperationResult<> CanonShutterOperation::PressShutterAsync(const std::share
     const Lumiq::Log::Logger logger = logger_;
     return queue_->ExecuteOperationAsync(
         [camera, state, logger](CanonOperationContext<>& context) {
-            const std::string id = CameraListItemExtensions::GetId(*camera);
-            context.Message = "EdsSendCommand(kEdsCameraCommand_PressShutterButton, " +
-                              ShutterButtonName(state) + ") for camera " + id;
-            const std::uint32_t error = EDSDK::EdsSendCommand(camera->CameraReference(), kPressShutterButton,
-                                                              static_cast<std::int32_t>(state));
-            if (error != 0) {
-                logger.Error(
-                    "EdsSendCommand(kEdsCameraCommand_PressShutterButton) status: {Status} for camera "
-                    "{CameraId} "
-                    "Error: {Error}",
-                    ShutterButtonName(state), id, ErrorMapping::ToErrorName(error));
-                return OperationTrace::Fail(context, error);
-            }
-            return OperationTrace::Succeed(context);
+            return ShutterButtonCommand::Send(context, *camera, state, logger);
         },
         token, "PressShutterAsync");
 }
@@ -133,7 +140,8 @@ CanonOperationResult<> CanonShutterOperation::TakePictureAsync(const std::shared
         [camera, logger](CanonOperationContext<>& context) {
             const std::string id = CameraListItemExtensions::GetId(*camera);
             context.Message = "EdsSendCommand(kEdsCameraCommand_TakePicture) for camera " + id;
-            const std::uint32_t error = EDSDK::EdsSendCommand(camera->CameraReference(), kTakePicture, 0);
+            const std::uint32_t error =
+                EDSDK::EdsSendCommand(camera->CameraReference(), kEdsCameraCommand_TakePicture, 0);
             if (error != 0) {
                 logger.Error(
                     "EdsSendCommand(kEdsCameraCommand_TakePicture) for camera {CameraId} Error: {Error}", id,

@@ -58,7 +58,8 @@ class SpeedTestSimTest : public ::testing::Test {
         orchestrator_ =
             std::make_shared<DiagnosticsCaptureOrchestrator>(DiagnosticsCaptureOrchestrator::Collaborators{
                 rig_.harness.lifecycle, rig_.harness.session,
-                std::make_shared<Canon::Operations::Impl::CanonShutterOperation>(rig_.harness.queue, loggers),
+                std::make_shared<Canon::Operations::Impl::CanonShutterOperation>(
+                    rig_.harness.queue, rig_.harness.lifetime, loggers),
                 directory_, rig_.monitor,
                 [lookup = lookup_](const auto& camera, const auto& volume, std::string_view name,
                                    const auto& token) {
