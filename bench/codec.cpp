@@ -1,7 +1,7 @@
 // The wire codec against a plain RapidJSON round trip: read an echo request from
 // its text and write its echo response. The baseline parses the same text into a
 // RapidJSON Document and writes the same response members with a RapidJSON Writer.
-// Prints the ratio ours/baseline (target: at most 2.0 in the release preset).
+// Prints the ratio ours/baseline (target: at most 1.4 in the release preset).
 
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
@@ -73,6 +73,7 @@ void BM_Baseline(benchmark::State& state) {
 // Repetitions run interleaved in random order, and the ratio compares medians,
 // so that a burst of other load on the machine does not land on one side only.
 constexpr int kRepetitions = 9;
+constexpr double kTargetRatio = 1.4;
 BENCHMARK(BM_Ours)->Repetitions(kRepetitions)->MinTime(0.2)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Baseline)->Repetitions(kRepetitions)->MinTime(0.2)->ReportAggregatesOnly(true);
 
@@ -110,7 +111,9 @@ int main(int argc, char** argv) {
     double ours = reporter.PerIteration("BM_Ours");
     double baseline = reporter.PerIteration("BM_Baseline");
     if (ours > 0 && baseline > 0) {
-        std::printf("codec ratio ours/baseline: %.2f (target <= 2.0)\n", ours / baseline);
+        const double ratio = ours / baseline;
+        std::printf("codec ratio ours/baseline: %.2f (target at most %.1f) %s\n", ratio, kTargetRatio,
+                    ratio <= kTargetRatio ? "OK" : "OVER TARGET");
     }
     benchmark::Shutdown();
     return 0;

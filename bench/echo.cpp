@@ -2,12 +2,14 @@
 // path (receive loop, queue, deserializer, executor, echo handler, serializer, write), against a
 // minimal server thread on the same kind of socket (loopback TCP, TCP_NODELAY) that reads up to one
 // 0x1E and writes a fixed framed reply of the same length. Both are driven by the same client code;
-// batches alternate after a warm-up. Prints p50 and p99 of both and the p50 ratio ours/baseline
-// (target: at most 1.5).
+// batches alternate after a warm-up. Prints p50 and p99 of both, the p50 ratio ours/baseline
+// (target: at most 1.25), and the server side's CPU time per round trip in each: the process's CPU
+// time over that side's batches less the client thread's own.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,6 +47,7 @@ constexpr int kBatches = 20;
 constexpr int kRoundTripsPerBatch = 1000;
 constexpr auto kTimeLimit = std::chrono::seconds(120);
 constexpr auto kReplyTimeout = std::chrono::seconds(5);
+constexpr double kTargetRatio = 1.25;
 
 const std::string kRequest =
     R"({"Type":"CommandRequest","Cmd":"echo_cmd","ClientId":"bench","ClientSeqId":7,"CmdReqData":"ping"})";
@@ -183,6 +186,31 @@ void RunBatch(FrameClient& client, int count, std::vector<double>* samples) {
     }
 }
 
+double CpuSeconds(clockid_t clock) {
+    timespec now{};
+    ::clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// CPU time that the servers' threads spend: the whole process's less the client thread's.
+class ServerCpu {
+  public:
+    void Start() {
+        process_ = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        client_ = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    }
+    void Stop() {
+        seconds_ += (CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process_) -
+                    (CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - client_);
+    }
+    double Seconds() const { return seconds_; }
+
+  private:
+    double process_ = 0;
+    double client_ = 0;
+    double seconds_ = 0;
+};
+
 double Percentile(std::vector<double> samples, double fraction) {
     std::sort(samples.begin(), samples.end());
     const std::size_t index = std::min(
@@ -205,10 +233,16 @@ int main() {
         std::vector<double> baselineSamples;
         std::vector<double> ourSamples;
         const auto deadline = Clock::now() + kTimeLimit;
+        ServerCpu baselineCpu;
+        ServerCpu ourCpu;
         int batches = 0;
         for (; batches < kBatches && Clock::now() < deadline; ++batches) {
+            baselineCpu.Start();
             RunBatch(baselineClient, kRoundTripsPerBatch, &baselineSamples);
+            baselineCpu.Stop();
+            ourCpu.Start();
             RunBatch(ourClient, kRoundTripsPerBatch, &ourSamples);
+            ourCpu.Stop();
         }
 
         const double baselineP50 = Percentile(baselineSamples, 0.50) / 1000.0;
@@ -219,7 +253,14 @@ int main() {
                     kRoundTripsPerBatch, kWarmUpRoundTrips);
         std::printf("  baseline (minimal server): p50 %.1f us  p99 %.1f us\n", baselineP50, baselineP99);
         std::printf("  ours (socket server + pipeline): p50 %.1f us  p99 %.1f us\n", ourP50, ourP99);
-        std::printf("  p50 ratio ours/baseline: %.2f (target at most 1.5)\n", ourP50 / baselineP50);
+        const double roundTrips = static_cast<double>(batches) * kRoundTripsPerBatch;
+        const double baselineCpuUs = baselineCpu.Seconds() / roundTrips * 1e6;
+        const double ourCpuUs = ourCpu.Seconds() / roundTrips * 1e6;
+        std::printf("  server CPU per round trip: baseline %.1f us, ours %.1f us (ratio %.2f)\n",
+                    baselineCpuUs, ourCpuUs, ourCpuUs / baselineCpuUs);
+        const double ratio = ourP50 / baselineP50;
+        std::printf("  p50 ratio ours/baseline: %.2f (target at most %.2f) %s\n", ratio, kTargetRatio,
+                    ratio <= kTargetRatio ? "OK" : "OVER TARGET");
         return 0;
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "bench_echo: %s\n", failure.what());

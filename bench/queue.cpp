@@ -1,5 +1,5 @@
 // Round trip of an empty operation through the operation queue and the executor thread, against a
-// bare mutex-and-condition-variable hand-off between two threads. Prints the ratio (target: at most 3.0).
+// bare mutex-and-condition-variable hand-off between two threads. Prints the ratio (target: at most 1.5).
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchExecutorRig.hpp"
@@ -123,6 +123,8 @@ class RatioReporter final : public benchmark::ConsoleReporter {
     std::map<std::string, double> times_;
 };
 
+constexpr double kTargetRatio = 1.5;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -138,8 +140,8 @@ int main(int argc, char** argv) {
     if (baseline > 0.0 && queue > 0.0) {
         const double ratio = queue / baseline;
         std::printf(
-            "median queue round trip / median mutex-and-condition hand-off: %.2f (target: at most 3.0) %s\n",
-            ratio, ratio <= 3.0 ? "OK" : "OVER TARGET");
+            "median queue round trip / median mutex-and-condition hand-off: %.2f (target: at most %.1f) %s\n",
+            ratio, kTargetRatio, ratio <= kTargetRatio ? "OK" : "OVER TARGET");
     }
     return 0;
 }

@@ -46,4 +46,26 @@ std::vector<std::string> ProcessStats::ThreadNames(pid_t pid) {
     return names;
 }
 
+std::vector<char> ProcessStats::ThreadStates(pid_t pid, const std::string& name) {
+    std::vector<char> states;
+    std::error_code error;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream stat(task.path() / "stat");
+        std::string text;
+        if (!stat || !std::getline(stat, text)) {
+            continue;
+        }
+        // "tid (name) state ...": the name may hold blanks and parentheses, so the last ')' ends it.
+        const std::size_t open = text.find('(');
+        const std::size_t close = text.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 2 >= text.size() ||
+            text.compare(open + 1, close - open - 1, name) != 0) {
+            continue;
+        }
+        states.push_back(text[close + 2]);
+    }
+    return states;
+}
+
 }  // namespace Lumiq::Testing

@@ -16,6 +16,9 @@ struct ProcessStats {
     // The names of the process's threads (at most 15 bytes each, as the kernel keeps them); threads that
     // end while the list is read may be missing.
     static std::vector<std::string> ThreadNames(pid_t pid);
+    // The scheduler states ('R' running or runnable, 'S' asleep, ...) of the process's threads named
+    // `name`; threads that end while the list is read may be missing.
+    static std::vector<char> ThreadStates(pid_t pid, const std::string& name);
 };
 
 }  // namespace Lumiq::Testing

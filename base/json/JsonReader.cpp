@@ -1,9 +1,16 @@
 #include "base/json/JsonReader.hpp"
 
+// The tokenizer scans texts and white space 16 bytes at a time where the processor can. It reads
+// only from the padded copy of the input that Parse below makes. Nothing else in the library
+// includes it.
+#if defined(__SSE2__)
+#define RAPIDJSON_SSE2
+#endif
+
 #include <fmt/format.h>
 #include <rapidjson/error/error.h>
-#include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
+#include <rapidjson/stream.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -151,13 +158,28 @@ struct BuilderFrame {
     std::size_t pendingMember;  // member whose value is being read
 };
 
+// Bytes after the copy's terminating NUL: the tokenizer's 16-byte reads stay inside the copy.
+constexpr std::size_t kScanPadding = 16;
+
 // Per-thread scratch of the builder and the tokenizer, reused from one parse to the
 // next so that a small document costs no allocation beyond its own values.
 struct BuilderScratch {
     std::vector<BuilderFrame> frames;
     std::vector<JsonMember> members;
     std::vector<JsonValue> items;
+    // The text being parsed, NUL-terminated and padded; the tokenizer decodes texts in it in place.
+    std::vector<char> copy;
     rapidjson::Reader reader;
+
+    // A fresh copy of `text` for the tokenizer. What lies after its NUL is never looked at.
+    char* CopyOf(std::string_view text) {
+        if (copy.size() < text.size() + 1 + kScanPadding) {
+            copy.resize(text.size() + 1 + kScanPadding);
+        }
+        std::memcpy(copy.data(), text.data(), text.size());
+        copy[text.size()] = '\0';
+        return copy.data();
+    }
 
     static BuilderScratch& ForThisThread() {
         thread_local BuilderScratch scratch;
@@ -165,6 +187,10 @@ struct BuilderScratch {
         scratch.frames.clear();
         scratch.members.clear();
         scratch.items.clear();
+        // The last root took its stack with it (JsonDocumentBuilder::TakeOpen).
+        constexpr std::size_t kInitial = 16;
+        scratch.members.reserve(kInitial);
+        scratch.items.reserve(kInitial);
         return scratch;
     }
 
@@ -180,6 +206,10 @@ struct BuilderScratch {
         if (frames.capacity() > kKeep) {
             std::vector<BuilderFrame>().swap(frames);
         }
+        constexpr std::size_t kKeepBytes = 64 * 1024;
+        if (copy.capacity() > kKeepBytes) {
+            std::vector<char>().swap(copy);
+        }
     }
 };
 
@@ -190,11 +220,18 @@ namespace Detail {
 // Builds the document from the tokenizer's events. Members and items of open
 // containers wait on two stacks and move into their container when it closes,
 // so each container allocates once, at its final size.
+//
+// The tokenizer reads `parsed`, a copy of `text`, and decodes texts in place there: a
+// key's or a text's characters start right after its opening quote and a number's
+// characters are where it starts, so their positions come from where they are in the
+// copy. While it reads a text or a number the tokenizer keeps its position in a local
+// copy of the stream, so the stream's position is used only at the other events.
 class JsonDocumentBuilder {
   public:
-    JsonDocumentBuilder(std::string_view text, const rapidjson::MemoryStream& stream,
+    JsonDocumentBuilder(std::string_view text, const char* parsed, rapidjson::InsituStringStream& stream,
                         const JsonReadOptions& options, BuilderScratch& scratch)
         : text_(text),
+          parsed_(parsed),
           stream_(stream),
           options_(options),
           frames_(scratch.frames),
@@ -222,7 +259,8 @@ class JsonDocumentBuilder {
     bool Double(double) { return false; }
 
     bool RawNumber(const char* str, rapidjson::SizeType length, bool) {
-        std::size_t start = ValueStart();
+        const std::size_t start = PositionOf(str);
+        lastEnd_ = start + length;
         JsonValue& slot = NextSlot();
         slot.kind_ = JsonKind::Number;
         while (masked_ != nullptr && nextMasked_ < masked_->size() &&
@@ -246,7 +284,8 @@ class JsonDocumentBuilder {
     }
 
     bool String(const char* str, rapidjson::SizeType length, bool) {
-        std::size_t start = ValueStart();
+        const std::size_t start = PositionOf(str) - 1;
+        lastEnd_ = TextEnd(start, length);
         if (!IsValidUtf8(std::string_view(str, length))) {
             return Fail(
                 "The JSON text contains invalid UTF-8 or an invalid UTF-16 surrogate escape in a string.",
@@ -260,7 +299,7 @@ class JsonDocumentBuilder {
     }
 
     bool Key(const char* str, rapidjson::SizeType length, bool) {
-        lastEnd_ = stream_.Tell();
+        lastEnd_ = TextEnd(PositionOf(str) - 1, length);
         if (!IsValidUtf8(std::string_view(str, length))) {
             return Fail(
                 "The JSON text contains invalid UTF-8 or an invalid UTF-16 surrogate escape in a property "
@@ -280,9 +319,7 @@ class JsonDocumentBuilder {
         BuilderFrame frame = frames_.back();
         frames_.pop_back();
         lastEnd_ = stream_.Tell();
-        std::vector<JsonMember> members(std::make_move_iterator(members_.begin() + frame.start),
-                                        std::make_move_iterator(members_.end()));
-        members_.resize(frame.start);
+        std::vector<JsonMember> members = TakeOpen(members_, frame.start);
         JsonValue& slot = NextSlot();
         slot.kind_ = JsonKind::Object;
         slot.payload_ = std::move(members);
@@ -294,9 +331,7 @@ class JsonDocumentBuilder {
         BuilderFrame frame = frames_.back();
         frames_.pop_back();
         lastEnd_ = stream_.Tell();
-        std::vector<JsonValue> items(std::make_move_iterator(items_.begin() + frame.start),
-                                     std::make_move_iterator(items_.end()));
-        items_.resize(frame.start);
+        std::vector<JsonValue> items = TakeOpen(items_, frame.start);
         JsonValue& slot = NextSlot();
         slot.kind_ = JsonKind::Array;
         slot.payload_ = std::move(items);
@@ -325,8 +360,8 @@ class JsonDocumentBuilder {
     }
 
   private:
-    // Start of the value just read: after the previous token come only blanks
-    // and at most one ':' or ','.
+    // Start of the value just read: after the previous token come only blanks and
+    // at most one ':' or ','.
     std::size_t ValueStart() {
         std::size_t pos = SkipBlank(text_, lastEnd_, options_.allowComments);
         if (pos < text_.size() && (text_[pos] == ':' || text_[pos] == ',')) {
@@ -334,6 +369,43 @@ class JsonDocumentBuilder {
         }
         lastEnd_ = stream_.Tell();
         return pos;
+    }
+
+    std::size_t PositionOf(const char* inParsed) const {
+        return static_cast<std::size_t>(inParsed - parsed_);
+    }
+
+    // Position after the closing quote of the text whose opening quote is at `quote`
+    // and whose decoded form has `length` bytes (the tokenizer has read the whole text,
+    // so it is closed). Escapes only shorten a text, so its closing quote comes no earlier
+    // than `length` bytes after the opening one.
+    std::size_t TextEnd(std::size_t quote, std::size_t length) const {
+        std::size_t pos = quote + 1 + length;
+        while (true) {
+            const std::size_t close = text_[pos] == '"' ? pos : text_.find('"', pos);
+            std::size_t backslashes = 0;
+            while (close - backslashes > quote + 1 && text_[close - backslashes - 1] == '\\') {
+                ++backslashes;
+            }
+            if (backslashes % 2 == 0) {
+                return close + 1;
+            }
+            pos = close + 1;
+        }
+    }
+
+    // The members or items from `start` on of the container that just closed. The root
+    // takes the whole stack as it is, which spares moving each element; an inner
+    // container gets a vector of its own size.
+    template <class T>
+    std::vector<T> TakeOpen(std::vector<T>& stack, std::size_t start) {
+        if (frames_.empty()) {
+            return std::move(stack);
+        }
+        std::vector<T> taken(std::make_move_iterator(stack.begin() + static_cast<std::ptrdiff_t>(start)),
+                             std::make_move_iterator(stack.end()));
+        stack.resize(start);
+        return taken;
     }
 
     bool Open(bool isObject) {
@@ -369,7 +441,8 @@ class JsonDocumentBuilder {
     }
 
     std::string_view text_;
-    const rapidjson::MemoryStream& stream_;
+    const char* parsed_;
+    rapidjson::InsituStringStream& stream_;
     const JsonReadOptions& options_;
     std::vector<BuilderFrame>& frames_;
     std::vector<JsonMember>& members_;
@@ -450,10 +523,10 @@ std::string SyntaxMessage(rapidjson::ParseErrorCode code, std::string_view text,
 
 // Texts are checked for UTF-8 by the builder (faster than the tokenizer's own check).
 template <unsigned kFlags>
-rapidjson::ParseResult Run(rapidjson::Reader& reader, rapidjson::MemoryStream& stream,
+rapidjson::ParseResult Run(rapidjson::Reader& reader, rapidjson::InsituStringStream& stream,
                            Detail::JsonDocumentBuilder& builder) {
-    return reader.Parse<kFlags | rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseStopWhenDoneFlag>(
-        stream, builder);
+    return reader.Parse<kFlags | rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag |
+                        rapidjson::kParseStopWhenDoneFlag>(stream, builder);
 }
 
 [[noreturn]] void Throw(std::string_view text, const std::string& message, std::size_t offset,
@@ -471,9 +544,10 @@ namespace {
 // refused a number for its size and the numbers were not masked yet.
 std::optional<JsonValue> Parse(std::string_view text, std::string_view parseText,
                                const std::vector<MaskedNumber>* masked, const JsonReadOptions& options) {
-    rapidjson::MemoryStream stream(parseText.data(), parseText.size());
     BuilderScratch& scratch = BuilderScratch::ForThisThread();
-    Detail::JsonDocumentBuilder builder(parseText, stream, options, scratch);
+    char* parsed = scratch.CopyOf(parseText);
+    rapidjson::InsituStringStream stream(parsed);
+    Detail::JsonDocumentBuilder builder(parseText, parsed, stream, options, scratch);
     if (masked != nullptr) {
         builder.UseOriginalNumbers(text, *masked);
     }

@@ -58,7 +58,15 @@ void AppendEscaped(std::string& out, std::string_view text, const std::array<cha
     std::size_t runStart = 0;
     std::size_t i = 0;
     const std::size_t n = text.size();
+    auto plain = [&](std::size_t at) { return table[static_cast<unsigned char>(text[at])] == 0; };
     while (i < n) {
+        // Most texts are long runs written as they are: four bytes a step.
+        while (i + 4 <= n && plain(i) && plain(i + 1) && plain(i + 2) && plain(i + 3)) {
+            i += 4;
+        }
+        if (i == n) {
+            break;
+        }
         unsigned char c = static_cast<unsigned char>(text[i]);
         char how = table[c];
         if (how == 0) {
@@ -120,6 +128,7 @@ JsonEncodedText::JsonEncodedText(std::string_view text, JsonEscapeStyle style) :
     quoted_.push_back('"');
     AppendEscapedJsonText(quoted_, text, style);
     quoted_.push_back('"');
+    quotedKey_ = quoted_ + ':';
 }
 
 JsonWriter::JsonWriter(JsonWriteOptions options) : options_(options) {

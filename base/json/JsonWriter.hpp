@@ -46,11 +46,14 @@ class JsonEncodedText {
 
     const std::string& Text() const { return text_; }
     const std::string& Quoted() const { return quoted_; }
+    // Quoted() followed by ':', as a key is written.
+    const std::string& QuotedKey() const { return quotedKey_; }
     JsonEscapeStyle Style() const { return style_; }
 
   private:
     std::string text_;
     std::string quoted_;
+    std::string quotedKey_;
     JsonEscapeStyle style_ = JsonEscapeStyle::Strict;
 };
 
@@ -74,8 +77,7 @@ class JsonWriter {
             return;
         }
         BeforeValue();
-        out_.append(name.Quoted());
-        out_.push_back(':');
+        out_.append(name.QuotedKey());
         if (options_.indented) {
             out_.push_back(' ');
         }

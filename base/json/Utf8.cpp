@@ -49,6 +49,9 @@ bool DecodeUtf8Sequence(std::string_view text, std::size_t i, std::size_t& lengt
 }
 
 std::string RepairUtf8(std::string_view text) {
+    if (IsValidUtf8(text)) {
+        return std::string(text);
+    }
     std::string out;
     out.reserve(text.size());
     std::size_t i = 0;

@@ -1,6 +1,7 @@
 #include "protocol/json/LumiqJsonContext.hpp"
 
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 
 #include "protocol/notification/CameraRemovedNotification.hpp"
@@ -138,6 +139,34 @@ const std::unordered_map<std::type_index, MessageEntry>& MessageTypes() {
     return writers;
 }
 
+// The types this thread looked up last. A thread handles the same few types again and again (a
+// request, its response, a notification); comparing the address of a type's type_info spares
+// hashing the type's name.
+struct RecentMessageTypes {
+    static constexpr std::size_t kSize = 4;
+    const std::type_info* types[kSize] = {};
+    const MessageEntry* entries[kSize] = {};
+    std::size_t next = 0;
+};
+
+// The entry of the message's own type, or nullptr.
+const MessageEntry* FindEntry(const Abstraction::IMessage& message) {
+    thread_local RecentMessageTypes recent;
+    const std::type_info& type = typeid(message);
+    for (std::size_t i = 0; i < RecentMessageTypes::kSize; ++i) {
+        if (recent.types[i] == &type) {
+            return recent.entries[i];
+        }
+    }
+    const auto& entries = MessageTypes();
+    auto it = entries.find(std::type_index(type));
+    const MessageEntry* entry = it == entries.end() ? nullptr : &it->second;
+    recent.types[recent.next] = &type;
+    recent.entries[recent.next] = entry;
+    recent.next = (recent.next + 1) % RecentMessageTypes::kSize;
+    return entry;
+}
+
 }  // namespace
 
 const LumiqJsonContext& LumiqJsonContext::Default() {
@@ -155,20 +184,18 @@ LumiqJsonContext LumiqJsonContext::IndentedWithoutConverters() {
 
 void LumiqJsonContext::WriteMessage(Lumiq::Json::JsonWriter& writer,
                                     const Abstraction::IMessage& message) const {
-    const auto& writers = MessageTypes();
-    auto it = writers.find(std::type_index(typeid(message)));
-    if (it == writers.end()) {
+    const MessageEntry* entry = FindEntry(message);
+    if (entry == nullptr) {
         throw Lumiq::Json::JsonWriteException(std::string("No JSON type information for ") +
                                               typeid(message).name());
     }
-    it->second.write(writer, message, options_);
+    entry->write(writer, message, options_);
 }
 
 const LumiqJsonContext::MessageTypeName* LumiqJsonContext::FindMessageTypeName(
     const Abstraction::IMessage& message) {
-    const auto& writers = MessageTypes();
-    auto it = writers.find(std::type_index(typeid(message)));
-    return it == writers.end() ? nullptr : &it->second.name;
+    const MessageEntry* entry = FindEntry(message);
+    return entry == nullptr ? nullptr : &entry->name;
 }
 
 std::string LumiqJsonContext::WriteMessage(const Abstraction::IMessage& message) const {

@@ -63,7 +63,7 @@ std::vector<std::string> MessageFramer::GetMessages() {
 }
 
 std::string MessageFramer::DecodeMessage(std::string_view bytes) {
-    const std::string text = Lumiq::Json::RepairUtf8(bytes);
+    std::string text = Lumiq::Json::RepairUtf8(bytes);
     // The repaired text is valid UTF-8, so every sequence decodes.
     std::size_t begin = 0;
     while (begin < text.size()) {
@@ -88,6 +88,9 @@ std::string MessageFramer::DecodeMessage(std::string_view bytes) {
             break;
         }
         end = last;
+    }
+    if (begin == 0 && end == text.size()) {
+        return text;
     }
     return text.substr(begin, end - begin);
 }

@@ -30,6 +30,8 @@ using LumiqServerApi::Response::ErrorMessageResponse;
 namespace {
 
 constexpr const char* kProcessingThreadName = "SocketMessageProcessing";
+// Between two looks into the queue while the processing thread waits for a message a short while.
+constexpr int kPausesPerLook = 16;
 constexpr std::string_view kUnknownCommandMessage = "Received unknown command";
 
 std::string ExceptionMessage(const std::exception_ptr& failure) {
@@ -40,6 +42,16 @@ std::string ExceptionMessage(const std::exception_ptr& failure) {
     } catch (...) {
         return "Unknown exception";
     }
+}
+
+// Tells the processor that this thread is waiting in a loop: it gives the core's other thread the
+// pipeline and spends less power; no system call, the thread keeps its processor.
+void PauseProcessor() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
 }
 
 }  // namespace
@@ -150,18 +162,36 @@ void SocketMessageReceivedHandler::ProcessingLoopAsync() {
 }
 
 std::string SocketMessageReceivedHandler::NextMessageAsync() {
+    if (std::optional<std::string> text = queue_.TryRead()) {
+        return std::move(*text);
+    }
     // A client that waits for each reply sends its next request about one loopback round trip
-    // after the reply; looking for it a little while before sleeping saves the thread wake-up,
-    // which costs more than the whole command pipeline.
-    const auto spinUntil = std::chrono::steady_clock::now() + kSpinBeforeSleep;
-    do {
-        if (std::optional<std::string> text = queue_.TryRead()) {
+    // after the reply. While requests come that soon, looking for the next one a short while
+    // spares the thread's wake-up, which costs more than the whole command pipeline. Once a wait
+    // has been longer, the thread sleeps at once: a quiet or slow client costs no processor time.
+    const auto waitStarted = std::chrono::steady_clock::now();
+    if (lastWaitWasShort_) {
+        if (std::optional<std::string> text = SpinForMessageAsync(waitStarted + kSpinBeforeSleep)) {
             return std::move(*text);
         }
+    }
+    std::string text = queue_.Read(connectionToken_);
+    lastWaitWasShort_ = std::chrono::steady_clock::now() - waitStarted < kSpinBeforeSleep;
+    return text;
+}
+
+std::optional<std::string> SocketMessageReceivedHandler::SpinForMessageAsync(
+    std::chrono::steady_clock::time_point until) {
+    do {
+        for (int i = 0; i < kPausesPerLook; ++i) {
+            PauseProcessor();
+        }
+        if (std::optional<std::string> text = queue_.TryRead()) {
+            return text;
+        }
         connectionToken_.ThrowIfCancellationRequested();
-        std::this_thread::yield();
-    } while (std::chrono::steady_clock::now() < spinUntil);
-    return queue_.Read(connectionToken_);
+    } while (std::chrono::steady_clock::now() < until);
+    return std::nullopt;
 }
 
 bool SocketMessageReceivedHandler::ProcessMessageAsync(const std::string& text) {

@@ -57,7 +57,8 @@ class SocketMessageReceivedHandler final : public ISocketMessageReceivedHandler,
     static constexpr const char* kSourceContext = "Lumiqhost.SocketServer.SocketMessageReceivedHandler";
     static constexpr std::size_t kQueueCapacity = 256;
     static constexpr std::size_t kQueueByteCapacity = 4 * 1024 * 1024;
-    // How long the processing thread keeps looking for the next message before it sleeps.
+    // How long the processing thread may keep looking for the next message before it sleeps. It
+    // looks only while its last wait was shorter than this (a client that answers at once).
     static constexpr std::chrono::microseconds kSpinBeforeSleep{100};
 
     SocketMessageReceivedHandler(
@@ -93,6 +94,8 @@ class SocketMessageReceivedHandler final : public ISocketMessageReceivedHandler,
     void AbandonProcessing(std::exception_ptr failure);
     void ProcessingLoopAsync();
     std::string NextMessageAsync();
+    // The next message if it arrives before `until`; nothing once that has passed.
+    std::optional<std::string> SpinForMessageAsync(std::chrono::steady_clock::time_point until);
     // False when the loop must end: a response write failed on the socket.
     bool ProcessMessageAsync(const std::string& text);
     std::shared_ptr<const LumiqServerApi::Abstraction::Response::ICommandResponse> RunCommandAsync(
@@ -122,6 +125,8 @@ class SocketMessageReceivedHandler final : public ISocketMessageReceivedHandler,
     std::atomic<bool> started_{false};
     std::atomic<bool> disposed_{false};
     Lumiq::Coord::Completion<void> processing_;  // completed when the processing loop has ended
+    // Whether the last wait for a message was shorter than kSpinBeforeSleep; processing thread only.
+    bool lastWaitWasShort_ = false;
 };
 
 }  // namespace Lumiqhost::SocketServer

@@ -4,7 +4,9 @@
 // sink.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <regex>
@@ -19,6 +21,7 @@
 #include "server/Infrastructure/Command/CommandHandler.hpp"
 #include "server/tests/PipelineServerHarness.hpp"
 #include "testing/FailingThreadStarter.hpp"
+#include "testing/ProcessStats.hpp"
 #include "testing/WaitUntil.hpp"
 
 namespace Lumiqhost::SocketServer {
@@ -31,6 +34,8 @@ using Lumiq::Coord::CancellationToken;
 using Lumiq::Coord::CancellationTokenSource;
 using Lumiq::Coord::Completion;
 using Lumiq::Testing::FrameClient;
+using Lumiq::Testing::ProcessStats;
+using Lumiq::Testing::WaitUntil;
 using LumiqServerApi::Request::EchoCmdRequest;
 using LumiqServerApi::Response::EchoCmdResponse;
 
@@ -107,6 +112,23 @@ TEST_F(ConnectionTest, PipelinedRequestsAreAllAnsweredInOrder) {
     for (int seq = 1; seq <= kRequests; ++seq) {
         ASSERT_EQ(client.ReadFrameText(), EchoAnswer("n" + std::to_string(seq), seq));
     }
+}
+
+// A client that answers at once keeps the processing thread looking for its next request; once the
+// client goes quiet the thread must go to sleep rather than keep a processor busy.
+TEST_F(ConnectionTest, ProcessingThreadSleepsOnceTheClientGoesQuiet) {
+    harness_.Start();
+    FrameClient client = harness_.Connect();
+    for (int seq = 1; seq <= 50; ++seq) {
+        client.SendFrame(EchoRequest("ping", seq));
+        ASSERT_EQ(client.ReadFrameText(), EchoAnswer("ping", seq));
+    }
+    const auto allAsleep = [] {
+        const std::vector<char> states = ProcessStats::ThreadStates(::getpid(), "SocketMessagePr");
+        return !states.empty() &&
+               std::all_of(states.begin(), states.end(), [](char state) { return state == 'S'; });
+    };
+    EXPECT_TRUE(WaitUntil(allAsleep));
 }
 
 TEST_F(ConnectionTest, SecondClientIdIsServedButTheFirstIsKept) {

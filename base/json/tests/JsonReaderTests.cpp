@@ -39,6 +39,34 @@ TEST(JsonReaderTest, KeepsMemberOrderDuplicatesOffsetsAndRawNumbers) {
     EXPECT_EQ(members[2].Value().Offset(), text.find("-0e1"));
 }
 
+// Every value's offset is where it starts in the input, also after keys and texts whose escapes
+// (quotes, backslashes, \u forms) make them shorter once decoded, and after comments.
+TEST(JsonReaderTest, OffsetsFollowTheInputAfterEscapedTextsAndComments) {
+    const std::string text =
+        "{\"k\\\"ey\" : \"v\\\\\", \"\\u0041\\\\\":[ \"\\\"\" ,7 /* c */, \"x\\u00e9\"],\n"
+        "  \"n\": // line\n {\"\\\\\":false}}";
+    JsonReadOptions options;
+    options.allowComments = true;
+    JsonValue root = ParseJson(text, options);
+    const auto& members = root.Members();
+    ASSERT_EQ(members.size(), 3u);
+    EXPECT_EQ(members[0].Name(), "k\"ey");
+    EXPECT_EQ(members[0].Value().GetString(), "v\\");
+    EXPECT_EQ(members[0].Value().Offset(), text.find("\"v"));
+    EXPECT_EQ(members[1].Name(), "A\\");
+    const JsonValue& array = members[1].Value();
+    EXPECT_EQ(array.Offset(), text.find('['));
+    ASSERT_EQ(array.Items().size(), 3u);
+    EXPECT_EQ(array.Items()[0].GetString(), "\"");
+    EXPECT_EQ(array.Items()[0].Offset(), text.find("\"\\\"\""));
+    EXPECT_EQ(array.Items()[1].Offset(), text.find('7'));
+    EXPECT_EQ(array.Items()[2].Offset(), text.find("\"x"));
+    const JsonValue& inner = members[2].Value();
+    EXPECT_EQ(inner.Offset(), text.rfind('{'));
+    EXPECT_EQ(inner.Members()[0].Name(), "\\");
+    EXPECT_EQ(inner.Members()[0].Value().Offset(), text.find("false"));
+}
+
 TEST(JsonReaderTest, ResolvesEscapesAndSurrogatePairs) {
     JsonValue v = ParseJson(R"(["a\"\\\/\b\f\n\r\t", "\u00e9\uD83D\uDE00"])");
     EXPECT_EQ(v.Items()[0].GetString(), "a\"\\/\b\f\n\r\t");

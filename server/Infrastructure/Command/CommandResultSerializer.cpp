@@ -30,7 +30,11 @@ void CommandResultSerializer::SerializeAsync(std::string& output,
     const LumiqJsonContext& context = LumiqJsonContext::Default();
     Lumiq::Json::JsonWriter writer(context.Options().write);
     context.WriteMessage(writer, message);
-    output += writer.Take();
+    if (output.empty()) {
+        output = writer.Take();  // takes the written text over instead of copying it
+    } else {
+        output += writer.Take();
+    }
 }
 
 }  // namespace Lumiqhost::Infrastructure::Command
