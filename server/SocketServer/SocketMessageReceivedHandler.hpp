@@ -58,8 +58,10 @@ class SocketMessageReceivedHandler final : public ISocketMessageReceivedHandler,
     static constexpr std::size_t kQueueCapacity = 256;
     static constexpr std::size_t kQueueByteCapacity = 4 * 1024 * 1024;
     // How long the processing thread may keep looking for the next message before it sleeps. It
-    // looks only while its last wait was shorter than this (a client that answers at once).
-    static constexpr std::chrono::microseconds kSpinBeforeSleep{100};
+    // looks only while its last wait was shorter than this (a client that answers at once). Well
+    // above a loopback round trip on a busy or virtual machine: a bound close to it would leave a
+    // client just past it without the spin for good, since each wait then takes the wake-up too.
+    static constexpr std::chrono::microseconds kSpinBeforeSleep{250};
 
     SocketMessageReceivedHandler(
         std::shared_ptr<SocketConnection> stream, Lumiq::Coord::CancellationToken connectionToken,
