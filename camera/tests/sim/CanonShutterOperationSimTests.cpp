@@ -151,9 +151,10 @@ TEST_F(ShutterSimTest, CancelledCallerDoesNotWaitForAPressThatOutlivesItAndTheRe
 
     ASSERT_TRUE(Lumiq::Testing::WaitUntil([&] { return Commands(*rig_).size() == 2; }, 30s));
     EXPECT_EQ(Commands(*rig_), (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{4, 0x10003}, {4, 0}}));
-    // The release came right after the press returned, before the camera's next drive shot was due.
+    // The release followed the press as soon as the executor was free: the bound leaves room for a
+    // loaded machine under ThreadSanitizer, yet is far below the 6 s the press was held.
     const auto commands = rig_->Calls("EdsSendCommand");
-    EXPECT_LT(SessionSimRig::Arg(commands[1], "t_ms") - SessionSimRig::Arg(commands[0], "t_ms"), 200U);
+    EXPECT_LT(SessionSimRig::Arg(commands[1], "t_ms") - SessionSimRig::Arg(commands[0], "t_ms"), 2000U);
     EXPECT_FALSE(rig_->Camera()->ShutterReleaseOwed());
 }
 

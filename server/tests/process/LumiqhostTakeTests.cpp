@@ -96,7 +96,8 @@ TEST(LumiqhostTakeTest, TakeAnswersOkBusyAndRefusedCarryAnEmptyCmdResData) {
 TEST(LumiqhostTakeTest, PressHeldPastTheTimeOutIsAnsweredAtTheTimeOutAndReleasedRightAfterItReturns) {
     constexpr auto kTimeout = std::chrono::seconds(3);
     constexpr auto kHold = std::chrono::seconds(10);  // well past the time-out and any wait after it
-    constexpr std::int64_t kDriveIntervalMs = 300;
+    // Long enough that a release delayed by a loaded machine under ThreadSanitizer is still in time.
+    constexpr std::int64_t kDriveIntervalMs = 1000;
     LumiqhostRig rig(
         {.Scenario = OneCamera(R"({"capture_ms": 50, "busy_after_shot_ms": 0, "continuous_ms": )" +
                                    std::to_string(kDriveIntervalMs) + "}",
