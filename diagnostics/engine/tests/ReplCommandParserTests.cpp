@@ -105,6 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"TwoEditsGetSuggestion", "pnig",
                   "[repl] error: unknown_method 'pnig' \xE2\x80\x94 did you mean: 'ping'?\n"},
         ParseCase{"FarNameGetsNoSuggestion", "xyz", "[repl] error: unknown_method 'xyz'\n"},
+        ParseCase{"UnknownNameShownWithControlsEscaped", "evil\x1B]0;x\x07",
+                  "[repl] error: unknown_method 'evil\\u001B]0;x\\u0007'\n"},
         ParseCase{"QuotedFirstToken", "\"ping\"", "[repl] error: expected a method name at start of line\n"},
         ParseCase{"NamedFirstToken", "a=1", "[repl] error: expected a method name at start of line\n"},
         ParseCase{"StrayQuote", "x ab\"q\"", "[repl] error: unexpected quote at column 5\n"},

@@ -48,6 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MetaCase{"WordsAreCaseSensitive", ":QUIT", "[repl] error: unknown meta-command ':QUIT'\n", false},
         MetaCase{"LoneColonIsTheWord", ": raw on", "[repl] error: unknown meta-command ':'\n", false},
+        MetaCase{"UnknownWordShownWithControlsEscaped", ":q\x1B[2J\x07",
+                 "[repl] error: unknown meta-command ':q\\u001B[2J\\u0007'\n", false},
         MetaCase{"RawWithoutArgument", ":raw", "[repl] error: :raw expects 'on' or 'off'\n", false},
         MetaCase{"RawOtherWord", ":raw yes", "[repl] error: :raw expects 'on' or 'off'\n", false},
         MetaCase{"RawArgumentIsLowerCased", ":raw ON", "[repl] raw output ON\n", true},

@@ -14,6 +14,7 @@
 #include "base/json/JsonReader.hpp"
 #include "base/util/UserTemporaryDirectory.hpp"
 #include "diagnostics/contract/json/DiagnosticsJsonContext.hpp"
+#include "diagnostics/engine/Services/DiagnosticsWorkingDirectory.hpp"
 
 namespace Lumiqhost::Diagnostics::Features::Identity {
 
@@ -128,12 +129,15 @@ FileDiscoveredPropertiesStore::FileDiscoveredPropertiesStore(std::filesystem::pa
       unavailableReason_(std::move(unavailableReason)) {}
 
 std::filesystem::path FileDiscoveredPropertiesStore::DefaultPath() {
-    return Lumiq::Util::UserTemporaryDirectory(std::filesystem::temp_directory_path(), "lumiq-") / kFileName;
+    return Lumiq::Util::UserTemporaryDirectory(std::filesystem::temp_directory_path(),
+                                               Services::DiagnosticsWorkingDirectory::kUserFolderPrefix) /
+           kFileName;
 }
 
 std::shared_ptr<FileDiscoveredPropertiesStore> FileDiscoveredPropertiesStore::AtDefaultPath(
     const Lumiq::Log::LoggerFactory& loggerFactory) {
-    std::filesystem::path folder = fmt::format("lumiq-{}", ::getuid());
+    std::filesystem::path folder =
+        fmt::format("{}{}", Services::DiagnosticsWorkingDirectory::kUserFolderPrefix, ::getuid());
     try {
         folder = std::filesystem::temp_directory_path() / folder;
         return std::make_shared<FileDiscoveredPropertiesStore>(DefaultPath(), loggerFactory);
