@@ -167,6 +167,13 @@ Completion<void> SocketService::StartConnection(FifoLock::Releaser clientKey,
     struct Admitted {
         FifoLock::Releaser key;
         std::shared_ptr<SocketConnection> connection;
+
+        // Closes the client and frees its slot.
+        void Close() {
+            connection->Close();
+            connection.reset();
+            key.Release();
+        }
     };
     auto admitted = std::make_shared<Admitted>(Admitted{std::move(clientKey), std::move(connection)});
     Completion<void> done;
@@ -182,9 +189,7 @@ Completion<void> SocketService::StartConnection(FifoLock::Releaser clientKey,
                 } catch (...) {
                     failure = std::current_exception();
                 }
-                admitted->connection->Close();
-                admitted->connection.reset();
-                admitted->key.Release();
+                admitted->Close();
                 // Signalled last, so whoever waits for the connection finds the client slot free again.
                 if (failure) {
                     done.TrySetException(failure);
@@ -193,9 +198,7 @@ Completion<void> SocketService::StartConnection(FifoLock::Releaser clientKey,
                 }
             });
     } catch (...) {
-        admitted->connection->Close();
-        admitted->connection.reset();
-        admitted->key.Release();
+        admitted->Close();
         throw;
     }
     return done;
