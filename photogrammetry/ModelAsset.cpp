@@ -107,11 +107,10 @@ aiMesh* MeshOf(const MeshData& source) {
             const auto& p = source.points[static_cast<size_t>(source.faceVertexIndices[corner + k])];
             corners.emplace_back(p[0], p[1], p[2]);
         }
-        aiVector3D normal = WindingNormal(corners);
-        if (face < source.faceNormals.size()) {
-            const auto& n = source.faceNormals[face];
-            normal = aiVector3D(n[0], n[1], n[2]);
-        }
+        const aiVector3D normal = face < source.faceNormals.size()
+                                      ? aiVector3D(source.faceNormals[face][0], source.faceNormals[face][1],
+                                                   source.faceNormals[face][2])
+                                      : WindingNormal(corners);
         for (size_t k = 1; k + 1 < count; ++k) {
             for (size_t fan : {size_t{0}, k, k + 1}) {
                 vertices.push_back(corners[fan]);

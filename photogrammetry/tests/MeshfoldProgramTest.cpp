@@ -17,7 +17,6 @@
 #include <set>
 #include <thread>
 
-#include "photogrammetry/tests/support/ChildProcess.hpp"
 #include "testing/ProcessRunner.hpp"
 #include "testing/TempDirectory.hpp"
 #include "testing/TextFiles.hpp"
@@ -29,6 +28,7 @@ namespace fs = std::filesystem;
 using Lumiq::Testing::ProcessRunner;
 using ::testing::AnyOf;
 using ::testing::Contains;
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::MatchesRegex;
@@ -71,13 +71,27 @@ class MeshfoldProgramTest : public ::testing::Test {
         std::ofstream(photos_ / "c.jpg") << "this is not a photo";
     }
 
-    // Starts the program with the step delay variable set to `stepDelay`.
-    void Start(const std::string& stepDelay) {
-        meshfold_.emplace(MESHFOLD_BINARY, std::vector<std::string>{"TMPDIR=" + tmp_.string(),
-                                                                    "MESHFOLD_STANDIN_STEP_MS=" + stepDelay});
+    // The program with TMPDIR set to `tmpdir` and the step delay variable to `stepDelay`.
+    std::unique_ptr<ProcessRunner> Launch(const fs::path& tmpdir, const std::string& stepDelay) {
+        return std::make_unique<ProcessRunner>(ProcessRunner::Options{
+            .Executable = MESHFOLD_BINARY,
+            .Arguments = {},
+            .Environment = {{"TMPDIR", tmpdir.string()}, {"MESHFOLD_STANDIN_STEP_MS", stepDelay}},
+            .WorkingDirectory = {}});
     }
 
-    std::string Next() { return meshfold_->ReadLine(kLineWait).value_or("<no line>"); }
+    void Start(const std::string& stepDelay) { meshfold_ = Launch(tmp_, stepDelay); }
+
+    // The next standard-output line, or nothing once `timeout` has passed or the output has ended.
+    std::optional<std::string> NextWithin(std::chrono::nanoseconds timeout) {
+        return meshfold_->WaitForLine([](const std::string&) { return true; }, timeout);
+    }
+
+    std::string Next() { return NextWithin(kLineWait).value_or("<no line>"); }
+
+    bool Running() { return !meshfold_->WaitForExit(std::chrono::milliseconds(0)).has_value(); }
+
+    std::vector<std::string> ErrorLines() const { return meshfold_->Lines(ProcessRunner::Stream::Stderr); }
 
     std::string CreateLine(const std::string& extra) const {
         return R"({"code":"create3DModel","inputFolder":")" + photos_.string() + R"(","outputPath":")" +
@@ -88,7 +102,7 @@ class MeshfoldProgramTest : public ::testing::Test {
     fs::path photos_ = temp_.Path() / "photos";
     fs::path tmp_ = temp_.Path() / "tmp";
     fs::path model_ = temp_.Path() / "out" / "m.usdz";
-    std::optional<Testing::ChildProcess> meshfold_;
+    std::unique_ptr<ProcessRunner> meshfold_;
 };
 
 TEST_F(MeshfoldProgramTest, BuildsAPlaceholderModelWithObjAndStlCopies) {
@@ -96,7 +110,7 @@ TEST_F(MeshfoldProgramTest, BuildsAPlaceholderModelWithObjAndStlCopies) {
     EXPECT_THAT(Next(),
                 MatchesRegex(R"(Meshfold [0-9]{4}\.[0-9]{2}\.[0-9]{2} // .*stand-in.*placeholder.*)"));
 
-    meshfold_->WriteInput(CreateLine(R"(,"isCrossPlatform":true)"));
+    meshfold_->Write(CreateLine(R"(,"isCrossPlatform":true)"));
     EXPECT_EQ(Next(), "Starting new session");
     EXPECT_EQ(Next(), "Going to assemble model from images at " + photos_.string());
     EXPECT_THAT(Next(), StartsWith("Using parameters InputJson(code: \"create3DModel\""));
@@ -137,13 +151,13 @@ TEST_F(MeshfoldProgramTest, BuildsAPlaceholderModelWithObjAndStlCopies) {
     EXPECT_TRUE(fs::is_regular_file(model_));
 
     // A second request after the run, then the end of input: the process stays until ended.
-    meshfold_->WriteInput("{\"code\":\"nope/\"}\n");
+    meshfold_->Write("{\"code\":\"nope/\"}\n");
     EXPECT_EQ(Next(),
               R"({"code":"error","errorCode":"unknown-code","errorMessage":"Unknown message code: nope\/"})");
-    meshfold_->CloseInput();
-    EXPECT_FALSE(meshfold_->ReadLine(std::chrono::milliseconds(300)).has_value());
-    EXPECT_TRUE(meshfold_->Running());
-    EXPECT_EQ(meshfold_->ReadError(std::chrono::milliseconds(0)), "");
+    meshfold_->CloseStdin();
+    EXPECT_FALSE(NextWithin(std::chrono::milliseconds(300)).has_value());
+    EXPECT_TRUE(Running());
+    EXPECT_THAT(ErrorLines(), IsEmpty());
 }
 
 TEST_F(MeshfoldProgramTest, APacedRunCancelledFromOutsideEndsWithProcessingCancelledAndNoModel) {
@@ -151,7 +165,7 @@ TEST_F(MeshfoldProgramTest, APacedRunCancelledFromOutsideEndsWithProcessingCance
     std::ofstream(model_) << "the previous model";
     Start("300");
     EXPECT_THAT(Next(), StartsWith("Meshfold "));
-    meshfold_->WriteInput(CreateLine(""));
+    meshfold_->Write(CreateLine(""));
     std::string line;
     do {
         line = Next();
@@ -159,7 +173,7 @@ TEST_F(MeshfoldProgramTest, APacedRunCancelledFromOutsideEndsWithProcessingCance
     } while (line.rfind(R"({"code":"requestProgress",)", 0) != 0);
     EXPECT_EQ(line, R"({"code":"requestProgress","value":0.1})");
 
-    meshfold_->WriteInput("{\"code\":\"cancel\"}\n");
+    meshfold_->Write("{\"code\":\"cancel\"}\n");
     std::vector<std::string> afterCancel;
     do {
         line = Next();
@@ -176,33 +190,28 @@ TEST_F(MeshfoldProgramTest, APacedRunCancelledFromOutsideEndsWithProcessingCance
     // Neither the new model nor the previous one (moved aside when the run started) is left.
     EXPECT_FALSE(fs::exists(model_));
     EXPECT_TRUE(fs::is_empty(model_.parent_path()));
-    EXPECT_EQ(meshfold_->ReadError(std::chrono::milliseconds(0)), "");
+    EXPECT_THAT(ErrorLines(), IsEmpty());
 }
 
 TEST_F(MeshfoldProgramTest, ARefusedStepDelayIsReportedOnStandardErrorAndTheProgramRuns) {
     Start("soon");
     EXPECT_THAT(Next(), StartsWith("Meshfold "));
-    EXPECT_EQ(
-        meshfold_->ReadError(std::chrono::milliseconds(0)),
-        "Meshfold: MESHFOLD_STANDIN_STEP_MS=\"soon\" is refused: it must be a whole number of "
-        "milliseconds from 0 to 60000; the stand-in engine waits the default 100 ms per progress step\n");
-    meshfold_->WriteInput("{\"code\":\"cancel\"}\n");
+    // Written before the banner; its reader may still be on the way.
+    ASSERT_TRUE(meshfold_->WaitForLine("", kLineWait, ProcessRunner::Stream::Stderr));
+    EXPECT_THAT(
+        ErrorLines(),
+        ElementsAre("Meshfold: MESHFOLD_STANDIN_STEP_MS=\"soon\" is refused: it must be a whole number of "
+                    "milliseconds from 0 to 60000; the stand-in engine waits the default 100 ms per progress "
+                    "step"));
+    meshfold_->Write("{\"code\":\"cancel\"}\n");
     EXPECT_EQ(Next(), "Cancelling running session");
-    EXPECT_TRUE(meshfold_->Running());
+    EXPECT_TRUE(Running());
 }
 
 // --- stop signals, the temporary folder and the leftovers of killed runs ---
 
 class MeshfoldStopTest : public MeshfoldProgramTest {
   protected:
-    std::unique_ptr<ProcessRunner> Launch(const fs::path& tmpdir, const std::string& stepDelay) {
-        return std::make_unique<ProcessRunner>(ProcessRunner::Options{
-            .Executable = MESHFOLD_BINARY,
-            .Arguments = {},
-            .Environment = {{"TMPDIR", tmpdir.string()}, {"MESHFOLD_STANDIN_STEP_MS", stepDelay}},
-            .WorkingDirectory = {}});
-    }
-
     fs::path UserTemp() const { return tmp_ / ("meshfold-" + std::to_string(::getuid())); }
 
     std::set<std::string> Entries(const fs::path& folder) const {
