@@ -8,6 +8,7 @@
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
 #include "camera/tests/sim/SessionSimRig.hpp"
 #include "camera/tests/sim/StepHookQueue.hpp"
+#include "edsdk/EDSDK.h"
 
 namespace Lumiqhost::Tests::Sim {
 namespace {
@@ -46,7 +47,7 @@ TEST_F(MovieSimTest, StartInMovieModeWithServoOffOnlyStartsRecording) {
     Open(1, 0);
     const auto started = movie_->MovieOnAsync(rig_->Camera(), rig_->harness->Bound());
     ASSERT_TRUE(started.IsSuccess()) << started.Message();
-    EXPECT_EQ(Commands(0x107), 0U);
+    EXPECT_EQ(Commands(kEdsCameraCommand_MovieSelectSwON), 0U);
     EXPECT_EQ(Writes(0x0100043E), 0U);
     const auto record = rig_->CallsWith("EdsSetPropertyData", "prop", 0x510);
     ASSERT_EQ(record.size(), 1U);
@@ -65,7 +66,7 @@ TEST_F(MovieSimTest, StartOutsideMovieModeSwitchesItOnAndServoOff) {
     Open(0, 1);
     const auto started = movie_->MovieOnAsync(rig_->Camera(), rig_->harness->Bound());
     ASSERT_TRUE(started.IsSuccess()) << started.Message();
-    EXPECT_EQ(Commands(0x107), 1U);
+    EXPECT_EQ(Commands(kEdsCameraCommand_MovieSelectSwON), 1U);
     const auto servo = rig_->CallsWith("EdsSetPropertyData", "prop", 0x0100043E);
     ASSERT_EQ(servo.size(), 1U);
     EXPECT_EQ(SessionSimRig::Arg(servo[0], "value"), 0U);
@@ -97,7 +98,7 @@ TEST_F(MovieSimTest, StopOutsideMovieModeStillRestoresSaveTargetAndCapacity) {
     EXPECT_TRUE(stopped.IsSuccess()) << stopped.Message();
     EXPECT_EQ(stopped.LastSuccessfulStep(), MovieOffStep::SetCapacity);
     EXPECT_EQ(rig_->Logged("Movie mode is already disabled for camera " + id_), 1U);
-    EXPECT_EQ(Commands(0x108), 0U);
+    EXPECT_EQ(Commands(kEdsCameraCommand_MovieSelectSwOFF), 0U);
     EXPECT_EQ(rig_->Logged("Movie recording stopped for camera " + id_), 1U);
 }
 
@@ -117,7 +118,7 @@ TEST_P(MovieStopSimTest, ReportsTheLastStepReached) {
     const auto stopped = movie_->MovieOffAsync(rig_->Camera(), rig_->harness->Bound());
     EXPECT_FALSE(stopped.IsSuccess());
     EXPECT_EQ(stopped.LastSuccessfulStep(), GetParam().step);
-    EXPECT_EQ(Commands(0x108), GetParam().selectOffCalls);
+    EXPECT_EQ(Commands(kEdsCameraCommand_MovieSelectSwOFF), GetParam().selectOffCalls);
     EXPECT_NE(stopped.Message().find(GetParam().traceEnd), std::string::npos) << stopped.Message();
     if (!GetParam().error.empty()) {
         EXPECT_EQ(
@@ -185,11 +186,12 @@ TEST_P(ClearedMidMovieSimTest, LaterStepsReadTheReferenceWhenTheyRun) {
 INSTANTIATE_TEST_SUITE_P(
     Steps, ClearedMidMovieSimTest,
     testing::Values(
-        ClearedMidMovieCase{"SwitchOnAfterTheModeRead", 0, 1, "[]", true, 2, 0x107},
+        ClearedMidMovieCase{"SwitchOnAfterTheModeRead", 0, 1, "[]", true, 2,
+                            kEdsCameraCommand_MovieSelectSwON},
         ClearedMidMovieCase{
             "SwitchOffRetry", 1, 0,
             R"([{"fn": "EdsSendCommand", "args": {"command": "0x108"}, "times": 2, "error": "EDS_ERR_DEVICE_BUSY"}])",
-            false, 4, 0x108}),
+            false, 4, kEdsCameraCommand_MovieSelectSwOFF}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
 #include "camera/tests/sim/SessionSimRig.hpp"
 #include "camera/tests/sim/StepHookQueue.hpp"
+#include "edsdk/EDSDK.h"
 #include "sdk/EDSDKLib/EDSDK.hpp"
 
 namespace Lumiqhost::Tests::Sim {
@@ -372,9 +373,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ClearedMidOpenCase{"HandlerRegistration", "SetCameraEventHandlerAsync", 2,
                                        "EdsSetCameraStateEventHandler", 0},
                     ClearedMidOpenCase{"HiddenPropertyEnabling", "EnablePropertyAsync", 1,
-                                       "EdsSetPropertyData", 0x01000000},
+                                       "EdsSetPropertyData", kEdsPropID_HiddenPropertyEnable},
                     ClearedMidOpenCase{"AutoPowerOffWrite", "TryDisableAutoPowerOffAsync", 2,
-                                       "EdsSetPropertyData", 0x0100045E},
+                                       "EdsSetPropertyData", kEdsPropID_AutoPowerOffSetting},
                     ClearedMidOpenCase{"HostCapacity", "SetUnlimitedHostCapacityAsync", 1, "EdsSetCapacity",
                                        0}),
     [](const auto& info) { return std::string(info.param.name); });

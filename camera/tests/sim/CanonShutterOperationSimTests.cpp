@@ -4,6 +4,7 @@
 #include <chrono>
 #include <future>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "camera/Canon/Operations/Impl/CanonShutterOperation.hpp"
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
 #include "camera/tests/sim/SessionSimRig.hpp"
+#include "testing/FailingThreadStarter.hpp"
 #include "testing/WaitUntil.hpp"
 
 namespace Lumiqhost::Tests::Sim {
@@ -38,23 +40,26 @@ std::string Trace(const std::string& state, const std::string& id, const std::st
 
 class ShutterSimTest : public testing::Test {
   protected:
-    void Open(const std::string& model, const std::string& faults = "[]") {
+    void Open(const std::string& model, const std::string& faults = "[]",
+              Lumiq::Coord::ThreadStarter releaseThreadStarter = {}) {
         rig_ = std::make_unique<SessionSimRig>(model, faults);
         const auto opened = rig_->Open();
         ASSERT_TRUE(opened.IsSuccess()) << opened.Message();
         id_ = CameraListItemExtensions::GetId(*rig_->Camera());
         shutter_ = std::make_unique<CanonShutterOperation>(rig_->harness->queue, rig_->harness->lifetime,
-                                                           rig_->harness->log.Factory());
+                                                           rig_->harness->log.Factory(),
+                                                           std::move(releaseThreadStarter));
     }
     Canon::CanonOperationResult<bool> Press() {
         return shutter_->PressShutterWithCheckAsync(rig_->Camera(), rig_->harness->Bound());
     }
     // Opens a camera whose non-AF full press is held `holdMs` and whose drive shoots every `driveMs` while
     // the button is down, then presses with a caller that gives up after 50 ms.
-    void PressHeldAndGivenUp(int holdMs, int driveMs) {
+    void PressHeldAndGivenUp(int holdMs, int driveMs, Lumiq::Coord::ThreadStarter releaseThreadStarter = {}) {
         Open(R"("shutter": {"continuous_ms": )" + std::to_string(driveMs) + "}",
              R"([{"fn": "EdsSendCommand", "args": {"command": 4, "param": "0x10003"}, "delay_ms": )" +
-                 std::to_string(holdMs) + "}]");
+                 std::to_string(holdMs) + "}]",
+             std::move(releaseThreadStarter));
         Lumiq::Coord::CancellationTokenSource source;
         source.CancelAfter(50ms);
         EXPECT_THROW(shutter_->PressShutterWithCheckAsync(rig_->Camera(), source.Token()),
@@ -155,6 +160,23 @@ TEST_F(ShutterSimTest, CancelledCallerDoesNotWaitForAPressThatOutlivesItAndTheRe
     // loaded machine under ThreadSanitizer, yet is far below the 6 s the press was held.
     const auto commands = rig_->Calls("EdsSendCommand");
     EXPECT_LT(SessionSimRig::Arg(commands[1], "t_ms") - SessionSimRig::Arg(commands[0], "t_ms"), 2000U);
+    EXPECT_FALSE(rig_->Camera()->ShutterReleaseOwed());
+}
+
+TEST_F(ShutterSimTest, CancelledPressWithoutAThreadForItsReleaseIsLoggedAndTheCloseReleasesTheButton) {
+    // The process may start no more threads: the caller still gets its cancellation, and the button stays
+    // owed until the session close releases it.
+    PressHeldAndGivenUp(300, 100, Lumiq::Testing::FailingFirstThreadStarts(1));
+    const std::string noThread =
+        std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)).what();
+    EXPECT_EQ(rig_->Logged("The shutter button of camera " + id_ +
+                           " could not be released after a cancelled press: " + noThread),
+              1U);
+
+    const auto closed = rig_->harness->session->CloseCameraAsync(rig_->Camera(), rig_->harness->Bound());
+    EXPECT_TRUE(closed.IsSuccess()) << closed.Message();
+    EXPECT_EQ(Commands(*rig_), (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{4, 0x10003}, {4, 0}}));
+    EXPECT_EQ(closed.Message(), Trace("OFF", id_, " OK") + " EdsCloseSession " + id_ + " OK");
     EXPECT_FALSE(rig_->Camera()->ShutterReleaseOwed());
 }
 

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "sdk/Canon/ICanonOperationQueue.hpp"
@@ -27,20 +28,13 @@ class StepHookQueue final : public Canon::ICanonOperationQueue {
     Canon::CanonOperationResult<> ExecuteOperationAsync(
         std::function<bool(Canon::CanonOperationContext<>&)> action,
         const Lumiq::Coord::CancellationToken& token, std::string_view name) override {
-        const bool hooked = Counts(name);
-        RunIf(hooked, At::BeforeQueueing);
-        auto result = real_->ExecuteOperationAsync(std::move(action), token, name);
-        RunIf(hooked, At::AfterRun);
-        return result;
+        return Around(name, [&] { return real_->ExecuteOperationAsync(std::move(action), token, name); });
     }
     Canon::CanonOperationResult<> ExecuteOperationAsync(
         std::function<bool(Canon::CanonOperationContext<>&)> action, const Canon::ExecutionOptions& options,
         const Lumiq::Coord::CancellationToken& token, std::string_view name) override {
-        const bool hooked = Counts(name);
-        RunIf(hooked, At::BeforeQueueing);
-        auto result = real_->ExecuteOperationAsync(std::move(action), options, token, name);
-        RunIf(hooked, At::AfterRun);
-        return result;
+        return Around(name,
+                      [&] { return real_->ExecuteOperationAsync(std::move(action), options, token, name); });
     }
 
     bool HookRan() const {
@@ -54,19 +48,25 @@ class StepHookQueue final : public Canon::ICanonOperationQueue {
                                        const Canon::ExecutionOptions& options,
                                        const Lumiq::Coord::CancellationToken& token,
                                        std::string_view name) override {
-        const bool hooked = Counts(name);
-        RunIf(hooked, At::BeforeQueueing);
-        const bool verdict =
-            real_
+        return Around(name, [&] {
+            return real_
                 ->ExecuteOperationAsync(
                     [context, operation](Canon::CanonOperationContext<>&) { return operation(*context); },
                     options, token, name)
                 .IsSuccess();
-        RunIf(hooked, At::AfterRun);
-        return verdict;
+        });
     }
 
   private:
+    // Hands the operation on through `pass`, with the hook before or after it when this is its step.
+    template <typename Pass>
+    std::invoke_result_t<Pass> Around(std::string_view name, Pass pass) {
+        const bool hooked = Counts(name);
+        RunIf(hooked, At::BeforeQueueing);
+        auto result = pass();
+        RunIf(hooked, At::AfterRun);
+        return result;
+    }
     // Whether this operation is the one the hook is for.
     bool Counts(std::string_view name) {
         std::lock_guard lock(mutex_);

@@ -2,7 +2,6 @@
 
 #include <exception>
 #include <optional>
-#include <thread>
 #include <utility>
 
 #include "base/coord/OperationCanceledException.hpp"
@@ -45,10 +44,11 @@ void WarnNotReleased(const Lumiq::Log::Logger& logger, const CameraListItem& cam
 CanonShutterOperation::CanonShutterOperation(
     std::shared_ptr<ICanonOperationQueue> queue,
     std::shared_ptr<Lumiq::Host::IHostApplicationLifetime> applicationLifetime,
-    const Lumiq::Log::LoggerFactory& loggers)
+    const Lumiq::Log::LoggerFactory& loggers, Lumiq::Coord::ThreadStarter releaseThreadStarter)
     : queue_(std::move(queue)),
       applicationLifetime_(std::move(applicationLifetime)),
-      logger_(loggers.CreateLogger(kSourceContext)) {}
+      logger_(loggers.CreateLogger(kSourceContext)),
+      releaseThreadStarter_(std::move(releaseThreadStarter)) {}
 
 CanonOperationResult<bool> CanonShutterOperation::PressShutterWithCheckAsync(
     const std::shared_ptr<CameraListItem>& camera, const CancellationToken& token) {
@@ -93,9 +93,8 @@ CanonOperationResult<> CanonShutterOperation::ReleaseAsync(const std::shared_ptr
                 camera->CameraState() != CameraListItem::CameraStateType::Opened) {
                 // The session close released the button; the command would only meet a closed session.
                 context.Message =
-                    "EdsSendCommand(kEdsCameraCommand_PressShutterButton, " +
-                    ShutterButtonCommand::ButtonName(EdsShutterButton::CameraCommand_ShutterButton_OFF) +
-                    ") for camera " + CameraListItemExtensions::GetId(*camera) +
+                    ShutterButtonCommand::Trace(EdsShutterButton::CameraCommand_ShutterButton_OFF,
+                                                CameraListItemExtensions::GetId(*camera)) +
                     " skipped: released when the session closed";
                 return true;
             }
@@ -108,15 +107,16 @@ CanonOperationResult<> CanonShutterOperation::ReleaseAsync(const std::shared_ptr
 void CanonShutterOperation::QueueReleaseAfterCancellation(
     const std::shared_ptr<CameraListItem>& camera) noexcept {
     try {
-        std::thread([queue = queue_, camera, logger = logger_,
-                     stopping = applicationLifetime_->ApplicationStopping()] {
-            Lumiq::Coord::ThreadRegistry::SetCurrentThreadName(kReleaseThreadName);
-            try {
-                ReleaseAsync(queue, camera, logger, stopping);
-            } catch (const std::exception& failure) {
-                WarnNotReleased(logger, *camera, failure);
-            }
-        }).detach();
+        Lumiq::Coord::StartDetachedThread(
+            releaseThreadStarter_, [queue = queue_, camera, logger = logger_,
+                                    stopping = applicationLifetime_->ApplicationStopping()] {
+                Lumiq::Coord::ThreadRegistry::SetCurrentThreadName(kReleaseThreadName);
+                try {
+                    ReleaseAsync(queue, camera, logger, stopping);
+                } catch (const std::exception& failure) {
+                    WarnNotReleased(logger, *camera, failure);
+                }
+            });
     } catch (const std::exception& failure) {
         WarnNotReleased(logger_, *camera, failure);  // no thread for the release
     }

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/coord/ThreadStarter.hpp"
 #include "base/host/IHostApplicationLifetime.hpp"
 #include "base/log/Logger.hpp"
 #include "base/log/LoggerFactory.hpp"
@@ -28,9 +29,11 @@ class CanonShutterOperation final : public ICanonShutterOperation {
     static constexpr std::string_view kSourceContext =
         "Lumiqhost.Canon.Operations.Impl.CanonShutterOperation";
 
+    // `releaseThreadStarter` starts the thread of a release after a cancelled press (empty: std::thread).
     CanonShutterOperation(std::shared_ptr<ICanonOperationQueue> queue,
                           std::shared_ptr<Lumiq::Host::IHostApplicationLifetime> applicationLifetime,
-                          const Lumiq::Log::LoggerFactory& loggers);
+                          const Lumiq::Log::LoggerFactory& loggers,
+                          Lumiq::Coord::ThreadStarter releaseThreadStarter = {});
 
     CanonOperationResult<bool> PressShutterWithCheckAsync(
         const std::shared_ptr<State::CameraListItem>& camera,
@@ -54,6 +57,7 @@ class CanonShutterOperation final : public ICanonShutterOperation {
     const std::shared_ptr<ICanonOperationQueue> queue_;
     const std::shared_ptr<Lumiq::Host::IHostApplicationLifetime> applicationLifetime_;
     const Lumiq::Log::Logger logger_;
+    const Lumiq::Coord::ThreadStarter releaseThreadStarter_;
 };
 
 }  // namespace Lumiqhost::Canon::Operations::Impl

@@ -28,11 +28,15 @@ std::string ShutterButtonCommand::ButtonName(EdsShutterButton state) {
     return std::to_string(static_cast<std::int32_t>(state));
 }
 
+std::string ShutterButtonCommand::Trace(EdsShutterButton state, const std::string& cameraId) {
+    return "EdsSendCommand(kEdsCameraCommand_PressShutterButton, " + ButtonName(state) + ") for camera " +
+           cameraId;
+}
+
 bool ShutterButtonCommand::Send(CanonOperationContext<>& context, State::CameraListItem& camera,
                                 EdsShutterButton state, const Lumiq::Log::Logger& logger) {
     const std::string id = State::CameraListItemExtensions::GetId(camera);
-    context.Message +=
-        "EdsSendCommand(kEdsCameraCommand_PressShutterButton, " + ButtonName(state) + ") for camera " + id;
+    context.Message += Trace(state, id);
     const std::uint32_t error = EDSDKLib::EDSDK::EdsSendCommand(
         camera.CameraReference(), kEdsCameraCommand_PressShutterButton, static_cast<std::int32_t>(state));
     if (state != EdsShutterButton::CameraCommand_ShutterButton_OFF) {

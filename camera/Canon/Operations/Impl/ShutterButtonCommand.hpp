@@ -23,9 +23,11 @@ namespace Lumiqhost::Canon::Operations::Impl {
 struct ShutterButtonCommand {
     // The member name of `state` ("CameraCommand_ShutterButton_OFF"), or its number for another value.
     static std::string ButtonName(EDSDKLib::EdsShutterButton state);
+    // "EdsSendCommand(kEdsCameraCommand_PressShutterButton, " + the name of `state` + ") for camera " + id:
+    // the command's trace, without its outcome.
+    static std::string Trace(EDSDKLib::EdsShutterButton state, const std::string& cameraId);
 
-    // Appends "EdsSendCommand(kEdsCameraCommand_PressShutterButton, " + the name of `state` + ") for
-    // camera " + the camera's id and the usual suffix to the context's Message, sends the command and
+    // Appends the command's Trace and the usual suffix to the context's Message, sends the command and
     // returns its verdict (the code of a failure in EdsError).
     static bool Send(CanonOperationContext<>& context, State::CameraListItem& camera,
                      EDSDKLib::EdsShutterButton state, const Lumiq::Log::Logger& logger);
