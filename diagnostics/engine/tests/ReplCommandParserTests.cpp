@@ -63,6 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"ParameterBoundTwiceGivesTwoMembers", "select_camera 1 index=2",
                   "select_camera {\"index\":1,\"index\":2}"},
         ParseCase{"NotAnInt", "select_camera x", "[repl] error: 'x' is not a valid int for 'index'\n"},
+        ParseCase{"NotAnIntShownWithControlsEscaped", "select_camera \"x\x1B[2J\"",
+                  "[repl] error: 'x\\u001B[2J' is not a valid int for 'index'\n"},
         ParseCase{"IntOutOfRange", "select_camera 99999999999",
                   "[repl] error: '99999999999' is not a valid int for 'index'\n"},
         ParseCase{"IntJustOutOfRange", "select_camera 2147483648",

@@ -105,7 +105,7 @@ std::optional<Contracts::Requests::DiagnosticsApiRequest> ReplCommandParser::Par
     std::vector<ReplToken> tokens;
     std::string error;
     if (!ReplCommandTokenizer::TryTokenize(line, tokens, error)) {
-        output_->WriteLine(std::string(kErrorPrefix) + error);
+        WriteError(error);
         return std::nullopt;
     }
     if (tokens.empty()) {
@@ -113,7 +113,7 @@ std::optional<Contracts::Requests::DiagnosticsApiRequest> ReplCommandParser::Par
     }
     const ReplToken& first = tokens.front();
     if (first.Kind != ReplTokenKind::Bareword || !first.Name) {
-        output_->WriteLine(std::string(kErrorPrefix) + "expected a method name at start of line");
+        WriteError("expected a method name at start of line");
         return std::nullopt;
     }
     const std::string& method = *first.Name;
@@ -129,7 +129,7 @@ std::optional<Contracts::Requests::DiagnosticsApiRequest> ReplCommandParser::Par
     std::optional<Contracts::Json::RawJson> parameters;
     if (!TryBindArguments(method, std::span<const ReplToken>(tokens).subspan(1), schema, bound, error) ||
         !BuildParametersJson(bound, parameters, error)) {
-        output_->WriteLine(std::string(kErrorPrefix) + error);
+        WriteError(error);
         return std::nullopt;
     }
 
@@ -215,11 +215,17 @@ bool ReplCommandParser::BuildParametersJson(const std::vector<BoundArgument>& bo
 
 void ReplCommandParser::EmitUnknownMethod(std::string_view name) {
     const auto [candidate, distance] = FindClosest(name);
-    std::string line =
-        std::string(kErrorPrefix) + "unknown_method '" + Lumiq::Text::WithVisibleControls(name) + "'";
+    std::string line = "unknown_method '" + std::string(name) + "'";
     if (candidate && distance <= kMaxSuggestionDistance) {
         line += " \xE2\x80\x94 did you mean: '" + *candidate + "'?";
     }
+    WriteError(line);
+}
+
+void ReplCommandParser::WriteError(std::string_view error) {
+    // The error may quote what was typed: its control characters are shown, never sent to the terminal.
+    std::string line(kErrorPrefix);
+    Lumiq::Text::AppendWithVisibleControls(line, error);
     output_->WriteLine(line);
 }
 

@@ -55,6 +55,8 @@ class ReplCommandParser {
                                     std::optional<Contracts::Json::RawJson>& parameters, std::string& error);
 
     void EmitUnknownMethod(std::string_view name);
+    // Writes "[repl] error: " and `error`, its control characters escaped.
+    void WriteError(std::string_view error);
     // The closest method name and its distance; none for an empty catalogue. A method whose length
     // differs from the name's by more than the suggestion's limit of two edits is not compared (its
     // distance is at least that difference), so a huge name costs no more than a short one; none when
