@@ -8,6 +8,24 @@
 #include <stdexcept>
 
 namespace Lumiq::Testing {
+namespace {
+
+// Calls `use` with the first line of `file` of each of the process's threads; threads that end
+// while the list is read are skipped.
+template <typename Use>
+void ForEachThreadLine(pid_t pid, const char* file, Use use) {
+    std::error_code error;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream in(task.path() / file);
+        std::string line;
+        if (in && std::getline(in, line)) {
+            use(line);
+        }
+    }
+}
+
+}  // namespace
 
 std::chrono::nanoseconds ProcessStats::CpuTime(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -34,37 +52,21 @@ std::chrono::nanoseconds ProcessStats::CpuTime(pid_t pid) {
 
 std::vector<std::string> ProcessStats::ThreadNames(pid_t pid) {
     std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& task :
-         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-        std::ifstream comm(task.path() / "comm");
-        std::string name;
-        if (comm && std::getline(comm, name)) {
-            names.push_back(name);
-        }
-    }
+    ForEachThreadLine(pid, "comm", [&names](const std::string& name) { names.push_back(name); });
     return names;
 }
 
 std::vector<char> ProcessStats::ThreadStates(pid_t pid, const std::string& name) {
     std::vector<char> states;
-    std::error_code error;
-    for (const auto& task :
-         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-        std::ifstream stat(task.path() / "stat");
-        std::string text;
-        if (!stat || !std::getline(stat, text)) {
-            continue;
-        }
+    ForEachThreadLine(pid, "stat", [&states, &name](const std::string& text) {
         // "tid (name) state ...": the name may hold blanks and parentheses, so the last ')' ends it.
         const std::size_t open = text.find('(');
         const std::size_t close = text.rfind(')');
-        if (open == std::string::npos || close == std::string::npos || close + 2 >= text.size() ||
-            text.compare(open + 1, close - open - 1, name) != 0) {
-            continue;
+        if (open != std::string::npos && close != std::string::npos && close + 2 < text.size() &&
+            text.compare(open + 1, close - open - 1, name) == 0) {
+            states.push_back(text[close + 2]);
         }
-        states.push_back(text[close + 2]);
-    }
+    });
     return states;
 }
 
