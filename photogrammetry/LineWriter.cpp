@@ -1,41 +1,21 @@
 #include "photogrammetry/LineWriter.hpp"
 
-#include <fmt/format.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
 
 #include "base/json/Utf8.hpp"
+#include "base/text/VisibleControls.hpp"
 
 namespace Meshfold {
 
 void LineWriter::printLine(std::string_view text) {
     try {
-        writeLine(EscapeControlCharacters(Lumiq::Json::RepairUtf8(text)));
+        writeLine(Lumiq::Text::WithVisibleControls(Lumiq::Json::RepairUtf8(text)));
     } catch (const std::exception&) {
         // A console line that cannot be written is lost; the host reads only reply lines.
     }
-}
-
-std::string LineWriter::EscapeControlCharacters(std::string_view text) {
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        if (c == '\n') {
-            escaped += "\\n";
-        } else if (c == '\r') {
-            escaped += "\\r";
-        } else if (c == '\t') {
-            escaped += "\\t";
-        } else if (byte < 0x20 || byte == 0x7F) {
-            escaped += fmt::format("\\u{:04X}", byte);
-        } else {
-            escaped += c;
-        }
-    }
-    return escaped;
 }
 
 void FdLineWriter::writeLine(std::string_view text) {

@@ -17,12 +17,9 @@ class LineWriter {
     // Writes `text` and one line feed; throws std::system_error on a failed write.
     virtual void writeLine(std::string_view text) = 0;
 
-    // Writes a console line: invalid UTF-8 becomes U+FFFD, control characters escapes; failures
-    // are dropped.
+    // Writes a console line: invalid UTF-8 becomes U+FFFD, control characters escapes
+    // (Lumiq::Text::WithVisibleControls); failures are dropped.
     void printLine(std::string_view text);
-
-    // `text` with every control character written as \n, \r, \t or \u00XX.
-    static std::string EscapeControlCharacters(std::string_view text);
 };
 
 // Writes to a file descriptor (standard output in the tool) with write(2), unbuffered.

@@ -23,6 +23,17 @@ TEST(PrintJsonTest, TextsKeepUtf8AndEscapeSlashesQuotesAndControls) {
                             "\\\\ \xC3\xA9\xE2\x82\xAC\\n\\u0001\"}"));
 }
 
+// A console line carries texts from outside (a folder name, an engine message): none of them may
+// start a line of its own or drive the terminal, and invalid UTF-8 is shown as U+FFFD.
+TEST(PrintLineTest, ControlCharactersAreShownEscapedAndInvalidUtf8Replaced) {
+    Testing::CapturingLineWriter out;
+    out.printLine(
+        "Warning: a\nFake line\r\x1B[2J\xC2\x9B"
+        "1m\x7F\xFF end");
+    EXPECT_THAT(out.Lines(),
+                ElementsAre("Warning: a\\nFake line\\r\\u001B[2J\\u009B1m\\u007F\xEF\xBF\xBD end"));
+}
+
 TEST(PrintJsonTest, DoublesReadBackToTheSameValue) {
     Testing::CapturingLineWriter out;
     const double values[] = {0.1, 1.0 / 3, 1e-7, 123456.789, 5e-324, 1.0, 0.0, -2.5e300};
