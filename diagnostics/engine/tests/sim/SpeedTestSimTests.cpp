@@ -166,7 +166,11 @@ TEST_F(SpeedTestSimTest, TheShotsFileGoesAndAnOlderFileOfTheSameNameStays) {
     EXPECT_TRUE(std::filesystem::exists(result->Metrics().CaptureTransfer()->LocalPath()));
     EXPECT_EQ(CardFiles("IMG_0005.JPG"), std::vector<std::uint64_t>{4096});
     EXPECT_EQ(SaveTo(), EdsSaveTo::Host);
-    EXPECT_EQ(rig_.harness.simulator.LiveObjectCount(), liveBefore_);
+    // The download worker gives its item back after it has signalled the completion the run waits on.
+    EXPECT_TRUE(Lumiq::Testing::WaitUntil([&] {
+        return rig_.harness.simulator.LiveObjectCount() == liveBefore_;
+    })) << rig_.harness.simulator.LiveObjectCount()
+        << " live, " << liveBefore_ << " before";
 }
 
 // A camera file name with folder parts is saved under its last part in the run folder: the result names
