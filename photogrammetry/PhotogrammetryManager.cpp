@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <exception>
 #include <future>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -31,25 +33,15 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 // "<pid>-<UUID>" with the upper-case canonical UUID: the pid, or nothing when `name` is not one.
-std::optional<pid_t> StagingFolderOwner(const std::string& name) {
-    size_t dash = name.find('-');
-    if (dash == 0 || dash == std::string::npos || dash > 9 || name.size() != dash + 1 + 36) {
+std::optional<pid_t> StagingFolderOwner(std::string_view name) {
+    const size_t dash = name.find('-');
+    if (dash == 0 || dash == std::string_view::npos || !IsUpperCaseUuid(name.substr(dash + 1))) {
         return std::nullopt;
     }
     pid_t pid = 0;
-    for (size_t i = 0; i < dash; ++i) {
-        if (name[i] < '0' || name[i] > '9') {
-            return std::nullopt;
-        }
-        pid = pid * 10 + (name[i] - '0');
-    }
-    for (size_t i = 0; i < 36; ++i) {
-        char c = name[dash + 1 + i];
-        bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
-        bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
-        if (hyphen ? c != '-' : !hex) {
-            return std::nullopt;
-        }
+    const auto [end, error] = std::from_chars(name.data(), name.data() + dash, pid);
+    if (error != std::errc() || end != name.data() + dash) {
+        return std::nullopt;
     }
     return pid;
 }
