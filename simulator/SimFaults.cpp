@@ -54,7 +54,19 @@ SimFaultAction SimFaults::Match(const SimCallFacts& facts) {
             action.unplugCamera = s.camera ? s.camera : facts.camera;
         }
     }
+    std::erase_if(rules_, Spent);
     return action;
+}
+
+bool SimFaults::Spent(const Rule& rule) {
+    const auto& s = rule.config;
+    if (s.itemCall) {
+        return false;  // counted per item: any new item can still reach its call
+    }
+    if (!s.calls.empty()) {
+        return rule.matched >= *std::max_element(s.calls.begin(), s.calls.end());
+    }
+    return s.times != 0 && rule.matched >= s.times;
 }
 
 }  // namespace Lumiq::Sim

@@ -2,6 +2,7 @@
 // Fault rules: each matches calls by function, camera, arguments and call number,
 // and says what to do to a matching call (give an error, wait, hang, unplug).
 // Not thread-safe; the simulator's lock guards it.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -37,8 +38,11 @@ class SimFaults {
     void Clear() { rules_.clear(); }
     void Add(SimFaultConfig config) { rules_.push_back(Rule{std::move(config), 0, {}}); }
     // Counts the call against every matching rule and merges what the firing rules ask
-    // (the first rule with an error gives the error).
+    // (the first rule with an error gives the error). A rule that can fire no more (its
+    // `times` or its last listed call has passed) is dropped, so that a long run that
+    // keeps adding one-off rules keeps a short list.
     SimFaultAction Match(const SimCallFacts& facts);
+    std::size_t RuleCount() const noexcept { return rules_.size(); }
 
   private:
     struct Rule {
@@ -46,6 +50,7 @@ class SimFaults {
         std::uint64_t matched;
         std::map<std::uint64_t, std::uint64_t> perItem;
     };
+    static bool Spent(const Rule& rule);
     std::vector<Rule> rules_;
 };
 

@@ -1,7 +1,9 @@
 // Fault injection: nth-call errors, disconnect mid-download, hangs, enumeration faults.
 #include <chrono>
 #include <filesystem>
+#include <vector>
 
+#include "simulator/SimFaults.hpp"
 #include "simulator/tests/SimHarness.hpp"
 #include "testing/TempDirectory.hpp"
 
@@ -147,6 +149,37 @@ TEST_F(FaultTest, ObjectEventWithANullReferenceAndUnknownScenarioMembersAreRefus
     const auto refs = recorder.Refs(kEdsObjectEvent_DirItemRequestTransfer);
     ASSERT_EQ(refs.size(), 1u);
     EXPECT_EQ(refs[0], nullptr);
+}
+
+// The rule list itself, below the SDK: a run that keeps adding one-off rules must not keep them all.
+TEST(FaultRuleListTest, RulesThatCanFireNoMoreAreDropped) {
+    struct Case {
+        const char* name;
+        SimFaultConfig rule;
+        std::vector<std::size_t> countsAfterEachCall;  // rules left after each matching call
+    };
+    auto rule = [](auto set) {
+        SimFaultConfig config;
+        config.fn = "EdsDownload";
+        set(config);
+        return config;
+    };
+    const Case cases[] = {
+        {"times 2", rule([](auto& c) { c.times = 2; }), {1, 0, 0}},
+        {"calls 1 and 3", rule([](auto& c) { c.calls = {3, 1}; }), {1, 1, 0, 0}},
+        {"always", rule([](auto&) {}), {1, 1, 1}},
+        {"per item", rule([](auto& c) { c.itemCall = 1; }), {1, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimFaults faults;
+        faults.Add(c.rule);
+        for (std::size_t call = 0; call < c.countsAfterEachCall.size(); ++call) {
+            faults.Match(SimCallFacts{.fn = "EdsDownload", .item = call});
+            EXPECT_EQ(faults.RuleCount(), c.countsAfterEachCall[call]) << "after call " << call + 1;
+        }
+        faults.Match(SimCallFacts{.fn = "EdsGetEvent"});
+    }
 }
 
 }  // namespace
