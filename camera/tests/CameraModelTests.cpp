@@ -342,7 +342,8 @@ TEST_F(CameraModelTest, EventCountsNeverDropBelowZeroAndAddToTheModelsOwnHolds) 
     store.UntrackEventObjectRef(FakeRef(0x700));
     store.TrackEventObjectRef(FakeRef(0x500));
 
-    EXPECT_EQ(store.EventObjectRefCounts().at(FakeRef(0x700)), 0);
+    EXPECT_EQ(store.EventObjectRefCounts(), (ReferenceCounts{{FakeRef(0x500), 1}}))
+        << "a reference given back as often as it was handed over leaves no entry";
     const ReferenceCounts held = store.GetHeldReferences();
     EXPECT_EQ(held, (ReferenceCounts{{FakeRef(0x10), 1}, {FakeRef(0x100), 1}, {FakeRef(0x500), 2}}));
 }

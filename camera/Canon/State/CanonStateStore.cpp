@@ -26,8 +26,17 @@ void CanonStateStore::TrackEventObjectRef(EDSDKLib::EdsRef objectRef) {
 
 void CanonStateStore::UntrackEventObjectRef(EDSDKLib::EdsRef objectRef) {
     std::lock_guard lock(countsMutex_);
-    std::int32_t& count = eventObjectRefCounts_[objectRef];
-    count = count > 1 ? count - 1 : 0;
+    // Every file the camera announces comes with a new reference: an entry kept at 0 would stay
+    // for the whole run.
+    const auto found = eventObjectRefCounts_.find(objectRef);
+    if (found == eventObjectRefCounts_.end()) {
+        return;
+    }
+    if (found->second > 1) {
+        --found->second;
+    } else {
+        eventObjectRefCounts_.erase(found);
+    }
 }
 
 ReferenceCounts CanonStateStore::EventObjectRefCounts() const {

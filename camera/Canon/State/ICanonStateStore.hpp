@@ -26,9 +26,10 @@ class ICanonStateStore {
 
     // Counts one handed-over object reference (a new entry starts at 1).
     virtual void TrackEventObjectRef(EDSDKLib::EdsRef objectRef) = 0;
-    // Counts one given back (a new entry starts at 0; a count never drops below 0).
+    // Counts one given back; a count never drops below 0, and a reference whose count reaches 0
+    // (or that was never counted) has no entry, so the counts stay as many as the references out.
     virtual void UntrackEventObjectRef(EDSDKLib::EdsRef objectRef) = 0;
-    // A copy of the counts; entries that fell to 0 stay.
+    // A copy of the counts: only references with a count above 0.
     virtual ReferenceCounts EventObjectRefCounts() const = 0;
     // Every reference the model holds (list, cameras, volumes) plus the positive event counts.
     virtual ReferenceCounts GetHeldReferences() const = 0;
