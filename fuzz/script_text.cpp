@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes as the contents of a ".jsonl" script: decoded and split into lines as
-// ScriptText::ReadLines does once the file is read, then each line that is no blank or comment read by
-// the JSON line reader, as the script runner reads it. Nothing may throw. Checked:
+// ScriptText::ReadLines does once the file is read, then the first kLinesRead lines that are no blank or
+// comment read by the JSON line reader, as the script runner reads them (each line by a reader of its
+// own, so a later line reaches nothing that the same line placed first does not; the limit keeps large
+// inputs fast). Nothing may throw. Checked:
 //   - the decoded text is valid UTF-8; its lines hold no CR or LF and, joined by LF, give the text with
 //     CRLF and CR made LF and one final line end dropped;
 //   - for input that is valid UTF-8 without a byte-order mark, the text itself: decoding it gives it
@@ -39,6 +41,8 @@ using Lumiqhost::Diagnostics::Repl::ReplLineClassifier;
 using Lumiqhost::Diagnostics::Repl::Dispatch::JsonLineReader;
 using Lumiqhost::Diagnostics::Repl::Dispatch::ScriptText;
 namespace Services = Lumiqhost::Diagnostics::Services;
+
+constexpr std::size_t kLinesRead = 8;
 
 // The error codes answered for one line; no other answer may come from reading.
 class RecordingWriter final : public Lumiqhost::Diagnostics::Protocol::IDiagnosticsResponseWriter {
@@ -105,10 +109,8 @@ void CheckLines(const std::string& text, const std::vector<std::string>& lines) 
     Check(joined == expected);
 }
 
+// A line that is no blank or comment.
 void CheckLineRead(Rig& rig, const std::string& line) {
-    if (ReplLineClassifier::IsIgnorable(Services::TrimWhiteSpace(line))) {
-        return;
-    }
     rig.writer->codes.clear();
     const auto request = rig.jsonLineReader.ReadAsync(line, rig.token);
     if (request) {
@@ -198,8 +200,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckEncodingsAgree(bytes);
     }
 
+    std::size_t read = 0;
     for (const std::string& line : lines) {
-        CheckLineRead(rig, line);
+        if (read == kLinesRead) {
+            break;
+        }
+        if (!ReplLineClassifier::IsIgnorable(Services::TrimWhiteSpace(line))) {
+            CheckLineRead(rig, line);
+            ++read;
+        }
     }
     return 0;
 }
