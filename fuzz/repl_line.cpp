@@ -1,0 +1,275 @@
+// Feeds arbitrary bytes as one entered REPL line, over a catalogue of the twelve diagnostics methods
+// with their schemas, routed as the REPL routes it: trimmed, blank and comment lines and ":" meta
+// commands left out (the meta commands run REPL work), "{...}" to the JSON line reader, every other line
+// to the command parser. Nothing may throw. Checked:
+//   - a command line gives a request and prints nothing, or gives none and prints exactly one line,
+//     "[repl] error: " and valid UTF-8 without control characters;
+//   - its request's method is in the catalogue, its id is "repl_" + the running number, and it has one
+//     parameter member per argument token, in token order: a named token's name, a schema name, and a
+//     value of the schema's kind (int: a 32-bit integer, bool: a boolean, else the token's text);
+//   - the tokens, written back as a line (unquoted words as they are, every other value in double
+//     quotes with backslash and quote escaped), tokenize to the same tokens;
+//   - a JSON line gives a request with an id and a method and answers nothing, or gives none and is
+//     answered exactly once, "invalid_json" or "invalid_request";
+//   - every request writes with the diagnostics codec and reads back to the same request.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/coord/CancellationToken.hpp"
+#include "base/json/Utf8.hpp"
+#include "base/text/VisibleControls.hpp"
+#include "diagnostics/contract/json/DiagnosticsJsonContext.hpp"
+#include "diagnostics/contract/requests/ReadDiagnosticsRequest.hpp"
+#include "diagnostics/engine/IDiagnosticsHandler.hpp"
+#include "diagnostics/engine/Protocol/IDiagnosticsResponseWriter.hpp"
+#include "diagnostics/engine/Repl/Dispatch/JsonLineReader.hpp"
+#include "diagnostics/engine/Repl/Dispatch/ReplRequestLine.hpp"
+#include "diagnostics/engine/Repl/Output/IReplOutput.hpp"
+#include "diagnostics/engine/Repl/Parsing/ReplCommandCatalog.hpp"
+#include "diagnostics/engine/Repl/Parsing/ReplCommandParser.hpp"
+#include "diagnostics/engine/Repl/Parsing/ReplCommandTokenizer.hpp"
+#include "diagnostics/engine/Repl/ReplLineClassifier.hpp"
+#include "diagnostics/engine/Services/UnicodeWhiteSpace.hpp"
+
+namespace {
+
+using Lumiqhost::Diagnostics::IDiagnosticsHandler;
+using Lumiqhost::Diagnostics::Contracts::Json::DiagnosticsJsonContext;
+using Lumiqhost::Diagnostics::Contracts::Requests::DiagnosticsApiRequest;
+using Lumiqhost::Diagnostics::Contracts::Requests::ReadDiagnosticsRequest;
+using Lumiqhost::Diagnostics::Repl::ReplLineClassifier;
+using Lumiqhost::Diagnostics::Repl::Dispatch::JsonLineReader;
+using Lumiqhost::Diagnostics::Repl::Dispatch::ReplRequestLine;
+using Lumiqhost::Diagnostics::Repl::Parsing::ReplCommandCatalog;
+using Lumiqhost::Diagnostics::Repl::Parsing::ReplCommandParser;
+using Lumiqhost::Diagnostics::Repl::Parsing::ReplCommandTokenizer;
+using Lumiqhost::Diagnostics::Repl::Parsing::ReplToken;
+using Lumiqhost::Diagnostics::Repl::Parsing::ReplTokenKind;
+using Schema = Lumiqhost::Diagnostics::Contracts::Json::OrderedMap<std::string>;
+
+// A method of the catalogue: name, category and schema as the real handler declares them; never run.
+class CatalogueHandler final : public IDiagnosticsHandler {
+  public:
+    CatalogueHandler(std::string method, std::string category, std::optional<Schema> schema)
+        : method_(std::move(method)),
+          namespace_("Lumiqhost.Diagnostics.Features." + std::move(category)),
+          schema_(std::move(schema)) {}
+
+    std::string_view MethodName() const override { return method_; }
+    std::string_view Namespace() const override { return namespace_; }
+    std::optional<Schema> ParameterSchema() const override { return schema_; }
+    void ExecuteAsync(const DiagnosticsApiRequest&,
+                      Lumiqhost::Diagnostics::Protocol::IDiagnosticsResponseWriter&,
+                      const Lumiq::Coord::CancellationToken&) override {
+        std::abort();  // the target only parses
+    }
+
+  private:
+    std::string method_;
+    std::string namespace_;
+    std::optional<Schema> schema_;
+};
+
+std::vector<std::shared_ptr<IDiagnosticsHandler>> TwelveMethods() {
+    const auto make = [](std::string method, std::string category,
+                         std::optional<Schema> schema = std::nullopt) {
+        return std::make_shared<CatalogueHandler>(std::move(method), std::move(category), std::move(schema));
+    };
+    return {
+        make("list_cameras", "Camera"),
+        make("probe_camera", "Camera"),
+        make("select_camera", "Camera", Schema{{"index", "int?"}, {"port", "string?"}, {"model", "string?"}}),
+        make("get_camera_health", "Health", Schema{{"includeRecommendations", "bool"}}),
+        make("get_camera_identity", "Identity"),
+        make("get_build_info", "Meta"),
+        make("get_capabilities", "Meta"),
+        make("ping", "Meta"),
+        make("shutdown", "Meta"),
+        make("run_speed_test", "SpeedTest", Schema{{"volumeName", "string"}}),
+        make("download_file", "Storage", Schema{{"volumeName", "string"}, {"fileName", "string"}}),
+        make("get_storage_info", "Storage", Schema{{"volumeName", "string?"}}),
+    };
+}
+
+// The REPL's lines of one input.
+class RecordingOutput final : public Lumiqhost::Diagnostics::Repl::Output::IReplOutput {
+  public:
+    void WriteLine(std::string_view text) override { lines.emplace_back(text); }
+    void WriteLine() override { lines.emplace_back(); }
+    void Write(std::string_view text) override { lines.emplace_back(text); }
+
+    std::vector<std::string> lines;
+};
+
+// The error codes answered for one input; no other answer may come from reading.
+class RecordingWriter final : public Lumiqhost::Diagnostics::Protocol::IDiagnosticsResponseWriter {
+  public:
+    void WriteResponseAsync(
+        const std::string&,
+        std::shared_ptr<const Lumiqhost::Diagnostics::Contracts::Results::Common::IDiagnosticsApiResult>)
+        override {
+        std::abort();
+    }
+    void WriteEventAsync(
+        const std::string&,
+        std::shared_ptr<const Lumiqhost::Diagnostics::Contracts::Results::Common::IDiagnosticsApiData>)
+        override {
+        std::abort();
+    }
+    void WriteErrorAsync(const std::string&, const std::string& code, const std::string&) override {
+        codes.push_back(code);
+    }
+
+    std::vector<std::string> codes;
+};
+
+struct Rig {
+    std::shared_ptr<RecordingOutput> output = std::make_shared<RecordingOutput>();
+    std::shared_ptr<RecordingWriter> writer = std::make_shared<RecordingWriter>();
+    std::shared_ptr<const ReplCommandCatalog> catalog = std::make_shared<ReplCommandCatalog>(TwelveMethods());
+    ReplCommandParser parser{catalog, output};
+    JsonLineReader jsonLineReader{writer};
+    Lumiq::Coord::CancellationToken token;
+    std::int64_t requestsParsed = 0;
+};
+
+Rig& TheRig() {
+    static Rig rig;
+    return rig;
+}
+
+void Check(bool condition) {
+    if (!condition) {
+        std::abort();
+    }
+}
+
+void CheckWritesBack(const DiagnosticsApiRequest& request) {
+    const std::string written = DiagnosticsJsonContext::Default().Serialize(request);
+    const auto again = ReadDiagnosticsRequest(written);
+    Check(again && *again == request);
+}
+
+std::string Quoted(std::string_view text) {
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            quoted.push_back('\\');
+        }
+        quoted.push_back(c);
+    }
+    quoted.push_back('"');
+    return quoted;
+}
+
+void CheckTokensWriteBack(const std::vector<ReplToken>& tokens) {
+    std::string line;
+    for (const ReplToken& token : tokens) {
+        if (!line.empty()) {
+            line.push_back(' ');
+        }
+        if (token.Kind == ReplTokenKind::Named) {
+            line += token.Name.value_or("") + "=" + Quoted(token.Value.value_or(""));
+        } else if (token.Name) {
+            line += *token.Name;
+        } else {
+            line += Quoted(token.Value.value_or(""));
+        }
+    }
+    std::vector<ReplToken> again;
+    std::string error;
+    Check(ReplCommandTokenizer::TryTokenize(line, again, error) && again == tokens);
+}
+
+// The parameters member of `request` against the tokens of `line` and the method's schema.
+void CheckParameters(const DiagnosticsApiRequest& request, const Schema& schema, std::string_view line) {
+    const std::string repaired = Lumiq::Json::RepairUtf8(line);
+    std::vector<ReplToken> tokens;
+    std::string error;
+    Check(ReplCommandTokenizer::TryTokenize(repaired, tokens, error) && !tokens.empty());
+    CheckTokensWriteBack(tokens);
+    const std::size_t arguments = tokens.size() - 1;
+    if (arguments == 0) {
+        Check(!request.Parameters());
+        return;
+    }
+    Check(request.Parameters() && request.Parameters()->Value().IsObject());
+    const auto& members = request.Parameters()->Value().Members();
+    Check(members.size() == arguments);
+    for (std::size_t k = 0; k < arguments; ++k) {
+        const ReplToken& token = tokens[k + 1];
+        const auto& member = members[k];
+        const std::string* type = schema.Find(member.Name());
+        Check(type != nullptr);
+        if (token.Kind == ReplTokenKind::Named) {
+            Check(token.Name && member.Name() == *token.Name);
+        }
+        if (*type == "int" || *type == "int?") {
+            Check(member.Value().TryGetInt32().has_value());
+        } else if (*type == "bool" || *type == "bool?") {
+            Check(member.Value().IsBool());
+        } else {
+            Check(member.Value().IsString() && member.Value().GetString() == token.Value.value_or(""));
+        }
+    }
+}
+
+void CheckCommandLine(Rig& rig, std::string_view trimmed,
+                      const std::optional<DiagnosticsApiRequest>& request) {
+    Check(rig.writer->codes.empty());
+    if (!request) {
+        Check(rig.output->lines.size() == 1);
+        const std::string& line = rig.output->lines.front();
+        Check(std::string_view(line).starts_with("[repl] error: "));
+        Check(Lumiq::Json::IsValidUtf8(line) && !Lumiq::Text::HasControlCharacters(line));
+        return;
+    }
+    Check(rig.output->lines.empty());
+    ++rig.requestsParsed;
+    Check(request->Id() == "repl_" + std::to_string(rig.requestsParsed));
+    Check(request->Method().has_value());
+    const auto* entry = rig.catalog->FindMethod(*request->Method());
+    Check(entry != nullptr);
+    CheckParameters(*request, entry->Schema ? *entry->Schema : Schema{}, trimmed);
+    CheckWritesBack(*request);
+}
+
+void CheckJsonLine(Rig& rig, const std::optional<DiagnosticsApiRequest>& request) {
+    Check(rig.output->lines.empty());
+    if (!request) {
+        Check(rig.writer->codes.size() == 1);
+        Check(rig.writer->codes.front() == "invalid_json" || rig.writer->codes.front() == "invalid_request");
+        return;
+    }
+    Check(rig.writer->codes.empty());
+    Check(request->Id() && !request->Id()->empty() && request->Method() && !request->Method()->empty());
+    CheckWritesBack(*request);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view line(reinterpret_cast<const char*>(data), size);
+    Rig& rig = TheRig();
+    rig.output->lines.clear();
+    rig.writer->codes.clear();
+
+    const std::string_view trimmed = Lumiqhost::Diagnostics::Services::TrimWhiteSpace(line);
+    if (ReplLineClassifier::IsIgnorable(trimmed) || trimmed.starts_with(':')) {
+        return 0;
+    }
+    const auto request = ReplRequestLine::Read(rig.jsonLineReader, rig.parser, trimmed, trimmed, rig.token);
+    if (trimmed.starts_with('{') && trimmed.ends_with('}')) {
+        CheckJsonLine(rig, request);
+    } else {
+        CheckCommandLine(rig, trimmed, request);
+    }
+    return 0;
+}

@@ -1,0 +1,214 @@
+// Feeds arbitrary bytes as the contents of a ".jsonl" script: decoded and split into lines as
+// ScriptText::ReadLines does once the file is read, then the first kLinesRead lines that are no blank or
+// comment read by the JSON line reader, as the script runner reads them (each line by a reader of its
+// own, so a later line reaches nothing that the same line placed first does not; the limit keeps large
+// inputs fast). Nothing may throw. Checked:
+//   - the decoded text is valid UTF-8; its lines hold no CR or LF and, joined by LF, give the text with
+//     CRLF and CR made LF and one final line end dropped;
+//   - for input that is valid UTF-8 without a byte-order mark, the text itself: decoding it gives it
+//     back, and so does decoding it with the UTF-8 mark, and encoded as UTF-16 LE, UTF-16 BE, UTF-32 LE
+//     and UTF-32 BE each after its mark (UTF-16 LE only when the text does not begin with U+0000: FF FE
+//     00 00 is the UTF-32 LE mark);
+//   - each line read gives a request with an id and a method, which writes with the diagnostics codec
+//     and reads back to the same request, and answers nothing; or gives none and is answered exactly
+//     once, "invalid_json" or "invalid_request"; or, blank once a leading UTF-8 mark is dropped, gives
+//     nothing at all.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/coord/CancellationToken.hpp"
+#include "base/json/Utf8.hpp"
+#include "diagnostics/contract/json/DiagnosticsJsonContext.hpp"
+#include "diagnostics/contract/requests/ReadDiagnosticsRequest.hpp"
+#include "diagnostics/engine/Protocol/IDiagnosticsResponseWriter.hpp"
+#include "diagnostics/engine/Repl/Dispatch/JsonLineReader.hpp"
+#include "diagnostics/engine/Repl/Dispatch/ScriptText.hpp"
+#include "diagnostics/engine/Repl/ReplLineClassifier.hpp"
+#include "diagnostics/engine/Services/ByteOrderMark.hpp"
+#include "diagnostics/engine/Services/UnicodeWhiteSpace.hpp"
+
+namespace {
+
+using Lumiqhost::Diagnostics::Contracts::Json::DiagnosticsJsonContext;
+using Lumiqhost::Diagnostics::Contracts::Requests::ReadDiagnosticsRequest;
+using Lumiqhost::Diagnostics::Repl::ReplLineClassifier;
+using Lumiqhost::Diagnostics::Repl::Dispatch::JsonLineReader;
+using Lumiqhost::Diagnostics::Repl::Dispatch::ScriptText;
+namespace Services = Lumiqhost::Diagnostics::Services;
+
+constexpr std::size_t kLinesRead = 8;
+
+// The error codes answered for one line; no other answer may come from reading.
+class RecordingWriter final : public Lumiqhost::Diagnostics::Protocol::IDiagnosticsResponseWriter {
+  public:
+    void WriteResponseAsync(
+        const std::string&,
+        std::shared_ptr<const Lumiqhost::Diagnostics::Contracts::Results::Common::IDiagnosticsApiResult>)
+        override {
+        std::abort();
+    }
+    void WriteEventAsync(
+        const std::string&,
+        std::shared_ptr<const Lumiqhost::Diagnostics::Contracts::Results::Common::IDiagnosticsApiData>)
+        override {
+        std::abort();
+    }
+    void WriteErrorAsync(const std::string&, const std::string& code, const std::string&) override {
+        codes.push_back(code);
+    }
+
+    std::vector<std::string> codes;
+};
+
+struct Rig {
+    std::shared_ptr<RecordingWriter> writer = std::make_shared<RecordingWriter>();
+    JsonLineReader jsonLineReader{writer};
+    Lumiq::Coord::CancellationToken token;
+};
+
+Rig& TheRig() {
+    static Rig rig;
+    return rig;
+}
+
+void Check(bool condition) {
+    if (!condition) {
+        std::abort();
+    }
+}
+
+void CheckLines(const std::string& text, const std::vector<std::string>& lines) {
+    std::string expected;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            expected.push_back('\n');
+            if (i + 1 < text.size() && text[i + 1] == '\n') {
+                ++i;
+            }
+        } else {
+            expected.push_back(text[i]);
+        }
+    }
+    if (!expected.empty() && expected.back() == '\n') {
+        expected.pop_back();
+    }
+    std::string joined;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        Check(lines[i].find_first_of("\r\n") == std::string::npos);
+        if (i > 0) {
+            joined.push_back('\n');
+        }
+        joined += lines[i];
+    }
+    Check(joined == expected);
+}
+
+// A line that is no blank or comment.
+void CheckLineRead(Rig& rig, const std::string& line) {
+    rig.writer->codes.clear();
+    const auto request = rig.jsonLineReader.ReadAsync(line, rig.token);
+    if (request) {
+        Check(rig.writer->codes.empty());
+        Check(request->Id() && !request->Id()->empty() && request->Method() && !request->Method()->empty());
+        const std::string written = DiagnosticsJsonContext::Default().Serialize(*request);
+        const auto again = ReadDiagnosticsRequest(written);
+        Check(again && *again == *request);
+        return;
+    }
+    if (rig.writer->codes.empty()) {
+        std::string unmarked = line;
+        Services::DropUtf8ByteOrderMark(unmarked);
+        Check(Services::IsBlank(unmarked));
+        return;
+    }
+    Check(rig.writer->codes.size() == 1);
+    Check(rig.writer->codes.front() == "invalid_json" || rig.writer->codes.front() == "invalid_request");
+}
+
+std::vector<std::uint32_t> CodePoints(std::string_view utf8) {
+    std::vector<std::uint32_t> codePoints;
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        std::size_t length = 0;
+        std::uint32_t codePoint = 0;
+        Check(Lumiq::Json::DecodeUtf8Sequence(utf8, i, length, codePoint));
+        codePoints.push_back(codePoint);
+        i += length;
+    }
+    return codePoints;
+}
+
+void AppendUnit(std::string& out, std::uint32_t unit, int bytes, bool bigEndian) {
+    for (int k = 0; k < bytes; ++k) {
+        const int shift = 8 * (bigEndian ? bytes - 1 - k : k);
+        out.push_back(static_cast<char>((unit >> shift) & 0xFF));
+    }
+}
+
+std::string Utf16(const std::vector<std::uint32_t>& codePoints, bool bigEndian) {
+    std::string out = bigEndian ? std::string("\xFE\xFF", 2) : std::string("\xFF\xFE", 2);
+    for (const std::uint32_t codePoint : codePoints) {
+        if (codePoint > 0xFFFF) {
+            const std::uint32_t offset = codePoint - 0x10000;
+            AppendUnit(out, 0xD800 + (offset >> 10), 2, bigEndian);
+            AppendUnit(out, 0xDC00 + (offset & 0x3FF), 2, bigEndian);
+        } else {
+            AppendUnit(out, codePoint, 2, bigEndian);
+        }
+    }
+    return out;
+}
+
+std::string Utf32(const std::vector<std::uint32_t>& codePoints, bool bigEndian) {
+    std::string out = bigEndian ? std::string("\0\0\xFE\xFF", 4) : std::string("\xFF\xFE\0\0", 4);
+    for (const std::uint32_t codePoint : codePoints) {
+        AppendUnit(out, codePoint, 4, bigEndian);
+    }
+    return out;
+}
+
+void CheckEncodingsAgree(std::string_view text) {
+    Check(ScriptText::Decode(text) == text);
+    Check(ScriptText::Decode(std::string(Services::kUtf8ByteOrderMark) + std::string(text)) == text);
+    const std::vector<std::uint32_t> codePoints = CodePoints(text);
+    if (codePoints.empty() || codePoints.front() != 0) {
+        Check(ScriptText::Decode(Utf16(codePoints, false)) == text);
+    }
+    Check(ScriptText::Decode(Utf16(codePoints, true)) == text);
+    Check(ScriptText::Decode(Utf32(codePoints, false)) == text);
+    Check(ScriptText::Decode(Utf32(codePoints, true)) == text);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    Rig& rig = TheRig();
+
+    const std::string text = ScriptText::Decode(bytes);
+    Check(Lumiq::Json::IsValidUtf8(text));
+    const std::vector<std::string> lines = ScriptText::SplitLines(text);
+    CheckLines(text, lines);
+
+    if (Lumiq::Json::IsValidUtf8(bytes) && !bytes.starts_with(Services::kUtf8ByteOrderMark)) {
+        CheckEncodingsAgree(bytes);
+    }
+
+    std::size_t read = 0;
+    for (const std::string& line : lines) {
+        if (read == kLinesRead) {
+            break;
+        }
+        if (!ReplLineClassifier::IsIgnorable(Services::TrimWhiteSpace(line))) {
+            CheckLineRead(rig, line);
+            ++read;
+        }
+    }
+    return 0;
+}
