@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/json/Utf8.hpp"
@@ -34,20 +35,22 @@ bool IsDocumentedWhiteSpace(std::uint32_t c) {
            c == 0x3000;
 }
 
-// The code points of valid UTF-8 text.
-std::vector<std::uint32_t> CodePoints(std::string_view text) {
-    std::vector<std::uint32_t> points;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        std::size_t length = 0;
-        std::uint32_t codePoint = 0;
-        if (!Lumiq::Json::DecodeUtf8Sequence(text, i, length, codePoint)) {
-            std::abort();
-        }
-        points.push_back(codePoint);
-        i += length;
+// The code point that starts at text[i], of valid UTF-8 text.
+std::uint32_t CodePointAt(std::string_view text, std::size_t i, std::size_t& length) {
+    std::uint32_t codePoint = 0;
+    if (!Lumiq::Json::DecodeUtf8Sequence(text, i, length, codePoint)) {
+        std::abort();
     }
-    return points;
+    return codePoint;
+}
+
+// The start of the last code point of valid UTF-8 text that is not empty.
+std::size_t LastCodePoint(std::string_view text) {
+    std::size_t last = text.size() - 1;
+    while (last > 0 && (static_cast<unsigned char>(text[last]) & 0xC0) == 0x80) {
+        --last;
+    }
+    return last;
 }
 
 void CheckMessage(const std::string& message) {
@@ -55,33 +58,55 @@ void CheckMessage(const std::string& message) {
         !Lumiq::Json::IsValidUtf8(message)) {
         std::abort();
     }
-    const std::vector<std::uint32_t> points = CodePoints(message);
-    if (IsDocumentedWhiteSpace(points.front()) || IsDocumentedWhiteSpace(points.back())) {
+    std::size_t length = 0;
+    if (IsDocumentedWhiteSpace(CodePointAt(message, 0, length)) ||
+        IsDocumentedWhiteSpace(CodePointAt(message, LastCodePoint(message), length))) {
         std::abort();
     }
 }
 
-// One piece's bytes decoded as documented: repaired, then trimmed of white space at both ends.
-std::string ExpectedDecoding(std::string_view bytes) {
-    const std::string repaired = Lumiq::Json::RepairUtf8(bytes);
-    std::size_t begin = 0;
-    std::size_t end = repaired.size();
-    std::size_t at = 0;
-    bool inside = false;
-    while (at < repaired.size()) {
+// Whether valid UTF-8 text holds white space only.
+bool IsAllWhiteSpace(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
         std::size_t length = 0;
-        std::uint32_t codePoint = 0;
-        Lumiq::Json::DecodeUtf8Sequence(repaired, at, length, codePoint);
-        if (!IsDocumentedWhiteSpace(codePoint)) {
-            if (!inside) {
-                begin = at;
-                inside = true;
-            }
-            end = at + length;
+        if (!IsDocumentedWhiteSpace(CodePointAt(text, i, length))) {
+            return false;
         }
-        at += length;
+        i += length;
     }
-    return inside ? repaired.substr(begin, end - begin) : std::string();
+    return true;
+}
+
+// Checks `text`, one piece's bytes as the framer decodes them, against the documented decoding: the
+// piece with its invalid UTF-8 repaired is white space, then `text`, then white space, and `text` is
+// empty or begins and ends with a character that is not white space.
+void CheckDecoding(std::string_view bytes, const std::string& text) {
+    std::string repairedCopy;
+    std::string_view repaired = bytes;
+    if (!Lumiq::Json::IsValidUtf8(bytes)) {
+        repairedCopy = Lumiq::Json::RepairUtf8(bytes);
+        repaired = repairedCopy;
+    }
+    std::size_t begin = 0;
+    while (begin < repaired.size()) {
+        std::size_t length = 0;
+        if (!IsDocumentedWhiteSpace(CodePointAt(repaired, begin, length))) {
+            break;
+        }
+        begin += length;
+    }
+    if (text.empty()) {
+        if (begin != repaired.size()) {
+            std::abort();
+        }
+        return;
+    }
+    CheckMessage(text);
+    if (repaired.compare(begin, text.size(), text) != 0 ||
+        !IsAllWhiteSpace(repaired.substr(begin + text.size()))) {
+        std::abort();
+    }
 }
 
 struct Framed {
@@ -89,29 +114,42 @@ struct Framed {
     bool overflowed = false;
 };
 
-// The stream cut at each separator, as the framer documents it.
-Framed Expected(std::string_view stream, std::size_t limit) {
-    Framed framed;
+// The stream cut at each separator: each piece's length and its decoding (checked against the
+// documented one), and the length of the unterminated tail.
+struct Pieces {
+    std::vector<std::pair<std::size_t, std::string>> pieces;
+    std::size_t tailLength = 0;
+};
+
+Pieces CutAtSeparators(std::string_view stream) {
+    Pieces cut;
     std::size_t start = 0;
-    while (true) {
-        const std::size_t at = stream.find(MessageFramer::kSeparator, start);
-        const std::size_t end = at == std::string_view::npos ? stream.size() : at;
-        if (end - start > limit) {
+    for (std::size_t at = stream.find(MessageFramer::kSeparator); at != std::string_view::npos;
+         at = stream.find(MessageFramer::kSeparator, start)) {
+        const std::string_view piece = stream.substr(start, at - start);
+        std::string text = MessageFramer::DecodeMessage(piece);
+        CheckDecoding(piece, text);
+        cut.pieces.emplace_back(piece.size(), std::move(text));
+        start = at + 1;
+    }
+    cut.tailLength = stream.size() - start;
+    return cut;
+}
+
+// What the framer documents for the stream at `limit`.
+Framed Expected(const Pieces& cut, std::size_t limit) {
+    Framed framed;
+    for (const auto& [length, text] : cut.pieces) {
+        if (length > limit) {
             framed.overflowed = true;
             return framed;
         }
-        if (at == std::string_view::npos) {
-            return framed;
-        }
-        std::string text = ExpectedDecoding(stream.substr(start, end - start));
-        if (text != MessageFramer::DecodeMessage(stream.substr(start, end - start))) {
-            std::abort();
-        }
         if (!text.empty()) {
-            framed.messages.push_back(std::move(text));
+            framed.messages.push_back(text);
         }
-        start = at + 1;
     }
+    framed.overflowed = cut.tailLength > limit;
+    return framed;
 }
 
 void Collect(MessageFramer& framer, Framed& framed) {
@@ -120,7 +158,6 @@ void Collect(MessageFramer& framer, Framed& framed) {
         std::abort();
     }
     for (std::string& message : messages) {
-        CheckMessage(message);
         framed.messages.push_back(std::move(message));
     }
     if (framed.overflowed && !framer.Overflowed()) {
@@ -151,17 +188,23 @@ Framed InReads(std::string_view stream, std::size_t limit, const std::vector<std
     Framed framed;
     std::size_t from = 0;
     for (std::size_t read = 0; from < stream.size(); ++read) {
+        // The receive loop stops at an overflow; one more read shows that nothing comes after it.
+        const bool afterOverflow = framed.overflowed;
         const std::size_t size = std::min(readSizes[read % readSizes.size()], stream.size() - from);
         framer.Append(stream.data() + from, size);
         from += size;
         Collect(framer, framed);
+        if (afterOverflow) {
+            break;
+        }
     }
     return framed;
 }
 
-void Check(std::string_view stream, std::size_t limit, const std::vector<std::size_t>& readSizes) {
+void Check(std::string_view stream, const Pieces& cut, std::size_t limit,
+           const std::vector<std::size_t>& readSizes) {
     const Framed whole = InOnePiece(stream, limit);
-    const Framed expected = Expected(stream, limit);
+    const Framed expected = Expected(cut, limit);
     if (whole.messages != expected.messages || whole.overflowed != expected.overflowed) {
         std::abort();
     }
@@ -187,7 +230,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         readSizes.push_back(1);
     }
     const std::string_view stream(reinterpret_cast<const char*>(data) + 2 + sizeCount, size - 2 - sizeCount);
-    Check(stream, smallLimit, readSizes);
-    Check(stream, SocketService::kMaxPendingBytes, readSizes);
+    const Pieces cut = CutAtSeparators(stream);
+    Check(stream, cut, smallLimit, readSizes);
+    Check(stream, cut, SocketService::kMaxPendingBytes, readSizes);
     return 0;
 }
