@@ -2,11 +2,14 @@
 // does: byte 0 gives a small limit (0 to 63 bytes) so that overflows come with short
 // input, the low four bits of byte 1 the number of read sizes that follow (each 1 to
 // 256 bytes, used in turn; one byte per read when there are none), the rest is the
-// stream. At the small limit and at the server's own, the stream framed in those reads
-// must give the same messages in the same order and the same overflow verdict as the
-// stream appended in one piece, and nothing after an overflow. The one-piece result must
-// be the stream cut at each 0x1E, each piece decoded (repaired, then trimmed of the
-// documented white space), empty ones dropped, up to the first piece longer than the
+// stream, of which the first 1024 bytes are framed: framing is local to a few messages,
+// and under the sanitizers each framed byte costs about a microsecond, so longer streams
+// would only slow the run down. At the server's limit and at the small one, the stream
+// framed in those reads must give the same messages in the same order and the same
+// overflow verdict as the stream appended in one piece, and nothing after an overflow.
+// The one-piece result must be the stream cut at each 0x1E, each piece decoded as
+// documented (repaired, then trimmed of white space: the piece is white space, the
+// message, white space), blank ones dropped, up to the first piece longer than the
 // limit; a piece or an unterminated tail longer than the limit is the overflow. Every
 // message is valid UTF-8, non-empty, free of 0x1E and begins and ends with a character
 // that is not white space.
@@ -27,6 +30,10 @@ using Lumiqhost::SocketServer::MessageFramer;
 using Lumiqhost::SocketServer::SocketService;
 
 namespace {
+
+// The bytes of the stream that are framed; the rest of a longer input is ignored (see above).
+constexpr std::size_t kMaxStreamBytes = 1024;
+static_assert(kMaxStreamBytes < SocketService::kMaxPendingBytes);
 
 // The white space the framer documents: Zs, Zl, Zp, U+0009 to U+000D and U+0085.
 bool IsDocumentedWhiteSpace(std::uint32_t c) {
@@ -78,31 +85,42 @@ bool IsAllWhiteSpace(std::string_view text) {
     return true;
 }
 
-// Checks `text`, one piece's bytes as the framer decodes them, against the documented decoding: the
-// piece with its invalid UTF-8 repaired is white space, then `text`, then white space, and `text` is
-// empty or begins and ends with a character that is not white space.
-void CheckDecoding(std::string_view bytes, const std::string& text) {
-    std::string repairedCopy;
-    std::string_view repaired = bytes;
-    if (!Lumiq::Json::IsValidUtf8(bytes)) {
-        repairedCopy = Lumiq::Json::RepairUtf8(bytes);
-        repaired = repairedCopy;
+// The piece's bytes with invalid UTF-8 repaired, in `copy` when a repair was needed.
+std::string_view Repaired(std::string_view bytes, std::string& copy) {
+    if (Lumiq::Json::IsValidUtf8(bytes)) {
+        return bytes;
     }
+    copy = Lumiq::Json::RepairUtf8(bytes);
+    return copy;
+}
+
+// Where the first character that is not white space starts in valid UTF-8 text (its size if none).
+std::size_t LeadingWhiteSpace(std::string_view text) {
     std::size_t begin = 0;
-    while (begin < repaired.size()) {
+    while (begin < text.size()) {
         std::size_t length = 0;
-        if (!IsDocumentedWhiteSpace(CodePointAt(repaired, begin, length))) {
+        if (!IsDocumentedWhiteSpace(CodePointAt(text, begin, length))) {
             break;
         }
         begin += length;
     }
-    if (text.empty()) {
-        if (begin != repaired.size()) {
-            std::abort();
-        }
-        return;
-    }
+    return begin;
+}
+
+// Whether a piece decodes to nothing: white space only once repaired.
+bool IsBlankPiece(std::string_view bytes) {
+    std::string copy;
+    const std::string_view repaired = Repaired(bytes, copy);
+    return LeadingWhiteSpace(repaired) == repaired.size();
+}
+
+// Checks `text`, the message the framer made of a piece that is not blank, against the documented
+// decoding: the piece repaired is white space, then `text`, then white space.
+void CheckDecoding(std::string_view bytes, const std::string& text) {
     CheckMessage(text);
+    std::string copy;
+    const std::string_view repaired = Repaired(bytes, copy);
+    const std::size_t begin = LeadingWhiteSpace(repaired);
     if (repaired.compare(begin, text.size(), text) != 0 ||
         !IsAllWhiteSpace(repaired.substr(begin + text.size()))) {
         std::abort();
@@ -113,44 +131,6 @@ struct Framed {
     std::vector<std::string> messages;
     bool overflowed = false;
 };
-
-// The stream cut at each separator: each piece's length and its decoding (checked against the
-// documented one), and the length of the unterminated tail.
-struct Pieces {
-    std::vector<std::pair<std::size_t, std::string>> pieces;
-    std::size_t tailLength = 0;
-};
-
-Pieces CutAtSeparators(std::string_view stream) {
-    Pieces cut;
-    std::size_t start = 0;
-    for (std::size_t at = stream.find(MessageFramer::kSeparator); at != std::string_view::npos;
-         at = stream.find(MessageFramer::kSeparator, start)) {
-        const std::string_view piece = stream.substr(start, at - start);
-        std::string text = MessageFramer::DecodeMessage(piece);
-        CheckDecoding(piece, text);
-        cut.pieces.emplace_back(piece.size(), std::move(text));
-        start = at + 1;
-    }
-    cut.tailLength = stream.size() - start;
-    return cut;
-}
-
-// What the framer documents for the stream at `limit`.
-Framed Expected(const Pieces& cut, std::size_t limit) {
-    Framed framed;
-    for (const auto& [length, text] : cut.pieces) {
-        if (length > limit) {
-            framed.overflowed = true;
-            return framed;
-        }
-        if (!text.empty()) {
-            framed.messages.push_back(text);
-        }
-    }
-    framed.overflowed = cut.tailLength > limit;
-    return framed;
-}
 
 void Collect(MessageFramer& framer, Framed& framed) {
     std::vector<std::string> messages = framer.GetMessages();
@@ -201,13 +181,58 @@ Framed InReads(std::string_view stream, std::size_t limit, const std::vector<std
     return framed;
 }
 
-void Check(std::string_view stream, const Pieces& cut, std::size_t limit,
-           const std::vector<std::size_t>& readSizes) {
-    const Framed whole = InOnePiece(stream, limit);
-    const Framed expected = Expected(cut, limit);
-    if (whole.messages != expected.messages || whole.overflowed != expected.overflowed) {
+// The stream cut at each separator: each piece's length and the message it decodes to (empty for a
+// blank piece), and the length of the unterminated tail.
+struct Pieces {
+    std::vector<std::pair<std::size_t, std::string>> pieces;
+    std::size_t tailLength = 0;
+};
+
+// The pieces of a stream that fits the server's limit, each matched with the message the framer made of
+// it at that limit in one piece (`whole`), which is checked against the documented decoding.
+Pieces CutAtSeparators(std::string_view stream, const Framed& whole) {
+    Pieces cut;
+    std::size_t next = 0;
+    std::size_t start = 0;
+    for (std::size_t at = stream.find(MessageFramer::kSeparator); at != std::string_view::npos;
+         at = stream.find(MessageFramer::kSeparator, start)) {
+        const std::string_view piece = stream.substr(start, at - start);
+        std::string text;
+        if (!IsBlankPiece(piece)) {
+            if (next == whole.messages.size()) {
+                std::abort();
+            }
+            text = whole.messages[next++];
+            CheckDecoding(piece, text);
+        }
+        cut.pieces.emplace_back(piece.size(), std::move(text));
+        start = at + 1;
+    }
+    if (next != whole.messages.size() || whole.overflowed) {
         std::abort();
     }
+    cut.tailLength = stream.size() - start;
+    return cut;
+}
+
+// What the framer documents for the stream at `limit`.
+Framed Expected(const Pieces& cut, std::size_t limit) {
+    Framed framed;
+    for (const auto& [length, text] : cut.pieces) {
+        if (length > limit) {
+            framed.overflowed = true;
+            return framed;
+        }
+        if (!text.empty()) {
+            framed.messages.push_back(text);
+        }
+    }
+    framed.overflowed = cut.tailLength > limit;
+    return framed;
+}
+
+void CheckReads(std::string_view stream, std::size_t limit, const std::vector<std::size_t>& readSizes,
+                const Framed& whole) {
     const Framed reads = InReads(stream, limit, readSizes);
     if (reads.messages != whole.messages || reads.overflowed != whole.overflowed) {
         std::abort();
@@ -229,9 +254,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (readSizes.empty()) {
         readSizes.push_back(1);
     }
-    const std::string_view stream(reinterpret_cast<const char*>(data) + 2 + sizeCount, size - 2 - sizeCount);
-    const Pieces cut = CutAtSeparators(stream);
-    Check(stream, cut, smallLimit, readSizes);
-    Check(stream, cut, SocketService::kMaxPendingBytes, readSizes);
+    const std::size_t first = 2 + sizeCount;
+    const std::string_view stream(reinterpret_cast<const char*>(data) + first,
+                                  std::min(size - first, kMaxStreamBytes));
+
+    const Framed whole = InOnePiece(stream, SocketService::kMaxPendingBytes);
+    const Pieces cut = CutAtSeparators(stream, whole);
+    CheckReads(stream, SocketService::kMaxPendingBytes, readSizes, whole);
+
+    const Framed wholeAtSmallLimit = InOnePiece(stream, smallLimit);
+    const Framed expected = Expected(cut, smallLimit);
+    if (wholeAtSmallLimit.messages != expected.messages ||
+        wholeAtSmallLimit.overflowed != expected.overflowed) {
+        std::abort();
+    }
+    CheckReads(stream, smallLimit, readSizes, wholeAtSmallLimit);
     return 0;
 }
