@@ -107,20 +107,10 @@ std::size_t LeadingWhiteSpace(std::string_view text) {
     return begin;
 }
 
-// Whether a piece decodes to nothing: white space only once repaired.
-bool IsBlankPiece(std::string_view bytes) {
-    std::string copy;
-    const std::string_view repaired = Repaired(bytes, copy);
-    return LeadingWhiteSpace(repaired) == repaired.size();
-}
-
-// Checks `text`, the message the framer made of a piece that is not blank, against the documented
-// decoding: the piece repaired is white space, then `text`, then white space.
-void CheckDecoding(std::string_view bytes, const std::string& text) {
+// Checks `text`, the message the framer made of a piece, against the documented decoding: the piece
+// repaired (`repaired`, with white space up to `begin`) is white space, then `text`, then white space.
+void CheckDecoding(std::string_view repaired, std::size_t begin, const std::string& text) {
     CheckMessage(text);
-    std::string copy;
-    const std::string_view repaired = Repaired(bytes, copy);
-    const std::size_t begin = LeadingWhiteSpace(repaired);
     if (repaired.compare(begin, text.size(), text) != 0 ||
         !IsAllWhiteSpace(repaired.substr(begin + text.size()))) {
         std::abort();
@@ -184,7 +174,7 @@ Framed InReads(std::string_view stream, std::size_t limit, const std::vector<std
 // The stream cut at each separator: each piece's length and the message it decodes to (empty for a
 // blank piece), and the length of the unterminated tail.
 struct Pieces {
-    std::vector<std::pair<std::size_t, std::string>> pieces;
+    std::vector<std::pair<std::size_t, const std::string*>> pieces;  // null for a blank piece
     std::size_t tailLength = 0;
 };
 
@@ -197,15 +187,19 @@ Pieces CutAtSeparators(std::string_view stream, const Framed& whole) {
     for (std::size_t at = stream.find(MessageFramer::kSeparator); at != std::string_view::npos;
          at = stream.find(MessageFramer::kSeparator, start)) {
         const std::string_view piece = stream.substr(start, at - start);
-        std::string text;
-        if (!IsBlankPiece(piece)) {
+        std::string copy;
+        const std::string_view repaired = Repaired(piece, copy);
+        const std::size_t begin = LeadingWhiteSpace(repaired);
+        const std::string* text = nullptr;
+        // A piece that is white space only once repaired decodes to no message.
+        if (begin < repaired.size()) {
             if (next == whole.messages.size()) {
                 std::abort();
             }
-            text = whole.messages[next++];
-            CheckDecoding(piece, text);
+            text = &whole.messages[next++];
+            CheckDecoding(repaired, begin, *text);
         }
-        cut.pieces.emplace_back(piece.size(), std::move(text));
+        cut.pieces.emplace_back(piece.size(), text);
         start = at + 1;
     }
     if (next != whole.messages.size() || whole.overflowed) {
@@ -215,20 +209,18 @@ Pieces CutAtSeparators(std::string_view stream, const Framed& whole) {
     return cut;
 }
 
-// What the framer documents for the stream at `limit`.
-Framed Expected(const Pieces& cut, std::size_t limit) {
-    Framed framed;
+// Whether `framed` is what the framer documents for the stream at `limit`.
+bool IsExpected(const Framed& framed, const Pieces& cut, std::size_t limit) {
+    std::size_t next = 0;
     for (const auto& [length, text] : cut.pieces) {
         if (length > limit) {
-            framed.overflowed = true;
-            return framed;
+            return framed.overflowed && next == framed.messages.size();
         }
-        if (!text.empty()) {
-            framed.messages.push_back(text);
+        if (text && (next == framed.messages.size() || framed.messages[next++] != *text)) {
+            return false;
         }
     }
-    framed.overflowed = cut.tailLength > limit;
-    return framed;
+    return framed.overflowed == (cut.tailLength > limit) && next == framed.messages.size();
 }
 
 void CheckReads(std::string_view stream, std::size_t limit, const std::vector<std::size_t>& readSizes,
@@ -263,9 +255,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckReads(stream, SocketService::kMaxPendingBytes, readSizes, whole);
 
     const Framed wholeAtSmallLimit = InOnePiece(stream, smallLimit);
-    const Framed expected = Expected(cut, smallLimit);
-    if (wholeAtSmallLimit.messages != expected.messages ||
-        wholeAtSmallLimit.overflowed != expected.overflowed) {
+    if (!IsExpected(wholeAtSmallLimit, cut, smallLimit)) {
         std::abort();
     }
     CheckReads(stream, smallLimit, readSizes, wholeAtSmallLimit);
