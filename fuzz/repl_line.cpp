@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes as one entered REPL line, over a catalogue of the twelve diagnostics methods
-// with their schemas, routed as the REPL routes it: trimmed, blank and comment lines and ":" meta
-// commands left out (the meta commands run REPL work), "{...}" to the JSON line reader, every other line
-// to the command parser. Nothing may throw. Checked:
+// with their schemas (the REPL tests' stand-in handlers, which never run here), routed as the REPL
+// routes it: trimmed, blank and comment lines and ":" meta commands left out (the meta commands run
+// REPL work), "{...}" to the JSON line reader, every other line to the command parser. Nothing may
+// throw. Checked:
 //   - a command line gives a request and prints nothing, or gives none and prints exactly one line,
 //     "[repl] error: " and valid UTF-8 without control characters;
 //   - its request's method is in the catalogue, its id is "repl_" + the running number, and it has one
@@ -27,8 +28,6 @@
 #include "base/text/VisibleControls.hpp"
 #include "diagnostics/contract/json/DiagnosticsJsonContext.hpp"
 #include "diagnostics/contract/requests/ReadDiagnosticsRequest.hpp"
-#include "diagnostics/engine/IDiagnosticsHandler.hpp"
-#include "diagnostics/engine/Protocol/IDiagnosticsResponseWriter.hpp"
 #include "diagnostics/engine/Repl/Dispatch/JsonLineReader.hpp"
 #include "diagnostics/engine/Repl/Dispatch/ReplRequestLine.hpp"
 #include "diagnostics/engine/Repl/Output/IReplOutput.hpp"
@@ -37,10 +36,11 @@
 #include "diagnostics/engine/Repl/Parsing/ReplCommandTokenizer.hpp"
 #include "diagnostics/engine/Repl/ReplLineClassifier.hpp"
 #include "diagnostics/engine/Services/UnicodeWhiteSpace.hpp"
+#include "diagnostics/engine/tests/ReplTestSupport.hpp"
+#include "fuzz/ErrorCodeWriter.hpp"
 
 namespace {
 
-using Lumiqhost::Diagnostics::IDiagnosticsHandler;
 using Lumiqhost::Diagnostics::Contracts::Json::DiagnosticsJsonContext;
 using Lumiqhost::Diagnostics::Contracts::Requests::DiagnosticsApiRequest;
 using Lumiqhost::Diagnostics::Contracts::Requests::ReadDiagnosticsRequest;
@@ -54,50 +54,6 @@ using Lumiqhost::Diagnostics::Repl::Parsing::ReplToken;
 using Lumiqhost::Diagnostics::Repl::Parsing::ReplTokenKind;
 using Schema = Lumiqhost::Diagnostics::Contracts::Json::OrderedMap<std::string>;
 
-// A method of the catalogue: name, category and schema as the real handler declares them; never run.
-class CatalogueHandler final : public IDiagnosticsHandler {
-  public:
-    CatalogueHandler(std::string method, std::string category, std::optional<Schema> schema)
-        : method_(std::move(method)),
-          namespace_("Lumiqhost.Diagnostics.Features." + std::move(category)),
-          schema_(std::move(schema)) {}
-
-    std::string_view MethodName() const override { return method_; }
-    std::string_view Namespace() const override { return namespace_; }
-    std::optional<Schema> ParameterSchema() const override { return schema_; }
-    void ExecuteAsync(const DiagnosticsApiRequest&,
-                      Lumiqhost::Diagnostics::Protocol::IDiagnosticsResponseWriter&,
-                      const Lumiq::Coord::CancellationToken&) override {
-        std::abort();  // the target only parses
-    }
-
-  private:
-    std::string method_;
-    std::string namespace_;
-    std::optional<Schema> schema_;
-};
-
-std::vector<std::shared_ptr<IDiagnosticsHandler>> TwelveMethods() {
-    const auto make = [](std::string method, std::string category,
-                         std::optional<Schema> schema = std::nullopt) {
-        return std::make_shared<CatalogueHandler>(std::move(method), std::move(category), std::move(schema));
-    };
-    return {
-        make("list_cameras", "Camera"),
-        make("probe_camera", "Camera"),
-        make("select_camera", "Camera", Schema{{"index", "int?"}, {"port", "string?"}, {"model", "string?"}}),
-        make("get_camera_health", "Health", Schema{{"includeRecommendations", "bool"}}),
-        make("get_camera_identity", "Identity"),
-        make("get_build_info", "Meta"),
-        make("get_capabilities", "Meta"),
-        make("ping", "Meta"),
-        make("shutdown", "Meta"),
-        make("run_speed_test", "SpeedTest", Schema{{"volumeName", "string"}}),
-        make("download_file", "Storage", Schema{{"volumeName", "string"}, {"fileName", "string"}}),
-        make("get_storage_info", "Storage", Schema{{"volumeName", "string?"}}),
-    };
-}
-
 // The REPL's lines of one input.
 class RecordingOutput final : public Lumiqhost::Diagnostics::Repl::Output::IReplOutput {
   public:
@@ -108,32 +64,10 @@ class RecordingOutput final : public Lumiqhost::Diagnostics::Repl::Output::IRepl
     std::vector<std::string> lines;
 };
 
-// The error codes answered for one input; no other answer may come from reading.
-class RecordingWriter final : public Lumiqhost::Diagnostics::Protocol::IDiagnosticsResponseWriter {
-  public:
-    void WriteResponseAsync(
-        const std::string&,
-        std::shared_ptr<const Lumiqhost::Diagnostics::Contracts::Results::Common::IDiagnosticsApiResult>)
-        override {
-        std::abort();
-    }
-    void WriteEventAsync(
-        const std::string&,
-        std::shared_ptr<const Lumiqhost::Diagnostics::Contracts::Results::Common::IDiagnosticsApiData>)
-        override {
-        std::abort();
-    }
-    void WriteErrorAsync(const std::string&, const std::string& code, const std::string&) override {
-        codes.push_back(code);
-    }
-
-    std::vector<std::string> codes;
-};
-
 struct Rig {
     std::shared_ptr<RecordingOutput> output = std::make_shared<RecordingOutput>();
-    std::shared_ptr<RecordingWriter> writer = std::make_shared<RecordingWriter>();
-    std::shared_ptr<const ReplCommandCatalog> catalog = std::make_shared<ReplCommandCatalog>(TwelveMethods());
+    std::shared_ptr<Lumiq::Fuzz::ErrorCodeWriter> writer = std::make_shared<Lumiq::Fuzz::ErrorCodeWriter>();
+    std::shared_ptr<const ReplCommandCatalog> catalog = std::make_shared<ReplCommandCatalog>(Lumiqhost::Diagnostics::Repl::Tests::TwelveMethodHandlers());
     ReplCommandParser parser{catalog, output};
     JsonLineReader jsonLineReader{writer};
     Lumiq::Coord::CancellationToken token;

@@ -26,12 +26,12 @@
 #include "base/json/Utf8.hpp"
 #include "diagnostics/contract/json/DiagnosticsJsonContext.hpp"
 #include "diagnostics/contract/requests/ReadDiagnosticsRequest.hpp"
-#include "diagnostics/engine/Protocol/IDiagnosticsResponseWriter.hpp"
 #include "diagnostics/engine/Repl/Dispatch/JsonLineReader.hpp"
 #include "diagnostics/engine/Repl/Dispatch/ScriptText.hpp"
 #include "diagnostics/engine/Repl/ReplLineClassifier.hpp"
 #include "diagnostics/engine/Services/ByteOrderMark.hpp"
 #include "diagnostics/engine/Services/UnicodeWhiteSpace.hpp"
+#include "fuzz/ErrorCodeWriter.hpp"
 
 namespace {
 
@@ -44,30 +44,8 @@ namespace Services = Lumiqhost::Diagnostics::Services;
 
 constexpr std::size_t kLinesRead = 8;
 
-// The error codes answered for one line; no other answer may come from reading.
-class RecordingWriter final : public Lumiqhost::Diagnostics::Protocol::IDiagnosticsResponseWriter {
-  public:
-    void WriteResponseAsync(
-        const std::string&,
-        std::shared_ptr<const Lumiqhost::Diagnostics::Contracts::Results::Common::IDiagnosticsApiResult>)
-        override {
-        std::abort();
-    }
-    void WriteEventAsync(
-        const std::string&,
-        std::shared_ptr<const Lumiqhost::Diagnostics::Contracts::Results::Common::IDiagnosticsApiData>)
-        override {
-        std::abort();
-    }
-    void WriteErrorAsync(const std::string&, const std::string& code, const std::string&) override {
-        codes.push_back(code);
-    }
-
-    std::vector<std::string> codes;
-};
-
 struct Rig {
-    std::shared_ptr<RecordingWriter> writer = std::make_shared<RecordingWriter>();
+    std::shared_ptr<Lumiq::Fuzz::ErrorCodeWriter> writer = std::make_shared<Lumiq::Fuzz::ErrorCodeWriter>();
     JsonLineReader jsonLineReader{writer};
     Lumiq::Coord::CancellationToken token;
 };
