@@ -26,7 +26,6 @@
 #include "base/coord/CancellationToken.hpp"
 #include "base/json/Utf8.hpp"
 #include "base/text/VisibleControls.hpp"
-#include "diagnostics/contract/json/DiagnosticsJsonContext.hpp"
 #include "diagnostics/contract/requests/ReadDiagnosticsRequest.hpp"
 #include "diagnostics/engine/Repl/Dispatch/JsonLineReader.hpp"
 #include "diagnostics/engine/Repl/Dispatch/ReplRequestLine.hpp"
@@ -37,13 +36,14 @@
 #include "diagnostics/engine/Repl/ReplLineClassifier.hpp"
 #include "diagnostics/engine/Services/UnicodeWhiteSpace.hpp"
 #include "diagnostics/engine/tests/ReplTestSupport.hpp"
-#include "fuzz/ErrorCodeWriter.hpp"
+#include "fuzz/DiagnosticsReadChecks.hpp"
 
 namespace {
 
-using Lumiqhost::Diagnostics::Contracts::Json::DiagnosticsJsonContext;
+using Lumiq::Fuzz::Check;
+using Lumiq::Fuzz::CheckWritesBack;
+
 using Lumiqhost::Diagnostics::Contracts::Requests::DiagnosticsApiRequest;
-using Lumiqhost::Diagnostics::Contracts::Requests::ReadDiagnosticsRequest;
 using Lumiqhost::Diagnostics::Repl::ReplLineClassifier;
 using Lumiqhost::Diagnostics::Repl::Dispatch::JsonLineReader;
 using Lumiqhost::Diagnostics::Repl::Dispatch::ReplRequestLine;
@@ -67,7 +67,8 @@ class RecordingOutput final : public Lumiqhost::Diagnostics::Repl::Output::IRepl
 struct Rig {
     std::shared_ptr<RecordingOutput> output = std::make_shared<RecordingOutput>();
     std::shared_ptr<Lumiq::Fuzz::ErrorCodeWriter> writer = std::make_shared<Lumiq::Fuzz::ErrorCodeWriter>();
-    std::shared_ptr<const ReplCommandCatalog> catalog = std::make_shared<ReplCommandCatalog>(Lumiqhost::Diagnostics::Repl::Tests::TwelveMethodHandlers());
+    std::shared_ptr<const ReplCommandCatalog> catalog =
+        std::make_shared<ReplCommandCatalog>(Lumiqhost::Diagnostics::Repl::Tests::TwelveMethodHandlers());
     ReplCommandParser parser{catalog, output};
     JsonLineReader jsonLineReader{writer};
     Lumiq::Coord::CancellationToken token;
@@ -77,18 +78,6 @@ struct Rig {
 Rig& TheRig() {
     static Rig rig;
     return rig;
-}
-
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
-
-void CheckWritesBack(const DiagnosticsApiRequest& request) {
-    const std::string written = DiagnosticsJsonContext::Default().Serialize(request);
-    const auto again = ReadDiagnosticsRequest(written);
-    Check(again && *again == request);
 }
 
 std::string Quoted(std::string_view text) {
@@ -177,14 +166,7 @@ void CheckCommandLine(Rig& rig, std::string_view trimmed,
 
 void CheckJsonLine(Rig& rig, const std::optional<DiagnosticsApiRequest>& request) {
     Check(rig.output->lines.empty());
-    if (!request) {
-        Check(rig.writer->codes.size() == 1);
-        Check(rig.writer->codes.front() == "invalid_json" || rig.writer->codes.front() == "invalid_request");
-        return;
-    }
-    Check(rig.writer->codes.empty());
-    Check(request->Id() && !request->Id()->empty() && request->Method() && !request->Method()->empty());
-    CheckWritesBack(*request);
+    Lumiq::Fuzz::CheckJsonLineRead(request, *rig.writer);
 }
 
 }  // namespace

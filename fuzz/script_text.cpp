@@ -24,19 +24,16 @@
 
 #include "base/coord/CancellationToken.hpp"
 #include "base/json/Utf8.hpp"
-#include "diagnostics/contract/json/DiagnosticsJsonContext.hpp"
-#include "diagnostics/contract/requests/ReadDiagnosticsRequest.hpp"
 #include "diagnostics/engine/Repl/Dispatch/JsonLineReader.hpp"
 #include "diagnostics/engine/Repl/Dispatch/ScriptText.hpp"
 #include "diagnostics/engine/Repl/ReplLineClassifier.hpp"
 #include "diagnostics/engine/Services/ByteOrderMark.hpp"
 #include "diagnostics/engine/Services/UnicodeWhiteSpace.hpp"
-#include "fuzz/ErrorCodeWriter.hpp"
+#include "fuzz/DiagnosticsReadChecks.hpp"
 
 namespace {
 
-using Lumiqhost::Diagnostics::Contracts::Json::DiagnosticsJsonContext;
-using Lumiqhost::Diagnostics::Contracts::Requests::ReadDiagnosticsRequest;
+using Lumiq::Fuzz::Check;
 using Lumiqhost::Diagnostics::Repl::ReplLineClassifier;
 using Lumiqhost::Diagnostics::Repl::Dispatch::JsonLineReader;
 using Lumiqhost::Diagnostics::Repl::Dispatch::ScriptText;
@@ -53,12 +50,6 @@ struct Rig {
 Rig& TheRig() {
     static Rig rig;
     return rig;
-}
-
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
 }
 
 void CheckLines(const std::string& text, const std::vector<std::string>& lines) {
@@ -91,22 +82,13 @@ void CheckLines(const std::string& text, const std::vector<std::string>& lines) 
 void CheckLineRead(Rig& rig, const std::string& line) {
     rig.writer->codes.clear();
     const auto request = rig.jsonLineReader.ReadAsync(line, rig.token);
-    if (request) {
-        Check(rig.writer->codes.empty());
-        Check(request->Id() && !request->Id()->empty() && request->Method() && !request->Method()->empty());
-        const std::string written = DiagnosticsJsonContext::Default().Serialize(*request);
-        const auto again = ReadDiagnosticsRequest(written);
-        Check(again && *again == *request);
-        return;
-    }
-    if (rig.writer->codes.empty()) {
+    if (!request && rig.writer->codes.empty()) {
         std::string unmarked = line;
         Services::DropUtf8ByteOrderMark(unmarked);
         Check(Services::IsBlank(unmarked));
         return;
     }
-    Check(rig.writer->codes.size() == 1);
-    Check(rig.writer->codes.front() == "invalid_json" || rig.writer->codes.front() == "invalid_request");
+    Lumiq::Fuzz::CheckJsonLineRead(request, *rig.writer);
 }
 
 std::vector<std::uint32_t> CodePoints(std::string_view utf8) {

@@ -1,6 +1,8 @@
 // Fault injection: nth-call errors, disconnect mid-download, hangs, enumeration faults.
 #include <chrono>
 #include <filesystem>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "simulator/SimFaults.hpp"
@@ -158,17 +160,20 @@ TEST(FaultRuleListTest, RulesThatCanFireNoMoreAreDropped) {
         SimFaultConfig rule;
         std::vector<std::size_t> countsAfterEachCall;  // rules left after each matching call
     };
-    auto rule = [](auto set) {
+    const auto rule = [](std::uint64_t times, std::vector<std::uint64_t> calls = {},
+                         std::optional<std::uint64_t> itemCall = std::nullopt) {
         SimFaultConfig config;
         config.fn = "EdsDownload";
-        set(config);
+        config.times = times;
+        config.calls = std::move(calls);
+        config.itemCall = itemCall;
         return config;
     };
     const Case cases[] = {
-        {"times 2", rule([](auto& c) { c.times = 2; }), {1, 0, 0}},
-        {"calls 1 and 3", rule([](auto& c) { c.calls = {3, 1}; }), {1, 1, 0, 0}},
-        {"always", rule([](auto&) {}), {1, 1, 1}},
-        {"per item", rule([](auto& c) { c.itemCall = 1; }), {1, 1}},
+        {"times 2", rule(2), {1, 0, 0}},
+        {"calls 1 and 3", rule(0, {3, 1}), {1, 1, 0, 0}},
+        {"always", rule(0), {1, 1, 1}},
+        {"per item", rule(0, {}, 1), {1, 1}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,7 +183,6 @@ TEST(FaultRuleListTest, RulesThatCanFireNoMoreAreDropped) {
             faults.Match(SimCallFacts{.fn = "EdsDownload", .item = call});
             EXPECT_EQ(faults.RuleCount(), c.countsAfterEachCall[call]) << "after call " << call + 1;
         }
-        faults.Match(SimCallFacts{.fn = "EdsGetEvent"});
     }
 }
 

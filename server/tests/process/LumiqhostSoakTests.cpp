@@ -36,8 +36,14 @@ std::string Joined(const std::vector<std::string>& lines) {
 TEST(LumiqhostSoakTest, ThreeHundredTakesUnderFaultsLoseNothingAndLeaveNothingStray) {
     ProcessRunner::Options options;
     options.Executable = kSourceDirectory / "bench" / "soak";
-    options.Arguments = {"--build",      kBuildDirectory.string(), "--takes", "300", "--seed", "20261227",
-                         "--fault-rate", "0.2", "--reconnect-rate", "0.02", "--checks-only"};
+    options.Arguments = {
+        "--build",          kBuildDirectory.string(),  //
+        "--takes",          "300",                     //
+        "--seed",           "20261227",                //
+        "--fault-rate",     "0.2",                     //
+        "--reconnect-rate", "0.02",                    //
+        "--checks-only",
+    };
     ProcessRunner soak(std::move(options));
     const auto status = soak.WaitForExit(kRunBound);
     const std::string output = Joined(soak.Lines()) + Joined(soak.Lines(ProcessRunner::Stream::Stderr));
