@@ -3,15 +3,9 @@
 #include <stdexcept>
 
 #include "base/coord/OperationCanceledException.hpp"
+#include "edsdk/EDSDK.h"
 
 namespace Lumiqhost::Canon {
-
-namespace {
-
-constexpr std::uint32_t kEdsErrOperationCancelled = 0x00000005;
-constexpr std::uint32_t kEdsErrUnexpectedException = 0x00000008;
-
-}  // namespace
 
 namespace Detail {
 
@@ -42,14 +36,15 @@ CanonOperationResult<> CanonOperationResult<void>::FromException(const std::exce
     } catch (const std::exception& caught) {
         return FromException(caught);
     } catch (...) {
-        return CreateFailed("Unknown exception.", kEdsErrUnexpectedException);
+        return CreateFailed("Unknown exception.", EDS_ERR_UNEXPECTED_EXCEPTION);
     }
 }
 
 CanonOperationResult<> CanonOperationResult<void>::FromException(const std::exception& exception) {
     const bool canceled =
         dynamic_cast<const Lumiq::Coord::OperationCanceledException*>(&exception) != nullptr;
-    return CreateFailed(exception.what(), canceled ? kEdsErrOperationCancelled : kEdsErrUnexpectedException);
+    return CreateFailed(exception.what(),
+                        canceled ? EDS_ERR_OPERATION_CANCELLED : EDS_ERR_UNEXPECTED_EXCEPTION);
 }
 
 CanonOperationResult<> CanonOperationResult<void>::CreateFailed(std::string message, std::uint32_t edsError) {

@@ -333,6 +333,7 @@ enum {
     kEdsPropID_ContinuousAfMode = 0x01000433,
     kEdsPropID_MovieServoAf = 0x0100043E,
     kEdsPropID_AutoPowerOffSetting = 0x0100045E,
+    kEdsPropID_FocusPosition = 0x0100046E,
     kEdsPropID_Evf_ViewType = 0x01000513
 };
 

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "edsdk/EDSDK.h"
 #include "sdk/Canon/Values/Prop/EdsPropertyIdRows.hpp"
 #include "sdk/Canon/Values/Prop/PropAeMode.hpp"
 #include "sdk/Canon/Values/Prop/PropAfMode.hpp"
@@ -71,7 +72,10 @@ std::string EdsPropertyIdHelper::PropertyIdToString(std::uint32_t propertyId) {
 std::uint32_t EdsPropertyIdHelper::PropertyNameToId(std::string_view name) {
     const auto& map = TheMaps().nameToId;
     const auto found = map.find(name);
-    return found == map.end() ? kUnknownPropertyId : found->second;
+    if (found == map.end()) {
+        return kEdsPropID_Unknown;
+    }
+    return found->second;
 }
 
 const PropertyIdType* EdsPropertyIdHelper::TryGetPropertyIdType(std::string_view jsonName) {

@@ -16,8 +16,6 @@ using PropertyIdType = LumiqServerApi::Abstraction::PropertyIdType;
 // maps are built together on first use (safe when two threads get there at once) and then only read.
 class EdsPropertyIdHelper {
   public:
-    static constexpr std::uint32_t kUnknownPropertyId = 0xFFFF;
-
     // The name of an id; "unknown from default (0x" + upper-case hex without leading zeros + ")" otherwise.
     static std::string PropertyIdToString(std::uint32_t propertyId);
     // The id of a name (exact, case-sensitive); 0xFFFF for a name not in the table.
