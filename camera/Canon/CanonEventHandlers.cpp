@@ -12,6 +12,7 @@
 #include "camera/Canon/Events/Pending/CanonPropertyPendingEvent.hpp"
 #include "camera/Canon/Events/Pending/CanonStatePendingEvent.hpp"
 #include "camera/Canon/State/CameraList.hpp"
+#include "edsdk/EDSDK.h"
 
 namespace Lumiqhost::Canon {
 
@@ -41,30 +42,28 @@ std::uint32_t PropertyCallback(std::uint32_t event, std::uint32_t propertyId, st
     try {
         const auto handlers = HandlersFor(context);
         return handlers ? handlers->OnPropertyEvent(event, propertyId, parameter, context)
-                        : CanonEventHandlers::kInternalError;
+                        : EDS_ERR_INTERNAL_ERROR;
     } catch (...) {
-        return CanonEventHandlers::kInternalError;  // the lookup itself failed (memory); the SDK must get an
-                                                    // answer
+        return EDS_ERR_INTERNAL_ERROR;  // the lookup itself failed (memory); the SDK must get an
+                                        // answer
     }
 }
 
 std::uint32_t ObjectCallback(std::uint32_t event, EDSDKLib::EdsRef objectRef, void* context) noexcept {
     try {
         const auto handlers = HandlersFor(context);
-        return handlers ? handlers->OnObjectEvent(event, objectRef, context)
-                        : CanonEventHandlers::kInternalError;
+        return handlers ? handlers->OnObjectEvent(event, objectRef, context) : EDS_ERR_INTERNAL_ERROR;
     } catch (...) {
-        return CanonEventHandlers::kInternalError;  // as above
+        return EDS_ERR_INTERNAL_ERROR;  // as above
     }
 }
 
 std::uint32_t StateCallback(std::uint32_t event, std::uint32_t parameter, void* context) noexcept {
     try {
         const auto handlers = HandlersFor(context);
-        return handlers ? handlers->OnCameraStateEvent(event, parameter, context)
-                        : CanonEventHandlers::kInternalError;
+        return handlers ? handlers->OnCameraStateEvent(event, parameter, context) : EDS_ERR_INTERNAL_ERROR;
     } catch (...) {
-        return CanonEventHandlers::kInternalError;  // as above
+        return EDS_ERR_INTERNAL_ERROR;  // as above
     }
 }
 
@@ -75,9 +74,9 @@ std::uint32_t ProgressCallback(std::uint32_t percent, void* context, std::int32_
     try {
         const auto handlers = HandlersFor(context);
         return handlers ? handlers->OnMovieDownloadProgress(percent, context, cancel)
-                        : CanonEventHandlers::kInternalError;
+                        : EDS_ERR_INTERNAL_ERROR;
     } catch (...) {
-        return CanonEventHandlers::kInternalError;  // as above
+        return EDS_ERR_INTERNAL_ERROR;  // as above
     }
 }
 
@@ -120,7 +119,7 @@ std::uint32_t CanonEventHandlers::RunGuarded(std::string_view callbackName, Body
         logger_.Error(std::current_exception(),
                       "EDSDK callback {CallbackName} threw. The event is lost; the process is not.",
                       callbackName);
-        return kInternalError;
+        return EDS_ERR_INTERNAL_ERROR;
     }
 }
 
@@ -163,7 +162,7 @@ std::uint32_t CanonEventHandlers::OnObjectEvent(std::uint32_t event, EDSDKLib::E
         auto camera = GetCameraFromContext(context, camIndex);
         if (objectRef == nullptr) {
             logger_.Error("ObjectEventHandler: objectRef is null. CamIndex={CamIndex}", camIndex);
-            return kInternalError;
+            return EDS_ERR_INTERNAL_ERROR;
         }
         // Counted before it is posted, so the processor's untrack never comes first.
         store_->TrackEventObjectRef(objectRef);

@@ -19,12 +19,12 @@ namespace Lumiqhost::Canon {
 // the handlers made last by Create.
 //
 // Every body runs inside one guard: an exception is logged as Error "EDSDK callback {CallbackName}
-// threw. The event is lost; the process is not." and the SDK gets 2. Any thread; no SDK call, no SDK
-// lock, no wait (the store and the registry copy out under short mutexes; the queue is unbounded).
+// threw. The event is lost; the process is not." and the SDK gets EDS_ERR_INTERNAL_ERROR. Any thread; no SDK
+// call, no SDK lock, no wait (the store and the registry copy out under short mutexes; the queue is
+// unbounded).
 class CanonEventHandlers final : public ICanonEventHandlers {
   public:
     static constexpr std::string_view kSourceContext = "Lumiqhost.Canon.CanonEventHandlers";
-    static constexpr std::uint32_t kInternalError = 2;  // EDS_ERR_INTERNAL_ERROR
 
     // Makes the handlers and makes them the ones that serve unresolvable context values.
     static std::shared_ptr<CanonEventHandlers> Create(

@@ -17,6 +17,7 @@
 #include "camera/Canon/Values/Event/EdsObjectEventHelper.hpp"
 #include "camera/Canon/Values/Event/EdsPropertyEventHelper.hpp"
 #include "camera/Canon/Values/Event/EdsStateEventHelper.hpp"
+#include "edsdk/EDSDK.h"
 #include "sdk/Canon/CanonSdkWorkScope.hpp"
 #include "sdk/Canon/Values/Prop/EdsPropertyIdHelper.hpp"
 
@@ -34,14 +35,6 @@ using Values::Event::EdsStateEventHelper;
 
 namespace {
 
-constexpr std::uint32_t kDirItemCreated = 0x204;
-constexpr std::uint32_t kDirItemRequestTransfer = 0x208;
-constexpr std::uint32_t kShutdown = 0x301;
-constexpr std::uint32_t kJobStatusChanged = 0x302;
-constexpr std::uint32_t kWillSoonShutDown = 0x303;
-constexpr std::uint32_t kCaptureError = 0x305;
-constexpr std::uint32_t kAfResult = 0x309;
-constexpr std::uint32_t kPowerZoomInfoChanged = 0x311;
 constexpr std::uint32_t kReleaseFailed = 0xFFFFFFFF;
 
 std::string CameraText(const std::shared_ptr<CameraListItem>& camera) {
@@ -167,7 +160,8 @@ void CanonEventProcessor::ProcessObjectEventAsync(const Pending::CanonObjectPend
                 "Camera is unavailable for object event. CamIndex={CamIndex}, ObjectRef={ObjectRef}",
                 camIndex, RefValue(objectRef));
             NotifyObservers(args, nullptr);
-        } else if (eventCode != kDirItemCreated && eventCode != kDirItemRequestTransfer) {
+        } else if (eventCode != kEdsObjectEvent_DirItemCreated &&
+                   eventCode != kEdsObjectEvent_DirItemRequestTransfer) {
             logger_.Warning(
                 "Unhandled object event. CamIndex={CamIndex}, Event=(0x{EventCode:X}, {EventName})", camIndex,
                 eventCode, ObjectEventName(eventCode));
@@ -182,7 +176,7 @@ void CanonEventProcessor::ProcessObjectEventAsync(const Pending::CanonObjectPend
                     camIndex, RefValue(objectRef), info.Message());
                 NotifyObservers(args, camera);
             } else if (info.ResultData().IsFolder()) {
-                if (eventCode == kDirItemCreated) {
+                if (eventCode == kEdsObjectEvent_DirItemCreated) {
                     logger_.Information(
                         "Directory created. No download will be performed. CamIndex={CamIndex}, "
                         "ObjectRef={ObjectRef}, "
@@ -284,7 +278,7 @@ void CanonEventProcessor::ProcessStateEventAsync(const Pending::CanonStatePendin
     }
     const std::string cameraText = CameraListItemExtensions::GetId(*camera);
     switch (eventCode) {
-        case kShutdown:
+        case kEdsStateEvent_Shutdown:
             camera->ClearAsync(token);
             camera->SetCameraState(CameraListItem::CameraStateType::Removed);
             logger_.Information("Camera shutdown complete. CamIndex={CamIndex}, Camera={Camera}", camIndex,
@@ -292,11 +286,11 @@ void CanonEventProcessor::ProcessStateEventAsync(const Pending::CanonStatePendin
             CanonNotificationPublisherExtensions::CameraRemovedAsync(*dependencies_.Publisher, *camera,
                                                                      "kEdsStateEvent_Shutdown", token);
             break;
-        case kJobStatusChanged:
+        case kEdsStateEvent_JobStatusChanged:
             logger_.Trace("JobStatusChanged. CamIndex={CamIndex}, Camera={Camera}, Parameter=0x{Parameter:X}",
                           camIndex, cameraText, args.Parameter());
             break;
-        case kWillSoonShutDown: {
+        case kEdsStateEvent_WillSoonShutDown: {
             const auto extended = Session()->ExtendCameraShutDownTimerAsync(camera, token);
             if (extended.IsFailure()) {
                 logger_.Error(
@@ -310,17 +304,17 @@ void CanonEventProcessor::ProcessStateEventAsync(const Pending::CanonStatePendin
             }
             break;
         }
-        case kCaptureError:
+        case kEdsStateEvent_CaptureError:
             logger_.Error(
                 "Capture error reported by camera. CamIndex={CamIndex}, Camera={Camera}, "
                 "Parameter=0x{Parameter:X}",
                 camIndex, cameraText, args.Parameter());
             break;
-        case kAfResult:
+        case kEdsStateEvent_AfResult:
             logger_.Information("AF result. CamIndex={CamIndex}, Camera={Camera}, AFResult=0x{AFResult:X}",
                                 camIndex, cameraText, args.Parameter());
             break;
-        case kPowerZoomInfoChanged:
+        case kEdsStateEvent_PowerZoomInfoChanged:
             camera->PowerZoom().ExchangeInfo(static_cast<std::int32_t>(args.Parameter()));
             logger_.Information(
                 "PowerZoomInfoChanged. CamIndex={CamIndex}, Camera={Camera}, Parameter=0x{Parameter:X}",

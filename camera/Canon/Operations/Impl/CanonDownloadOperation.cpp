@@ -16,6 +16,7 @@
 #include "camera/Canon/Operations/Impl/OperationTrace.hpp"
 #include "camera/Canon/State/CameraListItem.hpp"
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
+#include "edsdk/EDSDK.h"
 #include "sdk/EDSDKLib/EDSDK.hpp"
 #include "sdk/EDSDKLib/Utils/ErrorMapping.hpp"
 
@@ -33,12 +34,6 @@ using State::CameraListItemExtensions;
 
 namespace {
 
-constexpr std::uint32_t kNotSupported = 7;          // EDS_ERR_NOT_SUPPORTED
-constexpr std::uint32_t kOperationCancelled = 5;    // EDS_ERR_OPERATION_CANCELLED
-constexpr std::uint32_t kCreateAlways = 1;          // kEdsFileCreateDisposition_CreateAlways
-constexpr std::uint32_t kReadWrite = 2;             // kEdsAccess_ReadWrite
-constexpr std::uint32_t kProgressPeriodically = 2;  // kEdsProgressOption_Periodically
-constexpr std::uint32_t kProgressNoReport = 0;      // kEdsProgressOption_NoReport
 constexpr const char* kDownloadOperationName = "DownloadFileAsync";
 
 std::string FileNamePart(const std::string& fullPath) {
@@ -106,7 +101,7 @@ CanonOperationResult<> CanonDownloadOperation::CheckIsNotFolder(const Results::D
     return CanonOperationResult<>::CreateFailed(
         "Directory item is a folder. DownloadImageAsync only supports files. CamId:" + cameraId +
             " ItemName:" + info.Name(),
-        kNotSupported);
+        EDS_ERR_NOT_SUPPORTED);
 }
 
 std::string CanonDownloadOperation::FormatDuration(std::chrono::nanoseconds duration) {
@@ -198,8 +193,9 @@ CanonOperationResult<> CanonDownloadOperation::ReleaseStreamAsync(const std::sha
             if (const std::uintptr_t handle =
                     transfer->ProgressHandle.exchange(0, std::memory_order_acq_rel)) {
                 context.Message += " EdsSetProgressCallback(null)";
-                const std::uint32_t error = EDSDK::EdsSetProgressCallback(
-                    stream, nullptr, kProgressNoReport, CanonEventContextRegistry::ToContext(handle));
+                const std::uint32_t error =
+                    EDSDK::EdsSetProgressCallback(stream, nullptr, kEdsProgressOption_NoReport,
+                                                  CanonEventContextRegistry::ToContext(handle));
                 CanonEventContextRegistry::Instance().Free(handle);
                 context.Message += error == 0 ? " OK" : " Error: " + ErrorMapping::ToErrorName(error);
             }
@@ -274,8 +270,8 @@ CanonOperationResult<std::int64_t> CanonDownloadOperation::DownloadFileAsync(
                 return OperationTrace::Fail(context, EDS_ERR_INTERNAL_ERROR);
             }
             EDSDKLib::EdsRef stream = nullptr;
-            const std::uint32_t error =
-                EDSDK::EdsCreateFileStream(transfer->PartPath, kCreateAlways, kReadWrite, stream);
+            const std::uint32_t error = EDSDK::EdsCreateFileStream(
+                transfer->PartPath, kEdsFileCreateDisposition_CreateAlways, kEdsAccess_ReadWrite, stream);
             if (error == 0) {
                 transfer->Stream.store(stream, std::memory_order_release);
             } else {
@@ -299,7 +295,8 @@ CanonOperationResult<std::int64_t> CanonDownloadOperation::DownloadFileAsync(
                 context.Message = "EdsSetProgressCallback() filename:" + transfer->PartPath +
                                   " CamId: " + transfer->CameraId;
                 const std::uint32_t error = EDSDK::EdsSetProgressCallback(
-                    transfer->Stream.load(std::memory_order_acquire), progressCallback, kProgressPeriodically,
+                    transfer->Stream.load(std::memory_order_acquire), progressCallback,
+                    kEdsProgressOption_Periodically,
                     CanonEventContextRegistry::ToContext(
                         transfer->ProgressHandle.load(std::memory_order_acquire)));
                 if (error != 0) {
@@ -365,7 +362,8 @@ CanonOperationResult<std::int64_t> CanonDownloadOperation::DownloadFileAsync(
                             FileNamePart(fullPath));
         // A cut-off file is not a download: the result fails whatever the SDK calls answered.
         return accumulated.Join(ReleaseBeforeDownloadFinishAsync(transfer, token))
-            .Join(CanonOperationResult<>::CreateFailed("Download cancelled by monitor", kOperationCancelled))
+            .Join(CanonOperationResult<>::CreateFailed("Download cancelled by monitor",
+                                                       EDS_ERR_OPERATION_CANCELLED))
             .Join(BytesResult(downloaded));
     }
 

@@ -9,6 +9,7 @@
 #include "camera/Canon/Operations/Impl/CanonDownloadOperation.hpp"
 #include "camera/Canon/State/CameraListItem.hpp"
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
+#include "edsdk/EDSDK.h"
 #include "protocol/abstraction/enum/NextImageStateType.hpp"
 
 namespace Lumiqhost::Canon::Operations::Impl {
@@ -18,8 +19,6 @@ using State::CameraListItem;
 using State::CameraListItemExtensions;
 
 namespace {
-
-constexpr std::uint32_t kPathFailure = 2;  // EDS_ERR_INTERNAL_ERROR
 
 bool IsBlank(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
@@ -89,7 +88,7 @@ CanonDownloadOperation::TryPreparePaths(const Results::DirItemInfo& info, Camera
     if (!IsUsableFileName(cameraFileName)) {
         logger_.Error("Unusable camera file name:{CameraFileName} CamId:'{CamId}'", info.Name(), cameraId);
         return CanonOperationResult<>::CreateFailed(
-            "TryPreparePaths() Error: Unusable camera file name " + info.Name(), kPathFailure);
+            "TryPreparePaths() Error: Unusable camera file name " + info.Name(), EDS_ERR_INTERNAL_ERROR);
     }
     const StemAndExtension split = GetStemAndExtension(cameraFileName);
     const std::string defaultDirectory =
@@ -177,7 +176,7 @@ CanonDownloadOperation::TryPreparePaths(const Results::DirItemInfo& info, Camera
             "NextImageStateType:{NextImageStateType}",
             cameraFileName, choice.NextImageFile, cameraId, stateName);
         return CanonOperationResult<>::CreateFailed(
-            "TryPreparePaths() Error: Unsupported filename format for " + stateName, kPathFailure);
+            "TryPreparePaths() Error: Unsupported filename format for " + stateName, EDS_ERR_INTERNAL_ERROR);
     }
 
     DownloadFileInfo target(choice.IsMovie, choice.Directory, choice.FileName);
@@ -192,7 +191,8 @@ CanonDownloadOperation::TryPreparePaths(const Results::DirItemInfo& info, Camera
         logger_.Error(std::current_exception(), "Path not created path:{Path} CamId:{CamId}",
                       target.DirectoryPath, cameraId);
         return CanonOperationResult<>::CreateFailed(
-            "TryPreparePaths Error: Failed to create directory: " + target.DirectoryPath, kPathFailure);
+            "TryPreparePaths Error: Failed to create directory: " + target.DirectoryPath,
+            EDS_ERR_INTERNAL_ERROR);
     }
     return target;
 }

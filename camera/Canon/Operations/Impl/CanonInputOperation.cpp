@@ -11,6 +11,7 @@
 #include "camera/Canon/Operations/Impl/OperationTrace.hpp"
 #include "camera/Canon/State/CameraListItem.hpp"
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
+#include "edsdk/EDSDK.h"
 #include "protocol/abstraction/PropertyIdType.hpp"
 #include "sdk/Canon/Values/Prop/PropAfMode.hpp"
 #include "sdk/EDSDKLib/EDSDK.hpp"
@@ -32,15 +33,6 @@ using Values::Event::CanonEventKind;
 
 namespace {
 
-constexpr std::uint32_t kEvfZoomPosition = 0x508;
-constexpr std::uint32_t kPressShutterButton = 4;
-constexpr std::int32_t kShutterButtonOff = 0;
-constexpr std::int32_t kShutterButtonHalfway = 1;
-constexpr std::uint32_t kDoEvfAf = 0x102;
-constexpr std::int32_t kEvfAfOn = 1;
-constexpr std::int32_t kEvfAfOff = 0;
-constexpr std::uint32_t kPropertyChanged = 0x101;
-constexpr std::uint32_t kLensStatus = 0x416;
 constexpr std::int64_t kManualFocus = 3;
 constexpr std::int64_t kOneShotAf = 0;
 constexpr std::chrono::seconds kEventTimeout{3};
@@ -142,8 +134,8 @@ CanonOperationResult<> CanonInputOperation::SetLvPositionAsync(const std::shared
     return queue_->ExecuteOperationAsync(
         [camera, cameraId, point, logger = logger_](CanonOperationContext<>& context) {
             context.Message = "EdsSetPropertyData(kEdsPropID_Evf_ZoomPosition) for camera " + cameraId;
-            const std::uint32_t error =
-                EDSDK::EdsSetPropertyData(camera->CameraReference(), kEvfZoomPosition, 0, 8, point);
+            const std::uint32_t error = EDSDK::EdsSetPropertyData(camera->CameraReference(),
+                                                                  kEdsPropID_Evf_ZoomPosition, 0, 8, point);
             if (error != 0) {
                 logger.Error(
                     "EdsSetPropertyData(kEdsPropID_Evf_ZoomPosition) for camera {CameraId} err:{Error}",
@@ -165,7 +157,7 @@ CanonOperationResult<> CanonInputOperation::SetLvFocusAsync(const std::shared_pt
     }
     logger_.Trace("SetLvFocusAsync: Starting autofocus for camera {CameraId}", cameraId);
     const CanonOperationResult<> on = SendCommandAsync(
-        camera, kDoEvfAf, kEvfAfOn,
+        camera, kEdsCameraCommand_DoEvfAf, kEdsCameraCommand_EvfAf_ON,
         "EdsSendCommand(kEdsCameraCommand_DoEvfAf, EvfAf_ON) for camera " + cameraId,
         "EdsSendCommand(kEdsCameraCommand_EvfAf_ON) for camera {CameraId} err:{Error}", kSetLvFocus, token);
     if (on.IsFailure()) {
@@ -180,7 +172,8 @@ CanonOperationResult<> CanonInputOperation::SetLvFocusAsync(const std::shared_pt
         eventWaiter_->WaitForEventProcessingCoreAsync(
             CanonEventKind::Property,
             [](const CanonEventArgs& event) {
-                return event.EventCode() == kPropertyChanged && event.PropertyId() == kLensStatus;
+                return event.EventCode() == kEdsPropertyEvent_PropertyChanged &&
+                       event.PropertyId() == kEdsPropID_LensStatus;
             },
             kEventTimeout, kLvFocusQuietPeriod, token);
     } catch (...) {
@@ -289,13 +282,14 @@ CanonOperationResult<> CanonInputOperation::HalfPressAsync(const std::shared_ptr
     // The release follows every press, also one the caller stopped waiting for.
     const auto release = [&](std::int32_t attempt) {
         const auto bound = CancellationTokenSource::CreateBounded(kCleanupBound);
-        return SendCommandAsync(camera, kPressShutterButton, kShutterButtonOff,
+        return SendCommandAsync(camera, kEdsCameraCommand_PressShutterButton, CameraCommand_ShutterButton_OFF,
                                 buttonTrace("ShutterButton_OFF", attempt), {}, kSetFocus, bound.Token());
     };
     CanonOperationResult<> pair(false, "", 0);
     for (std::int32_t attempt = 1; attempt <= kHalfPressTries; ++attempt) {
         try {
-            press = SendCommandAsync(camera, kPressShutterButton, kShutterButtonHalfway,
+            press = SendCommandAsync(camera, kEdsCameraCommand_PressShutterButton,
+                                     CameraCommand_ShutterButton_Halfway,
                                      buttonTrace("ShutterButton_Halfway", attempt), {}, kSetFocus, token);
         } catch (...) {
             CleanupAfterException(logger_, kSetFocus, [&] { release(attempt); });
@@ -343,7 +337,7 @@ CanonOperationResult<> CanonInputOperation::EvfAfOffAsync(const std::shared_ptr<
                                                           const std::string& cameraId) {
     // Never left on: sent also when the caller stopped waiting.
     const auto bound = CancellationTokenSource::CreateBounded(kCleanupBound);
-    return SendCommandAsync(camera, kDoEvfAf, kEvfAfOff,
+    return SendCommandAsync(camera, kEdsCameraCommand_DoEvfAf, kEdsCameraCommand_EvfAf_OFF,
                             "EdsSendCommand(kEdsCameraCommand_DoEvfAf, EvfAf_OFF) for camera " + cameraId,
                             "EdsSendCommand(kEdsCameraCommand_EvfAf_OFF) for camera {CameraId} err:{Error}",
                             kSetLvFocus, bound.Token());

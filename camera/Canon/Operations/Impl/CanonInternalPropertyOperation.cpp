@@ -14,6 +14,7 @@
 #include "camera/Canon/Operations/Impl/PropertySizeStep.hpp"
 #include "camera/Canon/State/CameraListItem.hpp"
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
+#include "edsdk/EDSDK.h"
 #include "sdk/EDSDKLib/EDSDK.hpp"
 #include "sdk/EDSDKLib/Utils/ErrorMapping.hpp"
 
@@ -28,10 +29,7 @@ using Results::PropertySizeInfo;
 
 namespace {
 
-constexpr std::uint32_t kEdsErrNotSupported = 0x07;
-constexpr std::uint32_t kEdsErrInvalidParameter = 0x60;
 constexpr std::int32_t kSizeOfUint = 4;
-constexpr std::int32_t kEdsMaxName = 256;
 constexpr std::size_t kLongestTextWritten = 255;
 constexpr std::int64_t kUIntMaxValue = std::numeric_limits<std::uint32_t>::max();
 
@@ -105,14 +103,14 @@ bool RefuseDataType(const StepInput& in, const std::string& typeName, std::strin
                     CanonOperationContext<>& context, const Lumiq::Log::Logger& logger) {
     logger.Error(messageTemplate, in.cameraId, in.name, typeName);
     context.Message += " unsupported data type: " + typeName;
-    context.EdsError = kEdsErrNotSupported;
+    context.EdsError = EDS_ERR_NOT_SUPPORTED;
     return false;
 }
 
 // Ends a write step on a refused value, before anything is written.
 bool RefuseValue(const std::string& trace, CanonOperationContext<>& context) {
     context.Message += trace;
-    context.EdsError = kEdsErrInvalidParameter;
+    context.EdsError = EDS_ERR_INVALID_PARAMETER;
     return false;
 }
 
@@ -194,12 +192,12 @@ CanonOperationResult<PropertyValue> CanonInternalPropertyOperation::GetPropertyD
                                                         .IsValueIntSet = true,
                                                         .IsValueStrSet = std::nullopt});
             } else if (sizeInfo.DataType == EdsDataType::String) {
-                if (sizeInfo.Size >= kEdsMaxName) {
+                if (sizeInfo.Size >= EDS_MAX_NAME) {
                     context.Message +=
-                        " WARN dataSize " + sizeText + " >= EDS_MAX_NAME " + std::to_string(kEdsMaxName);
+                        " WARN dataSize " + sizeText + " >= EDS_MAX_NAME " + std::to_string(EDS_MAX_NAME);
                     logger.Error(
                         "Camera: {Camera} Property: {Property} dataSize {DataSize} >= EDS_MAX_NAME {MaxName}",
-                        in.cameraId, in.name, sizeInfo.Size, kEdsMaxName);
+                        in.cameraId, in.name, sizeInfo.Size, EDS_MAX_NAME);
                 }
                 std::string text;
                 const std::uint32_t error = EDSDK::EdsGetPropertyData(reference, in.propertyId, 0, text);
@@ -307,12 +305,12 @@ bool SetText(const StepInput& in, const ValueToWrite& value, CanonOperationConte
         return RefuseValue(" ValueStr is not set" + onCamera, context);
     }
     std::vector<std::uint8_t> bytes = ToAsciiBytes(*value.valueStr);
-    if (bytes.size() >= static_cast<std::size_t>(kEdsMaxName)) {
+    if (bytes.size() >= static_cast<std::size_t>(EDS_MAX_NAME)) {
         context.Message += " WARN ValueStr length " + std::to_string(bytes.size()) + " >= EDS_MAX_NAME " +
-                           std::to_string(kEdsMaxName) + " -> truncating";
+                           std::to_string(EDS_MAX_NAME) + " -> truncating";
         logger.Warning(
             "Camera: {Camera} Property: {Property} ValueStr length {Length} >= EDS_MAX_NAME {MaxName}",
-            in.cameraId, in.name, bytes.size(), kEdsMaxName);
+            in.cameraId, in.name, bytes.size(), EDS_MAX_NAME);
         bytes.resize(kLongestTextWritten);
     }
     const std::uint32_t error = EDSDK::EdsSetPropertyData(in.camera->CameraReference(), in.propertyId, 0,

@@ -16,6 +16,7 @@
 #include "camera/Canon/Operations/Impl/PropertySizeStep.hpp"
 #include "camera/Canon/State/CameraListItem.hpp"
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
+#include "edsdk/EDSDK.h"
 #include "sdk/EDSDKLib/EDSDK.hpp"
 #include "sdk/EDSDKLib/Utils/ErrorMapping.hpp"
 
@@ -32,23 +33,7 @@ using State::CameraListItemExtensions;
 
 namespace {
 
-constexpr std::uint32_t kEvfOutputDevice = 0x500;
-constexpr std::uint32_t kEvfMode = 0x501;
-constexpr std::uint32_t kEvfDepthOfFieldPreview = 0x504;
-constexpr std::uint32_t kEvfCoordinateSystem = 0x540;
-constexpr std::uint32_t kEvfZoomRect = 0x541;
-constexpr std::uint32_t kEvfPowerZoomCurPosition = 0x550;
-constexpr std::uint32_t kEvfPowerZoomMaxPosition = 0x551;
-constexpr std::uint32_t kEvfPowerZoomMinPosition = 0x552;
-constexpr std::uint32_t kOutputDeviceHostBit = 2;
 constexpr std::int32_t kExpectedEvfModeSize = 4;
-constexpr std::uint32_t kErrObjectNotReady = 0xA102;
-constexpr std::uint32_t kErrDeviceBusy = 0x81;
-constexpr std::uint32_t kErrPtpDeviceBusy = 0x2019;
-constexpr std::uint32_t kErrInternal = 0x02;
-constexpr std::uint32_t kFileCreateAlways = 1;
-constexpr std::uint32_t kAccessReadWrite = 2;
-constexpr std::uint32_t kSeekBegin = 1;
 constexpr const char* kEvfModeName = "kEdsPropID_Evf_Mode";
 constexpr const char* kOutputDeviceName = "kEdsPropID_Evf_OutputDevice";
 constexpr const char* kPictureResourceName = "EdsCreateFileStream LiveViewPicture";
@@ -158,7 +143,7 @@ CanonOperationResult<> CanonLiveViewOperation::OpenLiveViewAsync(
         return acc;
     }
     const auto mode =
-        ReadCameraPropertyAsync(camera, kEvfMode, kEvfModeName,
+        ReadCameraPropertyAsync(camera, kEdsPropID_Evf_Mode, kEvfModeName,
                                 "Failed to get EVF mode for camera {CameraId}. Error: {Error}", kOpen, token);
     acc = acc.Join(Untyped(mode));
     if (mode.IsFailure()) {
@@ -166,7 +151,7 @@ CanonOperationResult<> CanonLiveViewOperation::OpenLiveViewAsync(
     }
     if (mode.ResultData() == 0) {
         acc = acc.Join(WriteCameraPropertyAsync(
-            camera, kEvfMode, kEvfModeName, 1,
+            camera, kEdsPropID_Evf_Mode, kEvfModeName, 1,
             "Failed to enable EVF mode for camera {CameraId}. Error: {Error}", kOpen, token));
         if (acc.IsFailure()) {
             return acc;
@@ -184,7 +169,8 @@ CanonOperationResult<> CanonLiveViewOperation::OpenLiveViewAsync(
                 [](CameraListItem::EvfGeometry& geometry) { geometry.EvfGeometryValid = false; });
         });
         acc = acc.Join(WriteCameraPropertyAsync(
-            camera, kEvfOutputDevice, kOutputDeviceName, device.ResultData() | kOutputDeviceHostBit,
+            camera, kEdsPropID_Evf_OutputDevice, kOutputDeviceName,
+            device.ResultData() | kEdsEvfOutputDevice_PC,
             "Failed to set EVF output device to PC for camera {CameraId}. Error: {Error}", kOpen, token,
             [reporter = reporter_, logger = logger_, camera]() {
                 reporter->SessionStarted(*camera);
@@ -206,7 +192,7 @@ CanonOperationResult<> CanonLiveViewOperation::CloseLiveViewAsync(
         return acc;
     }
     const std::string cameraId = CameraListItemExtensions::GetId(*camera);
-    if ((device.ResultData() & kOutputDeviceHostBit) == 0) {
+    if ((device.ResultData() & kEdsEvfOutputDevice_PC) == 0) {
         logger_.Information("Do nothing - remote live view has already ended for camera {CameraId}",
                             cameraId);
         return acc;
@@ -216,7 +202,7 @@ CanonOperationResult<> CanonLiveViewOperation::CloseLiveViewAsync(
         return acc;
     }
     acc = acc.Join(WriteCameraPropertyAsync(
-        camera, kEvfOutputDevice, kOutputDeviceName, device.ResultData() & ~kOutputDeviceHostBit,
+        camera, kEdsPropID_Evf_OutputDevice, kOutputDeviceName, device.ResultData() & ~kEdsEvfOutputDevice_PC,
         "Failed to remove PC from EVF output device for camera {CameraId}. Error: {Error}", kClose, token));
     if (acc.IsFailure()) {
         return acc;
@@ -226,7 +212,7 @@ CanonOperationResult<> CanonLiveViewOperation::CloseLiveViewAsync(
     if (size.IsFailure()) {
         return acc;
     }
-    const auto mode = ReadCameraPropertyAsync(camera, kEvfMode, kEvfModeName,
+    const auto mode = ReadCameraPropertyAsync(camera, kEdsPropID_Evf_Mode, kEvfModeName,
                                               "Failed to get EVF mode for camera {CameraId}. Error: {Error}",
                                               kClose, token);
     acc = acc.Join(Untyped(mode));
@@ -235,7 +221,7 @@ CanonOperationResult<> CanonLiveViewOperation::CloseLiveViewAsync(
     }
     if (mode.ResultData() == 1) {
         acc = acc.Join(WriteCameraPropertyAsync(
-            camera, kEvfMode, kEvfModeName, 0,
+            camera, kEdsPropID_Evf_Mode, kEvfModeName, 0,
             "Failed to disable EVF mode for camera {CameraId}. Error: {Error}", kClose, token));
     }
     reporter_->SessionEnded(logger_, *camera);
@@ -246,15 +232,16 @@ CanonOperationResult<> CanonLiveViewOperation::CloseLiveViewAsync(
 CanonOperationResult<> CanonLiveViewOperation::DisableDepthOfFieldPreviewAsync(
     const std::shared_ptr<CameraListItem>& camera, const CancellationToken& token) {
     const auto preview = ReadCameraPropertyAsync(
-        camera, kEvfDepthOfFieldPreview, "kEdsPropID_Evf_DepthOfFieldPreview",
+        camera, kEdsPropID_Evf_DepthOfFieldPreview, "kEdsPropID_Evf_DepthOfFieldPreview",
         "Failed to get EVF depth of field preview for camera {CameraId}. Error: {Error}",
         kDisableDepthOfField, token);
     CanonOperationResult<> acc = Untyped(preview);
-    if (preview.IsFailure() || preview.ResultData() == 0) {
+    if (preview.IsFailure() || preview.ResultData() == kEdsEvfDepthOfFieldPreview_OFF) {
         return acc;
     }
     acc = acc.Join(WriteCameraPropertyAsync(
-        camera, kEvfDepthOfFieldPreview, "kEdsPropID_Evf_DepthOfFieldPreview", 0,
+        camera, kEdsPropID_Evf_DepthOfFieldPreview, "kEdsPropID_Evf_DepthOfFieldPreview",
+        kEdsEvfDepthOfFieldPreview_OFF,
         "Failed to disable EVF depth of field preview for camera {CameraId}. Error: {Error}",
         kDisableDepthOfField, token));
     if (acc.IsFailure()) {
@@ -323,7 +310,7 @@ CanonOperationResult<> CanonLiveViewOperation::LiveViewPictureAsync(
         logger_.Error("Failed to save live view picture {FullPath}. Error: {Error}", fullPath,
                       error.message());
         return acc.Join(CanonOperationResult<>::CreateFailed(
-            "LiveViewPicture save " + fullPath + " Error: " + error.message(), kErrInternal));
+            "LiveViewPicture save " + fullPath + " Error: " + error.message(), EDS_ERR_INTERNAL_ERROR));
     }
     return acc;
 }
@@ -336,8 +323,8 @@ CanonOperationResult<> CanonLiveViewOperation::PictureStepsAsync(
         [refs, writePath, fullPath, cameraId, logger = logger_](CanonOperationContext<EdsRef>& context) {
             context.Message = "EdsCreateFileStream(" + fullPath + ") for camera " + cameraId;
             EdsRef created = nullptr;
-            const std::uint32_t error =
-                EDSDK::EdsCreateFileStream(writePath, kFileCreateAlways, kAccessReadWrite, created);
+            const std::uint32_t error = EDSDK::EdsCreateFileStream(
+                writePath, kEdsFileCreateDisposition_CreateAlways, kEdsAccess_ReadWrite, created);
             if (error != 0) {
                 logger.Error("Failed to create file stream for {FullPath}. Error: {Error}", fullPath,
                              ErrorMapping::ToErrorName(error));
@@ -355,7 +342,7 @@ CanonOperationResult<> CanonLiveViewOperation::PictureStepsAsync(
     acc = acc.Join(queue_->ExecuteOperationAsync(
         [refs, cameraId, logger = logger_](CanonOperationContext<>& context) {
             context.Message = "EdsSeek(0, Begin) for camera " + cameraId;
-            const std::uint32_t error = EDSDK::EdsSeek(refs->Stream.load(), 0, kSeekBegin);
+            const std::uint32_t error = EDSDK::EdsSeek(refs->Stream.load(), 0, kEdsSeek_Begin);
             if (error != 0) {
                 logger.Error("Failed to seek stream. Error: {Error}", ErrorMapping::ToErrorName(error));
             }
@@ -424,13 +411,13 @@ CanonOperationResult<> CanonLiveViewOperation::DownloadLoopAsync(
                     return OperationTrace::Succeed(context);
                 }
                 const std::string errorName = ErrorMapping::ToErrorName(code);
-                if (code == kErrObjectNotReady) {
+                if (code == EDS_ERR_OBJECT_NOTREADY) {
                     logger.Warning("Object not ready, retry {Retry}", retries);
                     context.Message += " Object not ready, retry " + std::to_string(retries);
                     context.EdsError = code;
                     return false;
                 }
-                if (code == kErrDeviceBusy || code == kErrPtpDeviceBusy) {
+                if (code == EDS_ERR_DEVICE_BUSY || code == EDS_ERR_PTP_DEVICE_BUSY) {
                     logger.Error("EdsDownloadEvfImage Device is busy Error: {ErrorName}", errorName);
                 } else {
                     logger.Error("EdsDownloadEvfImage failed. Error: {Error}", errorName);
@@ -438,7 +425,7 @@ CanonOperationResult<> CanonLiveViewOperation::DownloadLoopAsync(
                 return OperationTrace::Fail(context, code);
             },
             token, kPicture);
-        if (download.IsSuccess() || download.EdsError() != kErrObjectNotReady ||
+        if (download.IsSuccess() || download.EdsError() != EDS_ERR_OBJECT_NOTREADY ||
             retries >= kMaxRetryCount - 1) {
             return download;
         }
@@ -451,15 +438,16 @@ CanonOperationResult<> CanonLiveViewOperation::GeometryAndZoomAsync(
     const CancellationToken& token) {
     if (!camera->Evf().EvfGeometryValid) {
         const auto rect = ReadStepAsync<EDSDKLib::EdsRect>(
-            *queue_, logger_, camera, image, kEvfZoomRect, "kEdsPropID_Evf_ZoomRect",
+            *queue_, logger_, camera, image, kEdsPropID_Evf_ZoomRect, "kEdsPropID_Evf_ZoomRect",
             "Failed to get EVF ZoomRect. Error: {Error}", kPicture, token);
         acc = acc.Join(Untyped(rect));
         if (rect.IsFailure()) {
             return acc;
         }
         const auto size = ReadStepAsync<EDSDKLib::EdsSize>(
-            *queue_, logger_, camera, image, kEvfCoordinateSystem, "kEdsPropID_Evf_CoordinateSystem",
-            "Failed to get EVF CoordinateSystem. Error: {Error}", kPicture, token);
+            *queue_, logger_, camera, image, kEdsPropID_Evf_CoordinateSystem,
+            "kEdsPropID_Evf_CoordinateSystem", "Failed to get EVF CoordinateSystem. Error: {Error}", kPicture,
+            token);
         acc = acc.Join(Untyped(size));
         if (size.IsFailure()) {
             return acc;
@@ -485,17 +473,19 @@ CanonOperationResult<> CanonLiveViewOperation::GeometryAndZoomAsync(
         }
         return read.IsSuccess();
     };
-    if (position.Min() == 0 && !readZoom(kEvfPowerZoomMinPosition, "kEdsPropID_Evf_PowerZoom_MinPosition",
-                                         "Failed to get EVF PowerZoom MinPosition. Error: {Error}",
-                                         &State::PowerZoomPosition::SetMin)) {
+    if (position.Min() == 0 &&
+        !readZoom(kEdsPropID_Evf_PowerZoom_MinPosition, "kEdsPropID_Evf_PowerZoom_MinPosition",
+                  "Failed to get EVF PowerZoom MinPosition. Error: {Error}",
+                  &State::PowerZoomPosition::SetMin)) {
         return acc;
     }
-    if (position.Max() == 0 && !readZoom(kEvfPowerZoomMaxPosition, "kEdsPropID_Evf_PowerZoom_MaxPosition",
-                                         "Failed to get EVF PowerZoom MaxPosition. Error: {Error}",
-                                         &State::PowerZoomPosition::SetMax)) {
+    if (position.Max() == 0 &&
+        !readZoom(kEdsPropID_Evf_PowerZoom_MaxPosition, "kEdsPropID_Evf_PowerZoom_MaxPosition",
+                  "Failed to get EVF PowerZoom MaxPosition. Error: {Error}",
+                  &State::PowerZoomPosition::SetMax)) {
         return acc;
     }
-    readZoom(kEvfPowerZoomCurPosition, "kEdsPropID_Evf_PowerZoom_CurPosition",
+    readZoom(kEdsPropID_Evf_PowerZoom_CurPosition, "kEdsPropID_Evf_PowerZoom_CurPosition",
              "Failed to get EVF PowerZoom CurPosition. Error: {Error}", &State::PowerZoomPosition::SetCur);
     return acc;
 }
@@ -583,14 +573,14 @@ CanonOperationResult<> CanonLiveViewOperation::WriteCameraPropertyAsync(
 CanonOperationResult<std::uint32_t> CanonLiveViewOperation::ReadOutputDeviceAsync(
     const std::shared_ptr<CameraListItem>& camera, std::string_view operationName,
     const CancellationToken& token) {
-    return ReadCameraPropertyAsync(camera, kEvfOutputDevice, kOutputDeviceName,
+    return ReadCameraPropertyAsync(camera, kEdsPropID_Evf_OutputDevice, kOutputDeviceName,
                                    "Failed to get EVF output device for camera {CameraId}. Error: {Error}",
                                    operationName, token);
 }
 
 CanonOperationResult<Results::PropertySizeInfo> CanonLiveViewOperation::EvfModeSizeAsync(
     const std::shared_ptr<CameraListItem>& camera, const CancellationToken& token) {
-    auto size = GetPropertySizeAsync(camera, kEvfMode, kEvfModeName, token);
+    auto size = GetPropertySizeAsync(camera, kEdsPropID_Evf_Mode, kEvfModeName, token);
     if (size.IsSuccess() && size.ResultData().Size != kExpectedEvfModeSize) {
         logger_.Error(
             "Unexpected EVF mode property size for camera {CameraIdentification}. Expected: {expectedSize} "

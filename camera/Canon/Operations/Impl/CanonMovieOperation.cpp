@@ -8,6 +8,7 @@
 #include "camera/Canon/Operations/Impl/OperationTrace.hpp"
 #include "camera/Canon/State/CameraListItem.hpp"
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
+#include "edsdk/EDSDK.h"
 #include "sdk/EDSDKLib/EDSDK.hpp"
 #include "sdk/EDSDKLib/Utils/ErrorMapping.hpp"
 
@@ -24,13 +25,6 @@ using State::CameraListItemExtensions;
 
 namespace {
 
-constexpr std::uint32_t kMovieSelectSwOn = 0x107;
-constexpr std::uint32_t kMovieSelectSwOff = 0x108;
-constexpr std::uint32_t kFixedMovie = 0x01000422;
-constexpr std::uint32_t kMovieServoAf = 0x0100043E;
-constexpr std::uint32_t kRecord = 0x510;
-constexpr std::uint32_t kRecordStart = 4;
-constexpr std::uint32_t kRecordStop = 0;
 constexpr std::uint32_t kMovieModeOn = 1;
 
 std::string IdOf(const std::shared_ptr<CameraListItem>& camera) {
@@ -70,7 +64,7 @@ CanonOperationResult<> CanonMovieOperation::MovieOnAsync(const std::shared_ptr<C
             [camera, logger, id](CanonOperationContext<>& context) {
                 context.Message = "EdsSendCommand(kEdsCameraCommand_MovieSelectSwON) for camera " + id;
                 const std::uint32_t error =
-                    EDSDK::EdsSendCommand(camera->CameraReference(), kMovieSelectSwOn, 0);
+                    EDSDK::EdsSendCommand(camera->CameraReference(), kEdsCameraCommand_MovieSelectSwON, 0);
                 if (error != 0) {
                     logger.Error("Failed to enable movie mode for camera {CameraId}. Error: {Error}", id,
                                  ErrorMapping::ToErrorName(error));
@@ -87,7 +81,7 @@ CanonOperationResult<> CanonMovieOperation::MovieOnAsync(const std::shared_ptr<C
             context.Message = "EdsGetPropertyData(kEdsPropID_MovieServoAf) for camera " + id;
             std::uint32_t value = 0;
             const std::uint32_t error =
-                EDSDK::EdsGetPropertyData(camera->CameraReference(), kMovieServoAf, 0, value);
+                EDSDK::EdsGetPropertyData(camera->CameraReference(), kEdsPropID_MovieServoAf, 0, value);
             if (error != 0) {
                 logger.Error("Failed to get Movie Servo AF property for camera {CameraId}. Error: {Error}",
                              id, ErrorMapping::ToErrorName(error));
@@ -108,7 +102,7 @@ CanonOperationResult<> CanonMovieOperation::MovieOnAsync(const std::shared_ptr<C
             [camera, logger, id](CanonOperationContext<>& context) {
                 context.Message = "EdsSetPropertyData(kEdsPropID_MovieServoAf, 0) for camera " + id;
                 const std::uint32_t error =
-                    EDSDK::EdsSetPropertyData(camera->CameraReference(), kMovieServoAf, 0, 4, 0U);
+                    EDSDK::EdsSetPropertyData(camera->CameraReference(), kEdsPropID_MovieServoAf, 0, 4, 0U);
                 if (error != 0) {
                     logger.Error("Failed to disable Movie Servo AF for camera {CameraId}. Error: {Error}", id,
                                  ErrorMapping::ToErrorName(error));
@@ -120,7 +114,7 @@ CanonOperationResult<> CanonMovieOperation::MovieOnAsync(const std::shared_ptr<C
             return result;
         }
     }
-    result = result.Join(SetRecordAsync(camera, kRecordStart, token, "MovieOnAsync"));
+    result = result.Join(SetRecordAsync(camera, kEdsRecord_Start, token, "MovieOnAsync"));
     if (result.IsSuccess()) {
         logger_.Information("Movie recording started for camera {CameraId}", id);
     }
@@ -129,7 +123,7 @@ CanonOperationResult<> CanonMovieOperation::MovieOnAsync(const std::shared_ptr<C
 
 MovieOffStepResult CanonMovieOperation::MovieOffAsync(const std::shared_ptr<CameraListItem>& camera,
                                                       const CancellationToken& token) {
-    CanonOperationResult<> result = SetRecordAsync(camera, kRecordStop, token, "MovieOffAsync");
+    CanonOperationResult<> result = SetRecordAsync(camera, kEdsRecord_Stop, token, "MovieOffAsync");
     if (result.IsFailure()) {
         return MovieOffStepResult(result, MovieOffStep::None);
     }
@@ -169,7 +163,7 @@ CanonOperationResult<> CanonMovieOperation::DisableMovieModeAsync(
                                   std::to_string(tryCount) + "/" + std::to_string(kSelectOffTries) +
                                   " for camera " + id;
                 const std::uint32_t error =
-                    EDSDK::EdsSendCommand(camera->CameraReference(), kMovieSelectSwOff, 0);
+                    EDSDK::EdsSendCommand(camera->CameraReference(), kEdsCameraCommand_MovieSelectSwOFF, 0);
                 context.EdsError = error;
                 return OperationTrace::Conclude(context, error);
             },
@@ -199,7 +193,7 @@ CanonOperationResult<std::uint32_t> CanonMovieOperation::GetFixedMovieAsync(
             context.Message = "EdsGetPropertyData(kEdsPropID_FixedMovie) for camera " + id;
             std::uint32_t value = 0;
             const std::uint32_t error =
-                EDSDK::EdsGetPropertyData(camera->CameraReference(), kFixedMovie, 0, value);
+                EDSDK::EdsGetPropertyData(camera->CameraReference(), kEdsPropID_FixedMovie, 0, value);
             if (error != 0) {
                 logger.Error("Failed to get FixedMovie property for camera {CameraId}. Error: {Error}", id,
                              ErrorMapping::ToErrorName(error));
@@ -218,13 +212,13 @@ CanonOperationResult<> CanonMovieOperation::SetRecordAsync(const std::shared_ptr
                                                            std::string_view operationName) {
     const Lumiq::Log::Logger logger = logger_;
     const std::string id = IdOf(camera);
-    const bool starting = value == kRecordStart;
+    const bool starting = value == kEdsRecord_Start;
     return queue_->ExecuteOperationAsync(
         [camera, logger, id, value, starting](CanonOperationContext<>& context) {
             context.Message =
                 "EdsSetPropertyData(kEdsPropID_Record, " + std::to_string(value) + ") for camera " + id;
             const std::uint32_t error =
-                EDSDK::EdsSetPropertyData(camera->CameraReference(), kRecord, 0, 4, value);
+                EDSDK::EdsSetPropertyData(camera->CameraReference(), kEdsPropID_Record, 0, 4, value);
             if (error == 0) {
                 return OperationTrace::Succeed(context);
             }

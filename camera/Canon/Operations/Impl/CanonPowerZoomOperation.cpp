@@ -9,6 +9,7 @@
 #include "camera/Canon/Operations/Impl/PowerZoomDriveTypeExtensions.hpp"
 #include "camera/Canon/State/CameraListItem.hpp"
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
+#include "edsdk/EDSDK.h"
 #include "sdk/EDSDKLib/EDSDK.hpp"
 #include "sdk/EDSDKLib/Utils/ErrorMapping.hpp"
 
@@ -16,11 +17,7 @@ namespace Lumiqhost::Canon::Operations::Impl {
 
 using LumiqServerApi::Abstraction::Enum::PowerZoomDriveType;
 
-namespace {
-
-constexpr std::uint32_t kDrivePowerZoom = 0x10D;
-
-}  // namespace
+namespace {}  // namespace
 
 CanonPowerZoomOperation::CanonPowerZoomOperation(std::shared_ptr<ICanonOperationQueue> queue,
                                                  const Lumiq::Log::LoggerFactory& loggerFactory)
@@ -40,8 +37,9 @@ CanonOperationResult<> CanonPowerZoomOperation::PowerZoomDriveAsync(
          logger = logger_](CanonOperationContext<>& context) {
             context.Message = "EdsSendCommand(kEdsCameraCommand_DrivePowerZoom, " +
                               std::string(PowerZoomDriveTypeExtensions::Name(drive)) + ")";
-            const std::uint32_t error = EDSDKLib::EDSDK::EdsSendCommand(
-                camera->CameraReference(), kDrivePowerZoom, static_cast<std::int32_t>(drive));
+            const std::uint32_t error =
+                EDSDKLib::EDSDK::EdsSendCommand(camera->CameraReference(), kEdsCameraCommand_DrivePowerZoom,
+                                                static_cast<std::int32_t>(drive));
             if (error != 0) {
                 logger.Error(
                     "Failed to execute PowerZoomDrive on camera {CameraId} with PowerZoomDriveType: "

@@ -20,6 +20,7 @@
 #include "camera/Canon/Operations/Impl/ShutterButtonCommand.hpp"
 #include "camera/Canon/State/CameraListItem.hpp"
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
+#include "edsdk/EDSDK.h"
 #include "protocol/common/PropertyValue.hpp"
 #include "sdk/Canon/Values/Prop/EdsPropertyDescExtensions.hpp"
 #include "sdk/Canon/Values/Prop/EdsPropertyIdHelper.hpp"
@@ -41,16 +42,6 @@ using CameraState = State::CameraListItem::CameraStateType;
 
 namespace {
 
-constexpr std::uint32_t kErrDeviceNotFound = 0x80;
-constexpr std::uint32_t kErrSessionNotOpen = 0x2003;
-constexpr std::uint32_t kPropertyEvents = 0x100;
-constexpr std::uint32_t kObjectEvents = 0x200;
-constexpr std::uint32_t kStateEvents = 0x300;
-constexpr std::uint32_t kEnableHiddenProperty = 0x01000000;
-constexpr std::uint32_t kAutoPowerOffSetting = 0x0100045E;
-constexpr std::uint32_t kSaveTo = 0xB;
-constexpr std::uint32_t kBodyIdEx = 0x15;
-constexpr std::uint32_t kExtendShutDownTimer = 1;
 constexpr std::int32_t kAutoPowerOffDisabled = 0;
 constexpr auto kCleanupBound = std::chrono::seconds(5);
 constexpr const char* kBodyIdName = "kEdsPropID_BodyIDEx";
@@ -146,7 +137,7 @@ CanonOperationResult<> CanonSessionOperation::OpenAfterSessionQueuedAsync(
         return ReturnFinalResultOnFailureAsync(result, camera, token);
     }
     const CanonOperationResult<PropertySizeInfo> size =
-        GetPropertySizeAsync(camera, kBodyIdEx, kBodyIdName, token);
+        GetPropertySizeAsync(camera, kEdsPropID_BodyIDEx, kBodyIdName, token);
     result = result.Join(static_cast<const CanonOperationResult<>&>(size));
     if (result.IsFailure()) {
         return ReturnFinalResultOnFailureAsync(result, camera, token);
@@ -218,7 +209,7 @@ CanonOperationResult<> CanonSessionOperation::OpenSessionWithRetryAsync(
             "after "
             "delay...",
             IdOf(camera), ErrorMapping::ToErrorName(result.EdsError()), attempt, kOpenAttempts);
-        if (result.EdsError() != kErrDeviceNotFound) {
+        if (result.EdsError() != EDS_ERR_DEVICE_NOT_FOUND) {
             stopCameraDaemon_(daemonLogger_);
         }
         Lumiq::Coord::Sleep(pauses_.OpenRetry, token);
@@ -226,7 +217,7 @@ CanonOperationResult<> CanonSessionOperation::OpenSessionWithRetryAsync(
 }
 
 bool CanonSessionOperation::IsTransientOpenError(std::uint32_t error) noexcept {
-    return error == kErrDeviceNotFound || error == kErrSessionNotOpen ||
+    return error == EDS_ERR_DEVICE_NOT_FOUND || error == EDS_ERR_SESSION_NOT_OPEN ||
            EdsErrorBusyExtensions::IsDeviceBusyError(error);
 }
 
@@ -256,7 +247,7 @@ CanonOperationResult<std::string> CanonSessionOperation::ReadBodyIdentificationA
             context.Message = "EdsGetPropertyData kEdsPropID_BodyIDEx";
             std::string text;
             const std::uint32_t error =
-                EDSDK::EdsGetPropertyData(camera->CameraReference(), kBodyIdEx, 0, text);
+                EDSDK::EdsGetPropertyData(camera->CameraReference(), kEdsPropID_BodyIDEx, 0, text);
             if (error != 0) {
                 logger.Error("Failed to get property data for kEdsPropID_BodyIDEx Error: {Error}",
                              ErrorMapping::ToErrorName(error));
@@ -329,20 +320,21 @@ CanonOperationResult<> CanonSessionOperation::SetHandlersAsync(
     const CanonOperationResult<> first = QueueCall(
         *queue_, texts.Traces[0],
         [=] {
-            return EDSDK::EdsSetPropertyEventHandler(camera->CameraReference(), kPropertyEvents, property,
-                                                     context);
+            return EDSDK::EdsSetPropertyEventHandler(camera->CameraReference(), kEdsPropertyEvent_All,
+                                                     property, context);
         },
         onError(texts.Errors[0]), token, operationName);
     const CanonOperationResult<> second = QueueCall(
         *queue_, texts.Traces[1],
         [=] {
-            return EDSDK::EdsSetObjectEventHandler(camera->CameraReference(), kObjectEvents, object, context);
+            return EDSDK::EdsSetObjectEventHandler(camera->CameraReference(), kEdsObjectEvent_All, object,
+                                                   context);
         },
         onError(texts.Errors[1]), token, operationName);
     const CanonOperationResult<> third = QueueCall(
         *queue_, texts.Traces[2],
         [=] {
-            return EDSDK::EdsSetCameraStateEventHandler(camera->CameraReference(), kStateEvents, state,
+            return EDSDK::EdsSetCameraStateEventHandler(camera->CameraReference(), kEdsStateEvent_All, state,
                                                         context);
         },
         onError(texts.Errors[2]), token, operationName);
@@ -476,7 +468,7 @@ CanonOperationResult<> CanonSessionOperation::EnablePropertyAsync(
     return QueueCall(
         *queue_, "EdsSetPropertyData(" + name + ") propId: 0x01000000",
         [camera, propertyId, accessCode] {
-            return EDSDK::EdsSetPropertyData(camera->CameraReference(), kEnableHiddenProperty,
+            return EDSDK::EdsSetPropertyData(camera->CameraReference(), kEdsPropID_HiddenPropertyEnable,
                                              static_cast<std::int32_t>(accessCode), 4, propertyId);
         },
         [logger, name, id](std::uint32_t error) {
@@ -495,8 +487,8 @@ void CanonSessionOperation::TryDisableAutoPowerOffAsync(const std::shared_ptr<Ca
             [camera, logger, id](CanonOperationContext<std::vector<std::int32_t>>& context) {
                 context.Message = "EdsGetPropertyDesc(kEdsPropID_AutoPowerOffSetting) for camera " + id;
                 EDSDKLib::EdsPropertyDesc description;
-                const std::uint32_t error =
-                    EDSDK::EdsGetPropertyDesc(camera->CameraReference(), kAutoPowerOffSetting, description);
+                const std::uint32_t error = EDSDK::EdsGetPropertyDesc(
+                    camera->CameraReference(), kEdsPropID_AutoPowerOffSetting, description);
                 if (error != 0) {
                     logger.Error(
                         "Failed to get property description for AutoPowerOffSetting on camera {CameraId}. "
@@ -523,7 +515,7 @@ void CanonSessionOperation::TryDisableAutoPowerOffAsync(const std::shared_ptr<Ca
     const CanonOperationResult<> written = QueueCall(
         *queue_, "EdsSetPropertyData(kEdsPropID_AutoPowerOffSetting, 0) for camera " + id,
         [camera] {
-            return EDSDK::EdsSetPropertyData(camera->CameraReference(), kAutoPowerOffSetting, 0, 4,
+            return EDSDK::EdsSetPropertyData(camera->CameraReference(), kEdsPropID_AutoPowerOffSetting, 0, 4,
                                              static_cast<std::uint32_t>(kAutoPowerOffDisabled));
         },
         [logger](std::uint32_t error) {
@@ -565,7 +557,8 @@ CanonOperationResult<PropertySizeInfo> CanonSessionOperation::GetPropertySizeAsy
 
 CanonOperationResult<EdsSaveTo> CanonSessionOperation::GetSaveToAsync(
     const std::shared_ptr<CameraListItem>& camera, const CancellationToken& token) {
-    const auto read = internalProperties_->GetPropertyDataInternalAsync(camera, kSaveTo, "SaveTo", token);
+    const auto read =
+        internalProperties_->GetPropertyDataInternalAsync(camera, kEdsPropID_SaveTo, "SaveTo", token);
     if (read.IsSuccess() && read.ResultData().IsValueIntSet().value_or(false) &&
         read.ResultData().ValueInt().has_value()) {
         const auto value = static_cast<EdsSaveTo>(static_cast<std::uint32_t>(*read.ResultData().ValueInt()));
@@ -581,7 +574,8 @@ CanonOperationResult<> CanonSessionOperation::SetSaveToAsync(const std::shared_p
     fields.ValueInt = static_cast<std::int64_t>(value);
     fields.IsValueIntSet = true;
     const LumiqServerApi::Common::PropertyValue property(std::move(fields));
-    return internalProperties_->SetPropertyDataInternalAsync(camera, kSaveTo, "SaveTo", property, token);
+    return internalProperties_->SetPropertyDataInternalAsync(camera, kEdsPropID_SaveTo, "SaveTo", property,
+                                                             token);
 }
 
 CanonOperationResult<> CanonSessionOperation::SetUnlimitedHostCapacityAsync(
@@ -615,7 +609,8 @@ CanonOperationResult<> CanonSessionOperation::ExtendCameraShutDownTimerAsync(
             }
             context.Message = trace;
             return OperationTrace::Conclude(
-                context, EDSDK::EdsSendCommand(camera->CameraReference(), kExtendShutDownTimer, 0));
+                context,
+                EDSDK::EdsSendCommand(camera->CameraReference(), kEdsCameraCommand_ExtendShutDownTimer, 0));
         },
         token, "ExtendCameraShutDownTimerAsync");
 }

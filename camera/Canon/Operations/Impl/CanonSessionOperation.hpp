@@ -16,6 +16,7 @@
 #include "camera/Canon/Operations/ICanonInternalPropertyOperation.hpp"
 #include "camera/Canon/Operations/ICanonSessionOperation.hpp"
 #include "camera/Canon/Operations/Results/PropertySizeInfo.hpp"
+#include "edsdk/EDSDK.h"
 #include "sdk/Canon/ICanonOperationQueue.hpp"
 #include "sdk/Canon/IEdsdkRunState.hpp"
 #include "sdk/EDSDKLib/Utils/PtpCameraDaemonHelper.hpp"
@@ -57,8 +58,9 @@ class CanonSessionOperation final : public ICanonSessionOperation {
     static constexpr int kSaveToAttempts = 50;
     // The targets of the hidden-property enabling writes, in the order they are written; the access
     // codes come in the same order.
-    static constexpr std::array<std::uint32_t, 6> kHiddenProperties = {0x01000422, 0x01000433, 0x01000513,
-                                                                       0x0100043E, 0x0100045E, 0x01000415};
+    static constexpr std::array<std::uint32_t, 6> kHiddenProperties = {
+        kEdsPropID_FixedMovie,   kEdsPropID_ContinuousAfMode,    kEdsPropID_Evf_ViewType,
+        kEdsPropID_MovieServoAf, kEdsPropID_AutoPowerOffSetting, kEdsPropID_TempStatus};
     using HiddenPropertyAccessCodes = std::array<std::uint32_t, 6>;
     // Stops the system's camera daemon between open attempts after a busy or session error.
     using StopCameraDaemon = std::function<void(const Lumiq::Log::Logger&)>;

@@ -12,6 +12,7 @@
 #include "camera/Canon/Operations/Impl/OperationTrace.hpp"
 #include "camera/Canon/State/CameraListItem.hpp"
 #include "camera/Canon/State/CameraVolumeInfo.hpp"
+#include "edsdk/EDSDK.h"
 #include "sdk/EDSDKLib/EDSDK.hpp"
 #include "sdk/EDSDKLib/Utils/ErrorMapping.hpp"
 
@@ -27,8 +28,6 @@ using State::CameraVolumeInfo;
 namespace {
 
 constexpr std::uint64_t kCapacityUnit = 1024;
-constexpr std::uint32_t kEdsAccessError = 0xFFFFFFFF;
-constexpr std::uint32_t kEdsStorageTypeNon = 0;
 
 // The SDK's figure in bytes; 2^64 - 1 where the product would not fit.
 std::uint64_t ToBytes(std::uint64_t kibibytes) {
@@ -37,7 +36,7 @@ std::uint64_t ToBytes(std::uint64_t kibibytes) {
 }
 
 bool IsAccessible(const CameraVolumeInfo& volume) {
-    return volume.Access() != kEdsAccessError && volume.StorageType() != kEdsStorageTypeNon;
+    return volume.Access() != kEdsAccess_Error && volume.StorageType() != kEdsStorageType_Non;
 }
 
 // One volume as the listing step read it.

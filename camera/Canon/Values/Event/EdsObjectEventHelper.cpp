@@ -1,34 +1,36 @@
 #include "camera/Canon/Values/Event/EdsObjectEventHelper.hpp"
 
+#include "edsdk/EDSDK.h"
+
 namespace Lumiqhost::Canon::Values::Event {
 
 std::string_view EdsObjectEventHelper::ObjectEventToString(std::uint32_t eventCode) noexcept {
     switch (eventCode) {
-        case 0x200:
+        case kEdsObjectEvent_All:
             return "All";
-        case 0x201:
+        case kEdsObjectEvent_VolumeInfoChanged:
             return "VolumeInfoChanged";
-        case 0x202:
+        case kEdsObjectEvent_VolumeUpdateItems:
             return "VolumeUpdateItems";
-        case 0x203:
+        case kEdsObjectEvent_FolderUpdateItems:
             return "FolderUpdateItems";
-        case 0x204:
+        case kEdsObjectEvent_DirItemCreated:
             return "DirItemCreated";
-        case 0x205:
+        case kEdsObjectEvent_DirItemRemoved:
             return "DirItemRemoved";
-        case 0x206:
+        case kEdsObjectEvent_DirItemInfoChanged:
             return "DirItemInfoChanged";
-        case 0x207:
+        case kEdsObjectEvent_DirItemContentChanged:
             return "DirItemContentChanged";
-        case 0x208:
+        case kEdsObjectEvent_DirItemRequestTransfer:
             return "DirItemRequestTransfer";
-        case 0x209:
+        case kEdsObjectEvent_DirItemRequestTransferDT:
             return "DirItemRequestTransferDT";
-        case 0x20A:
+        case kEdsObjectEvent_DirItemCancelTransferDT:
             return "DirItemCancelTransferDT";
-        case 0x20C:
+        case kEdsObjectEvent_VolumeAdded:
             return "VolumeAdded";
-        case 0x20D:
+        case kEdsObjectEvent_VolumeRemoved:
             return "VolumeRemoved";
         default:
             return "object_event_unknown";

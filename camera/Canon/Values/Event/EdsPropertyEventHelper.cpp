@@ -1,14 +1,16 @@
 #include "camera/Canon/Values/Event/EdsPropertyEventHelper.hpp"
 
+#include "edsdk/EDSDK.h"
+
 namespace Lumiqhost::Canon::Values::Event {
 
 std::string_view EdsPropertyEventHelper::PropertyEventToString(std::uint32_t eventCode) noexcept {
     switch (eventCode) {
-        case 0x100:
+        case kEdsPropertyEvent_All:
             return "All";
-        case 0x101:
+        case kEdsPropertyEvent_PropertyChanged:
             return "PropertyChanged";
-        case 0x102:
+        case kEdsPropertyEvent_PropertyDescChanged:
             return "PropertyDescChanged";
         default:
             return "property_event_unknown";

@@ -1,28 +1,30 @@
 #include "camera/Canon/Values/Event/EdsStateEventHelper.hpp"
 
+#include "edsdk/EDSDK.h"
+
 namespace Lumiqhost::Canon::Values::Event {
 
 std::string_view EdsStateEventHelper::StateEventToString(std::uint32_t eventCode) noexcept {
     switch (eventCode) {
-        case 0x300:
+        case kEdsStateEvent_All:
             return "All";
-        case 0x301:
+        case kEdsStateEvent_Shutdown:
             return "Shutdown";
-        case 0x302:
+        case kEdsStateEvent_JobStatusChanged:
             return "JobStatusChanged";
-        case 0x303:
+        case kEdsStateEvent_WillSoonShutDown:
             return "WillSoonShutDown";
-        case 0x304:
+        case kEdsStateEvent_ShutDownTimerUpdate:
             return "ShutDownTimerUpdate";
-        case 0x305:
+        case kEdsStateEvent_CaptureError:
             return "CaptureError";
-        case 0x306:
+        case kEdsStateEvent_InternalError:
             return "InternalError";
-        case 0x309:
+        case kEdsStateEvent_AfResult:
             return "AfResult";
-        case 0x310:
+        case kEdsStateEvent_BulbExposureTime:
             return "BulbExposureTime";
-        case 0x311:
+        case kEdsStateEvent_PowerZoomInfoChanged:
             return "PowerZoomInfoChanged";
         default:
             return "unknown";
