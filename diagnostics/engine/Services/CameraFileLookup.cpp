@@ -5,6 +5,7 @@
 
 #include "diagnostics/engine/Services/OrdinalIgnoreCase.hpp"
 #include "diagnostics/engine/Services/SdkReferenceRelease.hpp"
+#include "edsdk/EDSDK.h"
 #include "sdk/EDSDKLib/EDSDK.hpp"
 
 namespace Lumiqhost::Diagnostics::Services {
@@ -16,8 +17,6 @@ using EDSDKLib::EdsRef;
 using Lumiq::Coord::CancellationToken;
 
 namespace {
-
-constexpr std::uint32_t kEdsErrInvalidHandle = 0x61;
 
 // Hands a child reference from the queued call to its caller. A caller that stopped waiting marks it
 // abandoned: a call that finishes afterwards gives the child back itself, and a child delivered just
@@ -123,7 +122,7 @@ std::int32_t CameraFileLookup::GetChildCountAsync(const Parent& parent,
             const EdsRef reference = parent.Current();
             std::int32_t count = 0;
             const std::uint32_t error =
-                reference == nullptr ? kEdsErrInvalidHandle : EDSDK::EdsGetChildCount(reference, count);
+                reference == nullptr ? EDS_ERR_INVALID_HANDLE : EDSDK::EdsGetChildCount(reference, count);
             if (error != 0) {
                 context.EdsError = error;
                 return false;
@@ -146,10 +145,10 @@ EdsRef CameraFileLookup::GetChildAtIndexAsync(const Parent& parent, std::int32_t
                 const EdsRef reference = parent.Current();
                 EdsRef child = nullptr;
                 const std::uint32_t error = reference == nullptr
-                                                ? kEdsErrInvalidHandle
+                                                ? EDS_ERR_INVALID_HANDLE
                                                 : EDSDK::EdsGetChildAtIndex(reference, index, child);
                 if (error != 0 || child == nullptr) {
-                    context.EdsError = error != 0 ? error : kEdsErrInvalidHandle;
+                    context.EdsError = error != 0 ? error : EDS_ERR_INVALID_HANDLE;
                     return false;
                 }
                 std::lock_guard lock(handOff->mutex);

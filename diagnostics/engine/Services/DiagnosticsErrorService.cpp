@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "edsdk/EDSDK.h"
+
 namespace Lumiqhost::Diagnostics::Services {
 
 namespace {
@@ -18,16 +20,17 @@ struct ErrorRow {
 };
 
 constexpr std::array<ErrorRow, 10> kErrorTable = {{
-    {0x07, "not_supported", "Operation not supported.", false, false},
-    {0x22, "file_not_found", "File not found.", false, false},
-    {0x60, "invalid_parameter", "Invalid parameter.", false, false},
-    {0x80, "camera_not_found", "Camera not found.", false, true},
-    {0x81, "device_busy", "Camera is busy.", true, true},
-    {0xC1, "camera_disconnected", "Camera disconnected.", false, true},
-    {0x8D01, "take_picture_af_ng", "Autofocus failure during capture.", true, true},
-    {0x8D06, "take_picture_no_card", "No card in camera.", false, false},
-    {0x8D07, "take_picture_card_error", "Card error.", false, false},
-    {0x8D08, "take_picture_card_protected", "Card is write-protected.", false, false},
+    {EDS_ERR_NOT_SUPPORTED, "not_supported", "Operation not supported.", false, false},
+    {EDS_ERR_FILE_NOT_FOUND, "file_not_found", "File not found.", false, false},
+    {EDS_ERR_INVALID_PARAMETER, "invalid_parameter", "Invalid parameter.", false, false},
+    {EDS_ERR_DEVICE_NOT_FOUND, "camera_not_found", "Camera not found.", false, true},
+    {EDS_ERR_DEVICE_BUSY, "device_busy", "Camera is busy.", true, true},
+    {EDS_ERR_COMM_DISCONNECTED, "camera_disconnected", "Camera disconnected.", false, true},
+    {EDS_ERR_TAKE_PICTURE_AF_NG, "take_picture_af_ng", "Autofocus failure during capture.", true, true},
+    {EDS_ERR_TAKE_PICTURE_NO_CARD_NG, "take_picture_no_card", "No card in camera.", false, false},
+    {EDS_ERR_TAKE_PICTURE_CARD_NG, "take_picture_card_error", "Card error.", false, false},
+    {EDS_ERR_TAKE_PICTURE_CARD_PROTECT_NG, "take_picture_card_protected", "Card is write-protected.", false,
+     false},
 }};
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <string>
 #include <utility>
 
+#include "edsdk/EDSDK.h"
+
 namespace Lumiqhost::Diagnostics::Services {
 
 using Contracts::Results::Health::CameraHealthStateWarning;
@@ -18,15 +20,15 @@ Canon::Values::Event::CanonEventKind DiagnosticsStateSignalTracker::EventKind() 
 std::optional<std::string_view> DiagnosticsStateSignalTracker::MapEventName(
     std::uint32_t eventCode) noexcept {
     switch (eventCode) {
-        case 0x301:
+        case kEdsStateEvent_Shutdown:
             return "shutdown";
-        case 0x303:
+        case kEdsStateEvent_WillSoonShutDown:
             return "will_soon_shutdown";
-        case 0x304:
+        case kEdsStateEvent_ShutDownTimerUpdate:
             return "shutdown_timer_update";
-        case 0x305:
+        case kEdsStateEvent_CaptureError:
             return "capture_error";
-        case 0x306:
+        case kEdsStateEvent_InternalError:
             return "internal_error";
         default:
             return std::nullopt;

@@ -8,6 +8,7 @@
 #include "diagnostics/contract/results/camera/SelectCameraResult.hpp"
 #include "diagnostics/engine/Services/ActiveCameraRequirement.hpp"
 #include "diagnostics/engine/Services/OrdinalIgnoreCase.hpp"
+#include "edsdk/EDSDK.h"
 
 namespace Lumiqhost::Diagnostics::Features::Camera {
 
@@ -20,7 +21,8 @@ namespace {
 constexpr const char* kSelectFailed = "camera_select_failed";
 
 bool IsRetriedOpenError(std::uint32_t error) {
-    return error == 0x81 || error == 0xC0 || error == 0xC1;
+    return error == EDS_ERR_DEVICE_BUSY || error == EDS_ERR_COMM_PORT_IS_IN_USE ||
+           error == EDS_ERR_COMM_DISCONNECTED;
 }
 
 // The first camera whose text (absent counts as "") equals `wanted` ignoring ASCII case, or -1.

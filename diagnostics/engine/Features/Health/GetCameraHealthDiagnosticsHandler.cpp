@@ -4,6 +4,7 @@
 
 #include "diagnostics/contract/results/health/CameraHealthResult.hpp"
 #include "diagnostics/engine/Services/ActiveCameraRequirement.hpp"
+#include "edsdk/EDSDK.h"
 #include "sdk/EDSDKLib/Utils/ErrorMapping.hpp"
 
 namespace Lumiqhost::Diagnostics::Features::Health {
@@ -12,16 +13,6 @@ using EDSDKLib::Utils::ErrorMapping;
 using namespace Contracts::Results::Health;
 
 namespace {
-
-constexpr std::uint32_t kDeviceBusy = 0x81;
-constexpr std::uint32_t kPtpDeviceBusy = 0x2019;
-constexpr std::uint32_t kProtectionViolation = 0x09;
-constexpr std::uint32_t kPropertiesUnavailable = 0x50;
-
-constexpr std::uint32_t kBatteryLevel = 0x8;
-constexpr std::uint32_t kBatteryQuality = 0x10;
-constexpr std::uint32_t kAvailableShots = 0x40A;
-constexpr std::uint32_t kTempStatus = 0x1000415;
 
 template <class T>
 std::optional<T> ValueIfRead(const GetCameraHealthDiagnosticsHandler::PropertyReadResult& read) {
@@ -84,9 +75,9 @@ std::pair<std::string, std::optional<std::string>> GetCameraHealthDiagnosticsHan
         return {TempStatus::Classify(ts.Value), std::nullopt};
     }
     std::string state = "error_other";
-    if (ts.Error == kProtectionViolation || ts.Error == kPropertiesUnavailable) {
+    if (ts.Error == EDS_ERR_PROTECTION_VIOLATION || ts.Error == EDS_ERR_PROPERTIES_UNAVAILABLE) {
         state = "unsupported";
-    } else if (ts.Error == kDeviceBusy || ts.Error == kPtpDeviceBusy) {
+    } else if (ts.Error == EDS_ERR_DEVICE_BUSY || ts.Error == EDS_ERR_PTP_DEVICE_BUSY) {
         state = "error_device_busy";
     }
     return {state, ErrorMapping::ToErrorName(ts.Error)};
@@ -114,15 +105,19 @@ void GetCameraHealthDiagnosticsHandler::ExecuteAsync(
         return;
     }
     const bool includeRecommendations = DeserializeIncludeRecommendations(request.Parameters());
-    const PropertyReadResult bl = ReadUint32PropertyAsync(camera, kBatteryLevel, "BatteryLevel", token);
-    const PropertyReadResult bq = ReadUint32PropertyAsync(camera, kBatteryQuality, "BatteryQuality", token);
-    const PropertyReadResult sh = ReadUint32PropertyAsync(camera, kAvailableShots, "AvailableShots", token);
-    const PropertyReadResult ts = ReadUint32PropertyAsync(camera, kTempStatus, "TempStatus", token);
+    const PropertyReadResult bl =
+        ReadUint32PropertyAsync(camera, kEdsPropID_BatteryLevel, "BatteryLevel", token);
+    const PropertyReadResult bq =
+        ReadUint32PropertyAsync(camera, kEdsPropID_BatteryQuality, "BatteryQuality", token);
+    const PropertyReadResult sh =
+        ReadUint32PropertyAsync(camera, kEdsPropID_AvailableShots, "AvailableShots", token);
+    const PropertyReadResult ts = ReadUint32PropertyAsync(camera, kEdsPropID_TempStatus, "TempStatus", token);
 
-    const bool onAc = bl.Success && bl.Value == kAllOnes;
-    const std::optional<std::int32_t> percent = bl.Success && bl.Value != kAllOnes && bl.Value <= 100
-                                                    ? std::optional<std::int32_t>(bl.Value)
-                                                    : std::nullopt;
+    const bool onAc = bl.Success && bl.Value == kEdsBatteryLevel_AC;
+    const std::optional<std::int32_t> percent =
+        bl.Success && bl.Value != kEdsBatteryLevel_AC && bl.Value <= 100
+            ? std::optional<std::int32_t>(bl.Value)
+            : std::nullopt;
     CameraHealthPowerInfo power(ValueIfRead<std::uint32_t>(bl), percent,
                                 bl.Success ? std::optional<bool>(onAc) : std::nullopt,
                                 ValueIfRead<std::uint32_t>(bq));
@@ -131,7 +126,7 @@ void GetCameraHealthDiagnosticsHandler::ExecuteAsync(
     const bool overheatRisk = ts.Success && ts.Value != 0;
     CameraHealthThermalInfo thermal(ValueIfRead<std::uint32_t>(ts), thermalState, errorName, overheatRisk);
 
-    const bool isBusy = sh.Error == kDeviceBusy;
+    const bool isBusy = sh.Error == EDS_ERR_DEVICE_BUSY;
     CameraHealthAvailabilityInfo availability(
         true, isBusy, sh.Success && sh.Value != 0, ValueIfRead<std::uint32_t>(sh),
         isBusy ? std::optional<std::string>("camera reported busy while reading shooting availability")
@@ -139,7 +134,7 @@ void GetCameraHealthDiagnosticsHandler::ExecuteAsync(
 
     std::vector<std::string> findings;
     std::vector<std::string> recommendations;
-    if (bl.Error == kDeviceBusy) {
+    if (bl.Error == EDS_ERR_DEVICE_BUSY) {
         findings.emplace_back("Power check is temporarily blocked because the camera is busy.");
     } else if (!bl.Success) {
         findings.push_back("Battery level read failed (EDSDK error " + ErrorMapping::ToErrorName(bl.Error) +
@@ -149,7 +144,7 @@ void GetCameraHealthDiagnosticsHandler::ExecuteAsync(
         recommendations.emplace_back("Downloads may slow down or stop unexpectedly when battery is low.");
         recommendations.emplace_back("Use AC power or a charged battery before long transfers.");
     }
-    if (sh.Error == kDeviceBusy) {
+    if (sh.Error == EDS_ERR_DEVICE_BUSY) {
         findings.emplace_back("Camera is busy (likely writing/caching), so throughput may be reduced.");
         recommendations.emplace_back("Retry after a short delay while the camera finishes write operations.");
     } else if (!sh.Success) {

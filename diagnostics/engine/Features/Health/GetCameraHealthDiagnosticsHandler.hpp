@@ -26,7 +26,6 @@ namespace Lumiqhost::Diagnostics::Features::Health {
 // One instance; request thread. Exceptions of a read (cancellation) leave ExecuteAsync unanswered.
 class GetCameraHealthDiagnosticsHandler final : public IDiagnosticsHandler {
   public:
-    static constexpr std::uint32_t kAllOnes = 0xFFFFFFFF;
     static constexpr std::chrono::minutes kWarningWindow{5};
 
     struct Collaborators {

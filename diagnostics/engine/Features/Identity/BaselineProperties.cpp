@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "edsdk/EDSDK.h"
 #include "sdk/Canon/Values/Prop/EdsPropertyIdHelper.hpp"
 
 namespace Lumiqhost::Diagnostics::Features::Identity {
@@ -23,14 +24,20 @@ std::vector<PropertySpec> BaselinePropertySpecs::BuildSpecs(
 }
 
 const std::vector<PropertySpec>& BaselinePropertySpecs::BodySpecs() {
-    static const std::vector<PropertySpec> specs =
-        BuildSpecs("body", {0x2, 0x15, 0x7, 0x400, 0x401, 0x402, 0x403, 0x404, 0x405, 0x406, 0x407, 0x106,
-                            0x107, 0x114, 0x100, 0x40A, 0x8, 0x10, 0x1000415});
+    static const std::vector<PropertySpec> specs = BuildSpecs(
+        "body",
+        {kEdsPropID_ProductName, kEdsPropID_BodyIDEx, kEdsPropID_FirmwareVersion, kEdsPropID_AEMode,
+         kEdsPropID_DriveMode, kEdsPropID_ISOSpeed, kEdsPropID_MeteringMode, kEdsPropID_AFMode, kEdsPropID_Av,
+         kEdsPropID_Tv, kEdsPropID_ExposureCompensation, kEdsPropID_WhiteBalance, kEdsPropID_ColorTemperature,
+         kEdsPropID_PictureStyle, kEdsPropID_ImageQuality, kEdsPropID_AvailableShots, kEdsPropID_BatteryLevel,
+         kEdsPropID_BatteryQuality, kEdsPropID_TempStatus});
     return specs;
 }
 
 const std::vector<PropertySpec>& BaselinePropertySpecs::LensSpecs() {
-    static const std::vector<PropertySpec> specs = BuildSpecs("lens", {0x40D, 0x416, 0x605, 0x409});
+    static const std::vector<PropertySpec> specs = BuildSpecs(
+        "lens",
+        {kEdsPropID_LensName, kEdsPropID_LensStatus, kEdsPropID_LensBarrelStatus, kEdsPropID_FocalLength});
     return specs;
 }
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "edsdk/EDSDK.h"
 #include "sdk/Canon/Values/Prop/EdsPropertyDescExtensions.hpp"
 #include "sdk/Canon/Values/Prop/EdsPropertyIdHelper.hpp"
 #include "sdk/EDSDKLib/Utils/ErrorMapping.hpp"
@@ -29,17 +30,17 @@ CameraPropertyProber::CameraPropertyProber(
 
 std::string CameraPropertyProber::ClassifyReadState(std::uint32_t edsError) {
     switch (edsError) {
-        case 0x0:
+        case EDS_ERR_OK:
             return "ok";
-        case 0x7:     // EDS_ERR_NOT_SUPPORTED
-        case 0x9:     // EDS_ERR_PROTECTION_VIOLATION
-        case 0x50:    // EDS_ERR_PROPERTIES_UNAVAILABLE
-        case 0x60:    // EDS_ERR_INVALID_PARAMETER
-        case 0x86:    // EDS_ERR_DEVICE_INVALID_PARAMETER
-        case 0x200A:  // EDS_ERR_DEVICEPROP_NOT_SUPPORTED
+        case EDS_ERR_NOT_SUPPORTED:
+        case EDS_ERR_PROTECTION_VIOLATION:
+        case EDS_ERR_PROPERTIES_UNAVAILABLE:
+        case EDS_ERR_INVALID_PARAMETER:
+        case EDS_ERR_DEVICE_INVALID_PARAMETER:
+        case EDS_ERR_DEVICEPROP_NOT_SUPPORTED:
             return "unsupported";
-        case 0x81:    // EDS_ERR_DEVICE_BUSY
-        case 0x2019:  // EDS_ERR_PTP_DEVICE_BUSY
+        case EDS_ERR_DEVICE_BUSY:
+        case EDS_ERR_PTP_DEVICE_BUSY:
             return "busy";
         default:
             return "error";

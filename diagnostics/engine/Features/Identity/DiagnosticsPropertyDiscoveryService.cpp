@@ -11,6 +11,7 @@
 #include "base/util/ITimer.hpp"
 #include "camera/Canon/State/CameraListItem.hpp"
 #include "diagnostics/engine/Services/UnicodeWhiteSpace.hpp"
+#include "edsdk/EDSDK.h"
 
 namespace Lumiqhost::Diagnostics::Features::Identity {
 
@@ -22,10 +23,9 @@ using Lumiq::Coord::ChannelClosedException;
 using Lumiq::Coord::OperationCanceledException;
 
 constexpr std::uint32_t kNoPropertyId = 0x0;
-constexpr std::uint32_t kUnknownPropertyId = 0xFFFF;
 
 bool IsKept(std::uint32_t propertyId) {
-    return propertyId != kNoPropertyId && propertyId != kUnknownPropertyId;
+    return propertyId != kNoPropertyId && propertyId != kEdsPropID_Unknown;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "base/coord/CancellationToken.hpp"
 #include "base/coord/IMonotonicClock.hpp"
 #include "diagnostics/engine/Features/SpeedTest/BusyRetryTimingResult.hpp"
+#include "edsdk/EDSDK.h"
 #include "sdk/Canon/CanonOperationResult.hpp"
 
 namespace Lumiqhost::Diagnostics::Features::SpeedTest {
@@ -26,9 +27,6 @@ class DiagnosticsBusyRetryService {
     using CodeOperation = std::function<std::uint32_t()>;
     using ResultOperation = std::function<Canon::CanonOperationResult<>()>;
 
-    static constexpr std::uint32_t kDeviceBusy = 0x81;
-    static constexpr std::uint32_t kPtpDeviceBusy = 0x2019;
-
     // `clock` must outlive the service; no sleeper: Lumiq::Coord::Sleep.
     explicit DiagnosticsBusyRetryService(const Lumiq::Coord::IMonotonicClock& clock,
                                          Sleeper sleeper = nullptr);
@@ -45,7 +43,7 @@ class DiagnosticsBusyRetryService {
                                        int delayCapMs, const Lumiq::Coord::CancellationToken& token) const;
 
     static bool IsBusy(std::uint32_t error) noexcept {
-        return error == kDeviceBusy || error == kPtpDeviceBusy;
+        return error == EDS_ERR_DEVICE_BUSY || error == EDS_ERR_PTP_DEVICE_BUSY;
     }
 
   private:

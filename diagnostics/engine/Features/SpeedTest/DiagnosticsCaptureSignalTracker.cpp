@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "edsdk/EDSDK.h"
+
 namespace Lumiqhost::Diagnostics::Features::SpeedTest {
 
 void DiagnosticsCaptureSignalTracker::Begin(std::shared_ptr<ShotTimeline> timeline) {
@@ -22,7 +24,7 @@ Canon::Values::Event::CanonEventKind DiagnosticsCaptureSignalTracker::EventKind(
 void DiagnosticsCaptureSignalTracker::OnEvent(const Canon::Values::Event::CanonEventArgs& eventArgs,
                                               const std::shared_ptr<Canon::State::CameraListItem>&) {
     const std::uint32_t code = eventArgs.EventCode();
-    if (code != kDirItemCreated && code != kDirItemRequestTransfer) {
+    if (code != kEdsObjectEvent_DirItemCreated && code != kEdsObjectEvent_DirItemRequestTransfer) {
         return;
     }
     std::shared_ptr<ShotTimeline> timeline;

@@ -17,9 +17,6 @@ namespace Lumiqhost::Diagnostics::Features::SpeedTest {
 // mutex was left (the timeline guards its own marks). Never throws but std::bad_alloc.
 class DiagnosticsCaptureSignalTracker final : public Canon::Events::ICanonEventObserver {
   public:
-    static constexpr std::uint32_t kDirItemCreated = 0x204;
-    static constexpr std::uint32_t kDirItemRequestTransfer = 0x208;
-
     // Arms `timeline`, replacing an armed one.
     void Begin(std::shared_ptr<ShotTimeline> timeline);
     void End();

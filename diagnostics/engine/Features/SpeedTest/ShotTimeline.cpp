@@ -3,6 +3,8 @@
 #include <string_view>
 #include <utility>
 
+#include "edsdk/EDSDK.h"
+
 namespace Lumiqhost::Diagnostics::Features::SpeedTest {
 
 using Contracts::Results::SpeedTest::DiagCaptureDerivedTimings;
@@ -11,9 +13,6 @@ using Contracts::Results::SpeedTest::DiagCaptureStageTiming;
 using Contracts::Results::SpeedTest::DiagCaptureStageTimings;
 
 namespace {
-
-constexpr std::uint32_t kDirItemCreated = 0x204;
-constexpr std::uint32_t kDirItemRequestTransfer = 0x208;
 
 std::optional<std::int64_t> DiffMs(const std::optional<std::chrono::system_clock::time_point>& start,
                                    const std::optional<std::chrono::system_clock::time_point>& end) {
@@ -68,9 +67,9 @@ void ShotTimeline::MarkFirstRelatedEvent(std::uint32_t eventCode) {
     if (!firstRelatedEventCode_) {
         firstRelatedEventCode_ = eventCode;
     }
-    if (eventCode == kDirItemCreated) {
+    if (eventCode == kEdsObjectEvent_DirItemCreated) {
         hadDirItemCreated_ = true;
-    } else if (eventCode == kDirItemRequestTransfer) {
+    } else if (eventCode == kEdsObjectEvent_DirItemRequestTransfer) {
         hadDirItemRequestTransfer_ = true;
     }
 }
