@@ -33,6 +33,7 @@
 #include "camera/Canon/State/CameraList.hpp"
 #include "camera/Canon/State/CameraModelServices.hpp"
 #include "camera/Canon/State/CanonStateStore.hpp"
+#include "edsdk/EDSDK.h"
 #include "sdk/Canon/CanonExecutorThreadValidator.hpp"
 #include "sdk/Canon/CanonExecutorWorker.hpp"
 #include "sdk/Canon/CanonInFlightOperationTracker.hpp"
@@ -243,7 +244,9 @@ int main() {
             const auto item = itemOfBigFile();
             const auto start = std::chrono::steady_clock::now();
             EdsRef stream = nullptr;
-            Check(EDSDK::EdsCreateFileStream(plain.string(), 1, 2, stream), "EdsCreateFileStream");
+            Check(EDSDK::EdsCreateFileStream(plain.string(), kEdsFileCreateDisposition_CreateAlways,
+                                             kEdsAccess_ReadWrite, stream),
+                  "EdsCreateFileStream");
             for (std::uint64_t done = 0; done < item.Size(); done += kChunk) {
                 Check(EDSDK::EdsDownload(item.ItemReference(), std::min(kChunk, item.Size() - done), stream),
                       "EdsDownload");

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "edsdk/EDSDK.h"
 #include "sdk/EDSDKLib/EDSDK.hpp"
 #include "sdk/EDSDKLib/EdsdkBinding.hpp"
 #include "sdk/EDSDKLib/NativeLibrary.hpp"
@@ -131,10 +132,10 @@ class BareCamera {
         Check(EDSDK::EdsInitializeSDK(), "EdsInitializeSDK");
         Check(EDSDK::EdsGetCameraList(list_), "EdsGetCameraList");
         Check(EDSDK::EdsGetChildAtIndex(list_, 0, camera_), "EdsGetChildAtIndex");
-        Check(EDSDK::EdsSetObjectEventHandler(camera_, 0x200, &BareCamera::OnObject, this),
+        Check(EDSDK::EdsSetObjectEventHandler(camera_, kEdsObjectEvent_All, &BareCamera::OnObject, this),
               "EdsSetObjectEventHandler");
         Check(EDSDK::EdsOpenSession(camera_), "EdsOpenSession");
-        Check(EDSDK::EdsSetPropertyData(camera_, 0x0000000B, 0, 4, std::uint32_t{2}),
+        Check(EDSDK::EdsSetPropertyData(camera_, kEdsPropID_SaveTo, 0, 4, std::uint32_t{kEdsSaveTo_Host}),
               "EdsSetPropertyData(SaveTo)");
         EDSDKLib::EdsCapacity capacity{};
         capacity.numberOfFreeClusters = 0x7FFFFFFF;
@@ -151,8 +152,12 @@ class BareCamera {
 
     // Press, release, pump every millisecond until the file is offered, download it to `target`.
     void Shoot(const fs::path& target) {
-        Check(EDSDK::EdsSendCommand(camera_, 4, 0x10003), "EdsSendCommand(press)");
-        Check(EDSDK::EdsSendCommand(camera_, 4, 0), "EdsSendCommand(release)");
+        Check(EDSDK::EdsSendCommand(camera_, kEdsCameraCommand_PressShutterButton,
+                                    CameraCommand_ShutterButton_Completely_NonAF),
+              "EdsSendCommand(press)");
+        Check(EDSDK::EdsSendCommand(camera_, kEdsCameraCommand_PressShutterButton,
+                                    CameraCommand_ShutterButton_OFF),
+              "EdsSendCommand(release)");
         const Clock::time_point deadline = Clock::now() + kFileBound;
         while (offered_ == nullptr) {
             EDSDK::EdsGetEvent();
@@ -170,7 +175,9 @@ class BareCamera {
         Check(EDSDK::EdsGetDirectoryItemInfo(item, info), "EdsGetDirectoryItemInfo");
         const fs::path part = target.string() + ".part";
         EdsRef stream = nullptr;
-        Check(EDSDK::EdsCreateFileStream(part.string(), 1, 2, stream), "EdsCreateFileStream");
+        Check(EDSDK::EdsCreateFileStream(part.string(), kEdsFileCreateDisposition_CreateAlways,
+                                         kEdsAccess_ReadWrite, stream),
+              "EdsCreateFileStream");
         Check(EDSDK::EdsDownload(item, info.Size, stream), "EdsDownload");
         Check(EDSDK::EdsDownloadComplete(item), "EdsDownloadComplete");
         EDSDK::EdsRelease(stream);
@@ -181,7 +188,7 @@ class BareCamera {
   private:
     static std::uint32_t OnObject(std::uint32_t event, EdsRef object, void* context) noexcept {
         auto* self = static_cast<BareCamera*>(context);
-        if (event == 0x208 && self->offered_ == nullptr) {
+        if (event == kEdsObjectEvent_DirItemRequestTransfer && self->offered_ == nullptr) {
             self->offered_ = object;  // called inside EdsGetEvent, on the pumping thread
         } else if (object != nullptr) {
             EDSDK::EdsRelease(object);

@@ -112,9 +112,16 @@ const std::vector<JsonValue>& Items(const JsonValue& value, std::string_view wha
 
 std::uint32_t ParseDataType(const JsonValue& value) {
     static const std::pair<const char*, std::uint32_t> kTypes[] = {
-        {"Bool", 1},       {"String", 2},    {"Int8", 3},   {"Int16", 4},   {"UInt8", 6},  {"UInt16", 7},
-        {"Int32", 8},      {"UInt32", 9},    {"Int64", 10}, {"UInt64", 11}, {"Float", 12}, {"Double", 13},
-        {"ByteBlock", 14}, {"Rational", 20}, {"Point", 21}, {"Rect", 22},   {"Time", 23}};
+        {"Bool", kEdsDataType_Bool},           {"String", kEdsDataType_String},
+        {"Int8", kEdsDataType_Int8},           {"Int16", kEdsDataType_Int16},
+        {"UInt8", kEdsDataType_UInt8},         {"UInt16", kEdsDataType_UInt16},
+        {"Int32", kEdsDataType_Int32},         {"UInt32", kEdsDataType_UInt32},
+        {"Int64", kEdsDataType_Int64},         {"UInt64", kEdsDataType_UInt64},
+        {"Float", kEdsDataType_Float},         {"Double", kEdsDataType_Double},
+        {"ByteBlock", kEdsDataType_ByteBlock}, {"Rational", kEdsDataType_Rational},
+        {"Point", kEdsDataType_Point},         {"Rect", kEdsDataType_Rect},
+        {"Time", kEdsDataType_Time},
+    };
     if (value.IsString()) {
         for (const auto& [name, type] : kTypes) {
             if (value.GetString() == name) {
@@ -614,7 +621,7 @@ std::map<std::uint32_t, SimPropertyConfig> BuiltInProperties() {
     add(Hidden(U32(kEdsPropID_AutoPowerOffSetting, 60, 2, {0, 60, 120, 300})));
     add(Hidden(U32(kEdsPropID_Evf_ViewType, 0, 2, {0, 1})));
     // Not among the ids the system asks for by itself: announced in the open burst.
-    add(U32(0x0100046E, 0, 0));
+    add(U32(kEdsPropID_FocusPosition, 0, 0));
     return t;
 }
 
@@ -624,8 +631,9 @@ SimModelConfig BuiltInModel(std::string name) {
     SimModelConfig m;
     m.name = std::move(name);
     m.properties = BuiltInProperties();
-    m.openBurstIds = {kEdsPropID_ISOSpeed, kEdsPropID_Tv,         kEdsPropID_Av, kEdsPropID_ImageQuality,
-                      kEdsPropID_AEMode,   kEdsPropID_LensStatus, 0x0100046E};
+    m.openBurstIds = {kEdsPropID_ISOSpeed,     kEdsPropID_Tv,     kEdsPropID_Av,
+                      kEdsPropID_ImageQuality, kEdsPropID_AEMode, kEdsPropID_LensStatus,
+                      kEdsPropID_FocusPosition};
     return m;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/json/JsonValue.hpp"
+#include "edsdk/EDSDK.h"
 
 namespace Lumiq::Sim {
 
@@ -22,8 +23,8 @@ class ScenarioError : public std::runtime_error {
 
 struct SimPropertyConfig {
     std::uint32_t id = 0;
-    std::uint32_t type = 9;  // EdsDataType, UInt32 by default
-    std::int32_t size = -1;  // reported size; -1 means the natural size of the type
+    std::uint32_t type = kEdsDataType_UInt32;  // EdsDataType
+    std::int32_t size = -1;                    // reported size; -1 means the natural size of the type
     std::uint32_t value = 0;
     std::string text;
     std::int32_t form = 0;
@@ -102,7 +103,7 @@ struct SimModelConfig {
     std::uint32_t autoPowerOffGraceMs = 5000;
     // Expected access code of the hidden-property enabling write, per target id.
     std::map<std::uint32_t, std::int32_t> hiddenAccessCodes;
-    std::uint32_t refusedValueError = 0x60;
+    std::uint32_t refusedValueError = EDS_ERR_INVALID_PARAMETER;
     std::map<std::uint32_t, std::uint32_t> filesPerQuality;  // overrides of the files-per-shot rule
     std::map<std::uint32_t, SimPropertyConfig> properties;
 };

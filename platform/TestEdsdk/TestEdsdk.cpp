@@ -30,7 +30,8 @@ LUMIQ_TEST_EXPORT EdsError EdsGetChildCount(EdsRef /*ref*/, int32_t* outCount) {
 }
 
 // Property 1: 256 bytes without NUL. 2: "ab", NUL, "cd". 3: invalid UTF-8. 4: a 32-bit value.
-// 5: fails and writes nothing. Rectangle and size forms: property 0x541 and 0x540.
+// 5: fails and writes nothing. Rectangle and size forms: kEdsPropID_Evf_ZoomRect and
+// kEdsPropID_Evf_CoordinateSystem.
 LUMIQ_TEST_EXPORT EdsError EdsGetPropertyData(EdsRef /*ref*/, EdsPropertyID propertyId, int32_t /*param*/,
                                               int32_t size, void* data) {
     char* bytes = static_cast<char*>(data);
@@ -52,12 +53,12 @@ LUMIQ_TEST_EXPORT EdsError EdsGetPropertyData(EdsRef /*ref*/, EdsPropertyID prop
             std::memcpy(bytes, &value, sizeof(value));
             return size == 4 ? EDS_ERR_OK : EDS_ERR_INVALID_LENGTH;
         }
-        case 0x541: {
+        case kEdsPropID_Evf_ZoomRect: {
             const EdsRect rect{{1, 2}, {3, 4}};
             std::memcpy(bytes, &rect, sizeof(rect));
             return size == 16 ? EDS_ERR_OK : EDS_ERR_INVALID_LENGTH;
         }
-        case 0x540: {
+        case kEdsPropID_Evf_CoordinateSystem: {
             const EdsSize extent{6000, 4000};
             std::memcpy(bytes, &extent, sizeof(extent));
             return size == 8 ? EDS_ERR_OK : EDS_ERR_INVALID_LENGTH;
@@ -112,7 +113,7 @@ LUMIQ_TEST_EXPORT EdsError EdsCreateFileStream(const char* utf8FileName,
 LUMIQ_TEST_EXPORT EdsError EdsSetPropertyEventHandler(EdsRef /*camera*/, EdsPropertyEvent event,
                                                       EdsPropertyEventHandler handler, void* context) {
     if (handler != nullptr) {
-        return handler(event, 0x402, 0, context);
+        return handler(event, kEdsPropID_ISOSpeed, 0, context);
     }
     return event;
 }
