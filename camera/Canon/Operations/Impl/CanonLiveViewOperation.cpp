@@ -12,6 +12,7 @@
 #include "base/coord/CancellationTokenSource.hpp"
 #include "base/coord/ScopeExit.hpp"
 #include "base/coord/Sleep.hpp"
+#include "camera/Canon/Operations/EdsErrorBusyExtensions.hpp"
 #include "camera/Canon/Operations/Impl/OperationTrace.hpp"
 #include "camera/Canon/Operations/Impl/PropertySizeStep.hpp"
 #include "camera/Canon/State/CameraListItem.hpp"
@@ -417,7 +418,7 @@ CanonOperationResult<> CanonLiveViewOperation::DownloadLoopAsync(
                     context.EdsError = code;
                     return false;
                 }
-                if (code == EDS_ERR_DEVICE_BUSY || code == EDS_ERR_PTP_DEVICE_BUSY) {
+                if (EdsErrorBusyExtensions::IsDeviceBusyError(code)) {
                     logger.Error("EdsDownloadEvfImage Device is busy Error: {ErrorName}", errorName);
                 } else {
                     logger.Error("EdsDownloadEvfImage failed. Error: {Error}", errorName);

@@ -17,8 +17,6 @@ namespace Lumiqhost::Canon::Operations::Impl {
 
 using LumiqServerApi::Abstraction::Enum::PowerZoomDriveType;
 
-namespace {}  // namespace
-
 CanonPowerZoomOperation::CanonPowerZoomOperation(std::shared_ptr<ICanonOperationQueue> queue,
                                                  const Lumiq::Log::LoggerFactory& loggerFactory)
     : queue_(std::move(queue)), logger_(loggerFactory.CreateLogger(kSourceContext)) {}

@@ -11,17 +11,11 @@
 #include "diagnostics/engine/Services/NamedVolumeRequirement.hpp"
 #include "diagnostics/engine/Services/OrdinalIgnoreCase.hpp"
 #include "diagnostics/engine/Services/VolumeNameResolver.hpp"
+#include "edsdk/EDSDK.h"
 
 namespace Lumiqhost::Diagnostics::Features::Storage {
 
 using Contracts::Results::Storage::StorageVolumeInfo;
-
-namespace {
-
-constexpr std::uint32_t kAccessWrite = 1;
-constexpr std::uint32_t kAccessReadWrite = 2;
-
-}  // namespace
 
 GetStorageInfoDiagnosticsHandler::GetStorageInfoDiagnosticsHandler(
     const DependencyInjection::DiagnosticsServices& services)
@@ -61,7 +55,7 @@ void GetStorageInfoDiagnosticsHandler::ExecuteAsync(const Contracts::Requests::D
         if (filter && !Services::EqualsOrdinalIgnoreCase(name, *filter)) {
             continue;
         }
-        const bool writable = volume.Access() == kAccessWrite || volume.Access() == kAccessReadWrite;
+        const bool writable = volume.Access() == kEdsAccess_Write || volume.Access() == kEdsAccess_ReadWrite;
         volumes.emplace_back(static_cast<std::int32_t>(i), name, "/DCIM", ClampToInt64(volume.FreeSpace()),
                              ClampToInt64(volume.Size()), writable);
     }
