@@ -14,6 +14,7 @@
 #include "camera/Canon/State/CanonStateStore.hpp"
 #include "camera/Canon/State/CanonStateStoreExtensions.hpp"
 #include "camera/tests/FakeCameraServices.hpp"
+#include "edsdk/EDSDK.h"
 #include "protocol/common/Camera.hpp"
 #include "sdk/Canon/EdsdkRunState.hpp"
 #include "sdk/tests/SdkTestSupport.hpp"
@@ -234,7 +235,7 @@ TEST_F(CameraModelTest, AFailedCloseIsLoggedAndTheCameraIsStillReleased) {
     const auto list = MakeList(1);
     (*list)[0]->SetCameraState(State::Opened);
     model.session->closeResult =
-        CanonOperationResult<>(false, "EdsCloseSession Error: EDS_ERR_DEVICE_BUSY", 0x81);
+        CanonOperationResult<>(false, "EdsCloseSession Error: EDS_ERR_DEVICE_BUSY", EDS_ERR_DEVICE_BUSY);
 
     (*list)[0]->ClearAsync(Lumiq::Coord::CancellationToken::None());
 

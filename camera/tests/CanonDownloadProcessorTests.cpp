@@ -21,6 +21,7 @@
 #include "camera/Canon/State/CameraList.hpp"
 #include "camera/Canon/State/CanonStateStore.hpp"
 #include "camera/tests/FakeCameraServices.hpp"
+#include "edsdk/EDSDK.h"
 #include "sdk/Canon/EdsdkRunState.hpp"
 #include "testing/WaitUntil.hpp"
 
@@ -180,7 +181,7 @@ const ProcessorCase kProcessorCases[] = {
     {"FailureKeepsTheCleanupAndStillReleases",
      [](ProcessorRig& r) {
          r.download->outcome = [] {
-             return CanonOperationResult<std::int64_t>(false, "EdsDownload() Error", 0x81, 4);
+             return CanonOperationResult<std::int64_t>(false, "EdsDownload() Error", EDS_ERR_DEVICE_BUSY, 4);
          };
      },
      false, false, 4, false, true},

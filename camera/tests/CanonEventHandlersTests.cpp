@@ -16,6 +16,7 @@
 #include "camera/Canon/Values/Event/EdsPropertyEventHelper.hpp"
 #include "camera/Canon/Values/Event/EdsStateEventHelper.hpp"
 #include "camera/tests/FakeCameraServices.hpp"
+#include "edsdk/EDSDK.h"
 
 namespace Lumiqhost::Canon {
 namespace {
@@ -151,13 +152,16 @@ TEST_P(EventContextTest, APropertyEventIsPostedWithTheCameraTheContextStillStand
             break;
     }
 
-    EXPECT_EQ(handlers->PropertyEventHandler()(0x101, 0x402, 7, context), 0U);
+    EXPECT_EQ(
+        handlers->PropertyEventHandler()(kEdsPropertyEvent_PropertyChanged, kEdsPropID_ISOSpeed, 7, context),
+        0U);
 
     const auto posted = std::dynamic_pointer_cast<const CanonPropertyPendingEvent>(Posted());
     ASSERT_NE(posted, nullptr);
     EXPECT_EQ(posted->Camera(), c.camera ? camera : nullptr);
     EXPECT_EQ(posted->CamIndex(), c.camIndex);
-    EXPECT_EQ(posted->EventArgs(), CanonEventArgs::ForProperty(0x101, 0x402, 7));
+    EXPECT_EQ(posted->EventArgs(),
+              CanonEventArgs::ForProperty(kEdsPropertyEvent_PropertyChanged, kEdsPropID_ISOSpeed, 7));
     EXPECT_EQ(Posted(), nullptr);
 }
 
@@ -175,11 +179,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CanonEventHandlersTest, AStateEventOfALiveCameraIsPostedAndChangesNothing) {
     void* context = ContextOf(camera, 0);
-    EXPECT_EQ(handlers->CameraStateEventHandler()(0x301, 0, context), 0U);
+    EXPECT_EQ(handlers->CameraStateEventHandler()(kEdsStateEvent_Shutdown, 0, context), 0U);
 
     const auto posted = std::dynamic_pointer_cast<const CanonStatePendingEvent>(Posted());
     ASSERT_NE(posted, nullptr);
-    EXPECT_EQ(*posted, CanonStatePendingEvent(camera, 0, CanonEventArgs::ForState(0x301, 0)));
+    EXPECT_EQ(*posted,
+              CanonStatePendingEvent(camera, 0, CanonEventArgs::ForState(kEdsStateEvent_Shutdown, 0)));
     EXPECT_EQ(camera->CameraState(), CameraListItem::CameraStateType::Empty);
     EXPECT_FALSE(camera->Invalidated());
 }
@@ -188,18 +193,21 @@ TEST_F(CanonEventHandlersTest, AnObjectEventOfAnOlderListIsTrackedAndPostedWitho
     void* context = ContextOf(camera, 0);
     store->list = std::make_shared<CameraList>(FakeRef(0x20), model.services);
 
-    EXPECT_EQ(handlers->ObjectEventHandler()(0x208, FakeRef(0x900), context), 0U);
+    EXPECT_EQ(handlers->ObjectEventHandler()(kEdsObjectEvent_DirItemRequestTransfer, FakeRef(0x900), context),
+              0U);
 
     EXPECT_EQ(store->counts.at(FakeRef(0x900)), 1);
     const auto posted = std::dynamic_pointer_cast<const CanonObjectPendingEvent>(Posted());
     ASSERT_NE(posted, nullptr);
-    EXPECT_EQ(*posted, CanonObjectPendingEvent(nullptr, 0, CanonEventArgs::ForObject(0x208), FakeRef(0x900)));
+    EXPECT_EQ(*posted, CanonObjectPendingEvent(
+                           nullptr, 0, CanonEventArgs::ForObject(kEdsObjectEvent_DirItemRequestTransfer),
+                           FakeRef(0x900)));
 }
 
 TEST_F(CanonEventHandlersTest, AnObjectEventWithoutReferenceIsRefusedUntrackedAndUnposted) {
     void* context = ContextOf(camera, 0);
 
-    EXPECT_EQ(handlers->ObjectEventHandler()(0x204, nullptr, context), 2U);
+    EXPECT_EQ(handlers->ObjectEventHandler()(kEdsObjectEvent_DirItemCreated, nullptr, context), 2U);
 
     EXPECT_TRUE(store->counts.empty());
     EXPECT_EQ(Posted(), nullptr);
@@ -211,7 +219,9 @@ TEST_F(CanonEventHandlersTest, AnObjectEventWithoutReferenceIsRefusedUntrackedAn
 TEST_F(CanonEventHandlersTest, AThrowingBodyAnswersInternalErrorAndLogsTheCallback) {
     store->trackFails = true;
 
-    EXPECT_EQ(handlers->ObjectEventHandler()(0x204, FakeRef(0x900), ContextOf(camera, 0)), 2U);
+    EXPECT_EQ(
+        handlers->ObjectEventHandler()(kEdsObjectEvent_DirItemCreated, FakeRef(0x900), ContextOf(camera, 0)),
+        2U);
 
     EXPECT_EQ(Posted(), nullptr);
     EXPECT_EQ(model.log.Lines(),

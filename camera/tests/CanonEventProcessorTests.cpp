@@ -26,6 +26,7 @@
 #include "camera/Canon/State/CameraList.hpp"
 #include "camera/Canon/State/CanonStateStore.hpp"
 #include "camera/tests/FakeCameraServices.hpp"
+#include "edsdk/EDSDK.h"
 #include "protocol/notification/CameraRemovedNotification.hpp"
 #include "sdk/Canon/EdsdkRunState.hpp"
 #include "sdk/Canon/Values/Prop/EdsPropertyIdHelper.hpp"
@@ -53,8 +54,8 @@ class FakeDirectory final : public Operations::ICanonDirectoryOperation {
         EDSDKLib::EdsRef reference, const std::shared_ptr<State::CameraListItem>&,
         const CancellationToken&) override {
         if (failure) {
-            return CanonOperationResult<Operations::Results::DirItemInfo>(false, *failure, 0x81,
-                                                                          std::nullopt);
+            return CanonOperationResult<Operations::Results::DirItemInfo>(false, *failure,
+                                                                          EDS_ERR_DEVICE_BUSY, std::nullopt);
         }
         EDSDKLib::EdsDirectoryItemInfo info;
         info.FileName = name;
@@ -237,7 +238,8 @@ const ProcessorCase kProcessorCases[] = {
          r.camera->ClearAsync(CancellationToken::None());
          const std::size_t mark = r.Mark();
          r.processor->ProcessEventAsync(
-             Pending::CanonPropertyPendingEvent(r.camera, 0, CanonEventArgs::ForProperty(0x101, 0x1, 5)),
+             Pending::CanonPropertyPendingEvent(
+                 r.camera, 0, CanonEventArgs::ForProperty(kEdsPropertyEvent_PropertyChanged, 0x1, 5)),
              CancellationToken::None());
          EXPECT_TRUE(
              r.Logged(LogLevel::Debug,
@@ -249,7 +251,7 @@ const ProcessorCase kProcessorCases[] = {
      }},
     {"FileCreatedIsQueuedUntrackedAndNotReleased",
      [](ProcessorRig& r) {
-         r.Object(0x204, r.camera);
+         r.Object(kEdsObjectEvent_DirItemCreated, r.camera);
          const auto bound = Lumiq::Coord::CancellationTokenSource::CreateBounded(std::chrono::seconds(5));
          const Download::CanonDownloadItem item = r.downloads->ReadAsync(bound.Token());
          EXPECT_EQ(item.DirItemRef(), FakeRef(kObject));
@@ -266,7 +268,7 @@ const ProcessorCase kProcessorCases[] = {
      [](ProcessorRig& r) {
          r.directory->folder = true;
          r.directory->name = "100CANON";
-         r.Object(0x204, r.camera);
+         r.Object(kEdsObjectEvent_DirItemCreated, r.camera);
          EXPECT_TRUE(r.Logged(
              LogLevel::Information,
              fmt::format("Directory created. No download will be performed. CamIndex=0, ObjectRef={}, "
@@ -280,7 +282,7 @@ const ProcessorCase kProcessorCases[] = {
      [](ProcessorRig& r) {
          r.directory->folder = true;
          r.directory->name = "100CANON";
-         r.Object(0x208, r.camera);
+         r.Object(kEdsObjectEvent_DirItemRequestTransfer, r.camera);
          EXPECT_TRUE(
              r.Logged(LogLevel::Error,
                       fmt::format("Requesting to transfer directory item. It is strange unsupported case. No "
@@ -290,7 +292,7 @@ const ProcessorCase kProcessorCases[] = {
      }},
     {"TransferRequestDTIsUnhandledAndReleasedWithItsCode",
      [](ProcessorRig& r) {
-         r.Object(0x209, r.camera);
+         r.Object(kEdsObjectEvent_DirItemRequestTransferDT, r.camera);
          EXPECT_TRUE(r.Logged(LogLevel::Warning,
                               "Unhandled object event. CamIndex=0, Event=(0x209, DirItemRequestTransferDT)"));
          EXPECT_EQ(r.Journaled(), (std::vector<std::string>{"observe broken 0x209 0", "observe all 0x209 0",
@@ -298,7 +300,7 @@ const ProcessorCase kProcessorCases[] = {
      }},
     {"ObjectEventWithoutCameraIsReleasedWithoutTheModel",
      [](ProcessorRig& r) {
-         r.Object(0x204, nullptr);
+         r.Object(kEdsObjectEvent_DirItemCreated, nullptr);
          EXPECT_TRUE(r.Logged(
              LogLevel::Warning,
              fmt::format("Camera is unavailable for object event. CamIndex=0, ObjectRef={}", kObject)));
@@ -309,7 +311,7 @@ const ProcessorCase kProcessorCases[] = {
     {"FailedItemReadIsLoggedAndReleased",
      [](ProcessorRig& r) {
          r.directory->failure = "EdsGetDirectoryItemInfo() Error: EDS_ERR_DEVICE_BUSY";
-         r.Object(0x204, r.camera);
+         r.Object(kEdsObjectEvent_DirItemCreated, r.camera);
          EXPECT_TRUE(r.Logged(LogLevel::Error,
                               fmt::format("GetDirectoryItemInfoAsync failed. CamIndex=0, ObjectRef={}, "
                                           "Message=EdsGetDirectoryItemInfo() Error: EDS_ERR_DEVICE_BUSY",
@@ -319,7 +321,7 @@ const ProcessorCase kProcessorCases[] = {
     {"ReleaseCountMinusOneIsAnError",
      [](ProcessorRig& r) {
          r.lifecycle->count = 0xFFFFFFFF;
-         r.Object(0x209, r.camera);
+         r.Object(kEdsObjectEvent_DirItemRequestTransferDT, r.camera);
          EXPECT_TRUE(
              r.Logged(LogLevel::Error,
                       fmt::format("EdsRelease(objectRef) failed. CamIndex=0, ObjectRef={}, Event=(0x209, "
@@ -328,7 +330,7 @@ const ProcessorCase kProcessorCases[] = {
      }},
     {"ReleaseCountZeroIsTrace",
      [](ProcessorRig& r) {
-         r.Object(0x209, r.camera);
+         r.Object(kEdsObjectEvent_DirItemRequestTransferDT, r.camera);
          EXPECT_TRUE(
              r.Logged(LogLevel::Trace,
                       fmt::format("EdsRelease(objectRef) returned RefCnt=0. CamIndex=0, ObjectRef={}, "
@@ -341,7 +343,9 @@ const ProcessorCase kProcessorCases[] = {
          // The camera's own reference, delivered by an object event as well.
          r.store->TrackEventObjectRef(FakeRef(0x100));
          r.processor->ProcessEventAsync(
-             Pending::CanonObjectPendingEvent(r.camera, 0, CanonEventArgs::ForObject(0x209), FakeRef(0x100)),
+             Pending::CanonObjectPendingEvent(
+                 r.camera, 0, CanonEventArgs::ForObject(kEdsObjectEvent_DirItemRequestTransferDT),
+                 FakeRef(0x100)),
              CancellationToken::None());
          EXPECT_TRUE(r.Logged(
              LogLevel::Debug,
@@ -352,7 +356,7 @@ const ProcessorCase kProcessorCases[] = {
     {"ReleaseCountAboveZeroOfAnUnheldPointerIsAWarning",
      [](ProcessorRig& r) {
          r.lifecycle->count = 1;
-         r.Object(0x209, r.camera);
+         r.Object(kEdsObjectEvent_DirItemRequestTransferDT, r.camera);
          EXPECT_TRUE(
              r.Logged(LogLevel::Warning,
                       fmt::format("EdsRelease(objectRef) returned RefCnt > 0 (unexpected). CamIndex=0, "
@@ -361,21 +365,21 @@ const ProcessorCase kProcessorCases[] = {
      }},
     {"WillSoonShutDownSendsOneExtendCommandPerEvent",
      [](ProcessorRig& r) {
-         r.State(0x303, 0);
-         r.State(0x303, 0);
+         r.State(kEdsStateEvent_WillSoonShutDown, 0);
+         r.State(kEdsStateEvent_WillSoonShutDown, 0);
          EXPECT_EQ(r.Count("extend 0"), 2U);
          EXPECT_TRUE(r.Logged(LogLevel::Information,
                               "EdsSendCommand(ExtendShutDownTimer) OK. CamIndex=0, Camera=" + r.Id()));
          r.model.session->extendResult =
-             CanonOperationResult<>(false, "EdsSendCommand Error: EDS_ERR_DEVICE_BUSY", 0x81);
-         r.State(0x303, 0);
+             CanonOperationResult<>(false, "EdsSendCommand Error: EDS_ERR_DEVICE_BUSY", EDS_ERR_DEVICE_BUSY);
+         r.State(kEdsStateEvent_WillSoonShutDown, 0);
          EXPECT_TRUE(r.Logged(
              LogLevel::Error,
              "EdsSendCommand(ExtendShutDownTimer) failed. CamIndex=0, Camera=" + r.Id() + ", Err=129"));
      }},
     {"ShutdownClearsTheCameraAndTellsTheClientBeforeTheObservers",
      [](ProcessorRig& r) {
-         r.State(0x301, 0);
+         r.State(kEdsStateEvent_Shutdown, 0);
          EXPECT_TRUE(r.camera->Invalidated());
          EXPECT_EQ(r.camera->CameraState(), State::CameraListItem::CameraStateType::Removed);
          const auto journaled = r.Journaled();
@@ -388,22 +392,22 @@ const ProcessorCase kProcessorCases[] = {
          EXPECT_EQ(journaled.front(), "close 0");
          EXPECT_TRUE(
              r.Logged(LogLevel::Information, "Camera shutdown complete. CamIndex=0, Camera=" + r.Id()));
-         r.State(0x303, 0);
+         r.State(kEdsStateEvent_WillSoonShutDown, 0);
          EXPECT_TRUE(r.Logged(LogLevel::Warning, "Camera is unavailable for state event. CamIndex=0"));
          EXPECT_EQ(r.Count("extend 0"), 0U);
      }},
     {"PowerZoomInfoMakesThePowerZoomPresent",
      [](ProcessorRig& r) {
          EXPECT_FALSE(r.camera->PowerZoom().IsPresent());
-         r.State(0x311, 1);
+         r.State(kEdsStateEvent_PowerZoomInfoChanged, 1);
          EXPECT_TRUE(r.camera->PowerZoom().IsPresent());
          EXPECT_EQ(r.Journaled(), (std::vector<std::string>{"observe broken 0x311 0", "observe state 0x311 0",
                                                             "observe all 0x311 0"}));
      }},
     {"AThrowingObserverIsLoggedAndTheOthersRun",
      [](ProcessorRig& r) {
-         r.State(0x302, 7);
-         r.State(0x305, 9);
+         r.State(kEdsStateEvent_JobStatusChanged, 7);
+         r.State(kEdsStateEvent_CaptureError, 9);
          const auto journaled = r.Journaled();
          EXPECT_EQ(std::count_if(journaled.begin(), journaled.end(),
                                  [](const std::string& e) { return e.rfind(kAllObserve, 0) == 0; }),

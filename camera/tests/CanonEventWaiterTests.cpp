@@ -10,6 +10,7 @@
 #include "base/util/TimerFactory.hpp"
 #include "camera/Canon/Events/CanonEventWaiterFactory.hpp"
 #include "camera/Canon/Events/CanonEventWaiterNotifier.hpp"
+#include "edsdk/EDSDK.h"
 #include "sdk/tests/binding/BindingTestSupport.hpp"
 
 namespace Lumiqhost::Canon::Events {
@@ -25,7 +26,8 @@ using std::chrono::milliseconds;
 // The waits at a tenth of their real scale: quiet 50 ms, limit 300 ms.
 constexpr milliseconds kQuiet{50};
 constexpr milliseconds kLimit{300};
-const CanonEventArgs kProperty = CanonEventArgs::ForProperty(0x101, 0x402, 0);
+const CanonEventArgs kProperty =
+    CanonEventArgs::ForProperty(kEdsPropertyEvent_PropertyChanged, kEdsPropID_ISOSpeed, 0);
 
 class CanonEventWaiterTest : public ::testing::Test {
   protected:
@@ -73,7 +75,8 @@ TEST_F(CanonEventWaiterTest, ASteadyStreamEndsAtTheLimit) {
 
 TEST_F(CanonEventWaiterTest, NoEventEndsAtTheLimitAndEventsOfOtherKindsDoNotCount) {
     const auto start = Clock::now();
-    std::thread feeder([this] { notifier.OnEvent(CanonEventArgs::ForState(0x302, 0), nullptr); });
+    std::thread feeder(
+        [this] { notifier.OnEvent(CanonEventArgs::ForState(kEdsStateEvent_JobStatusChanged, 0), nullptr); });
     notifier.WaitForEventProcessingCoreAsync(CanonEventKind::Property, nullptr, kLimit, kQuiet,
                                              CancellationToken::None());
     feeder.join();

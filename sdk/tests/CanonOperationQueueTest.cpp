@@ -115,12 +115,12 @@ TEST_F(CanonOperationQueueTest, VerdictAndErrorCodeTravelIndependently) {
     const CanonOperationResult<> busy = h_.queue->ExecuteOperationAsync(
         [](CanonOperationContext<>& context) {
             context.Message = "EdsSendCommand OK";
-            context.EdsError = 0x81;
+            context.EdsError = EDS_ERR_DEVICE_BUSY;
             return true;
         },
         CancellationToken::None(), "TakePictureAsync");
     EXPECT_TRUE(busy.IsSuccess());
-    EXPECT_EQ(busy.EdsError(), 0x81u);
+    EXPECT_EQ(busy.EdsError(), EDS_ERR_DEVICE_BUSY);
     EXPECT_EQ(busy.Message(), "EdsSendCommand OK");
 
     const CanonOperationResult<> refused = h_.queue->ExecuteOperationAsync(
@@ -270,7 +270,7 @@ TEST_F(CanonOperationQueueTest, AbandonedCallsKeepTheirContextAliveWhileTheyRunO
                     release->Wait();
                     // The caller is long gone: the context must still be there.
                     context.Message.assign(4096, 'x');
-                    context.EdsError = 0x8D;
+                    context.EdsError = EDS_ERR_DEVICE_NOT_RELEASED;
                     finished->Open();
                     return true;
                 },
@@ -416,7 +416,7 @@ TEST_F(CanonOperationQueueTest, TypedOperationsReturnTheirDataAndMustSetItOnSucc
 
     const CanonOperationResult<std::uint32_t> count = h_.queue->ExecuteOperationAsync<std::uint32_t>(
         [](CanonOperationContext<std::uint32_t>& context) {
-            context.EdsError = 0x61;
+            context.EdsError = EDS_ERR_INVALID_HANDLE;
             return false;
         },
         CancellationToken::None(), "GetChildCountAsync");

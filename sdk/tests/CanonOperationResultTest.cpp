@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/coord/OperationCanceledException.hpp"
+#include "edsdk/EDSDK.h"
 #include "sdk/Canon/CanonOperationContext.hpp"
 #include "sdk/Canon/CanonOperationResult.hpp"
 #include "sdk/Canon/ExecutionOptions.hpp"
@@ -49,13 +50,14 @@ TEST_P(JoinTest, ChainsVerdictMessageAndCode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, JoinTest,
-    ::testing::Values(
-        JoinCase{"BothEmpty", true, "", 0, true, "", 0, true, " ", 0},
-        JoinCase{"BusySuccessThenFailureWithoutCode", true, "EdsOpenSession OK", 0x81, false,
-                 "EdsSetPropertyData Error", 0, false, "EdsOpenSession OK EdsSetPropertyData Error", 0x81},
-        JoinCase{"FailureThenSuccess", false, "a", 7, true, "b", 0, false, "a b", 7},
-        JoinCase{"LaterNonZeroCodeWins", false, "a", 7, false, "b", 0x2019, false, "a b", 0x2019},
-        JoinCase{"EmptyFirstMessage", true, "", 0, true, "b", 0, true, " b", 0}),
+    ::testing::Values(JoinCase{"BothEmpty", true, "", 0, true, "", 0, true, " ", 0},
+                      JoinCase{"BusySuccessThenFailureWithoutCode", true, "EdsOpenSession OK",
+                               EDS_ERR_DEVICE_BUSY, false, "EdsSetPropertyData Error", 0, false,
+                               "EdsOpenSession OK EdsSetPropertyData Error", EDS_ERR_DEVICE_BUSY},
+                      JoinCase{"FailureThenSuccess", false, "a", 7, true, "b", 0, false, "a b", 7},
+                      JoinCase{"LaterNonZeroCodeWins", false, "a", 7, false, "b", 0x2019, false, "a b",
+                               0x2019},
+                      JoinCase{"EmptyFirstMessage", true, "", 0, true, "b", 0, true, " b", 0}),
     [](const ::testing::TestParamInfo<JoinCase>& info) { return std::string(info.param.name); });
 
 TEST(CanonOperationResultTest, FromExceptionReportsMessageAndCodeByKind) {
@@ -77,7 +79,7 @@ TEST(CanonOperationResultTest, CreateFailedKeepsExactlyMessageAndCode) {
     const CanonOperationResult<> failed = CanonOperationResult<>::CreateFailed("x", 0x2019);
     EXPECT_TRUE(failed.IsFailure());
     EXPECT_EQ(failed.Message(), "x");
-    EXPECT_EQ(failed.EdsError(), 0x2019u);
+    EXPECT_EQ(failed.EdsError(), EDS_ERR_PTP_DEVICE_BUSY);
 }
 
 TEST(CanonOperationResultTest, ObjectDataMustBeSetOnSuccess) {
@@ -118,10 +120,10 @@ TEST(CanonOperationResultTest, PlainValueDataIsAlwaysPresent) {
         bool b;
     };
     CanonOperationContext<std::uint32_t> number;
-    number.EdsError = 0x81;
+    number.EdsError = EDS_ERR_DEVICE_BUSY;
     const CanonOperationResult<std::uint32_t> failed(false, number);
     EXPECT_EQ(failed.ResultData(), 0u);
-    EXPECT_EQ(failed.EdsError(), 0x81u);
+    EXPECT_EQ(failed.EdsError(), EDS_ERR_DEVICE_BUSY);
 
     const CanonOperationContext<Pair> pair;
     const CanonOperationResult<Pair> succeeded(true, pair);
@@ -133,7 +135,7 @@ TEST(CanonOperationResultTest, TypedJoinKeepsOtherDataAndChainingRules) {
     const CanonOperationResult<> first(true, "EdsOpenSession OK", 0);
     CanonOperationContext<std::string> context;
     context.Message = "EdsGetPropertyData OK";
-    context.EdsError = 0x81;
+    context.EdsError = EDS_ERR_DEVICE_BUSY;
     context.Data = std::string("EOS");
     const CanonOperationResult<std::string> second(true, context);
 
@@ -141,7 +143,7 @@ TEST(CanonOperationResultTest, TypedJoinKeepsOtherDataAndChainingRules) {
 
     EXPECT_TRUE(joined.IsSuccess());
     EXPECT_EQ(joined.Message(), "EdsOpenSession OK EdsGetPropertyData OK");
-    EXPECT_EQ(joined.EdsError(), 0x81u);
+    EXPECT_EQ(joined.EdsError(), EDS_ERR_DEVICE_BUSY);
     EXPECT_EQ(joined.ResultData(), "EOS");
 
     // Joining a typed result through the untyped form drops the data but keeps the rules.

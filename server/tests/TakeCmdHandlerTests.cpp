@@ -22,6 +22,7 @@
 #include "camera/Canon/State/CameraList.hpp"
 #include "camera/Canon/State/CanonStateStore.hpp"
 #include "camera/tests/FakeCameraServices.hpp"
+#include "edsdk/EDSDK.h"
 #include "protocol/common/Camera.hpp"
 #include "sdk/Canon/EdsdkRunState.hpp"
 #include "server/Command/CommandHandlerServices.hpp"
@@ -399,9 +400,9 @@ class TakeStepTest : public TakeCmdHandlerTest, public testing::WithParamInterfa
 TEST_P(TakeStepTest, WritesTheSettingsThenRunsTheStepOfItsType) {
     const StepCase& row = GetParam();
     if (!row.operationSucceeds) {
-        shutter_->result =
-            CanonOperationResult<bool>(false, "press OK release Error: EDS_ERR_DEVICE_BUSY", 0x81, true);
-        movie_->onResult = CanonOperationResult<>(false, "movie on Error", 0x2);
+        shutter_->result = CanonOperationResult<bool>(false, "press OK release Error: EDS_ERR_DEVICE_BUSY",
+                                                      EDS_ERR_DEVICE_BUSY, true);
+        movie_->onResult = CanonOperationResult<>(false, "movie on Error", EDS_ERR_INTERNAL_ERROR);
     }
     auto response = MakeHandler()->HandleAsync(Take(row.type), CancellationToken::None());
     ExpectAnswer(response, row.result, row.message);
@@ -452,7 +453,8 @@ class TakeRefusedTest : public TakeCmdHandlerTest, public testing::WithParamInte
 
 TEST_P(TakeRefusedTest, PutsBackTheSettingsItReplacedUnlessTheyChanged) {
     const RefusedCase& row = GetParam();
-    shutter_->result = CanonOperationResult<bool>(false, "press Error: EDS_ERR_DEVICE_BUSY", 0x81, false);
+    shutter_->result =
+        CanonOperationResult<bool>(false, "press Error: EDS_ERR_DEVICE_BUSY", EDS_ERR_DEVICE_BUSY, false);
     shutter_->duringPress = [&] {
         if (row.meanwhile) {
             camera_->UpdateNextImage(row.meanwhile);
@@ -602,8 +604,8 @@ class TakeMovieOffTest : public TakeCmdHandlerTest, public testing::WithParamInt
 
 TEST_P(TakeMovieOffTest, WaitsForTheDownloadOnlyAfterTheRecordingStopped) {
     const MovieOffCase& row = GetParam();
-    movie_->offResult =
-        MovieOffStepResult(CanonOperationResult<>(false, kStopTrace, 0x81), row.lastSuccessfulStep);
+    movie_->offResult = MovieOffStepResult(CanonOperationResult<>(false, kStopTrace, EDS_ERR_DEVICE_BUSY),
+                                           row.lastSuccessfulStep);
     std::size_t waitersDuringStop = 0;
     movie_->duringOff = [&] {
         waitersDuringStop = monitor_->LiveWaiters();
@@ -654,8 +656,8 @@ INSTANTIATE_TEST_SUITE_P(Failures, TakeMovieOffTest, testing::ValuesIn(kMovieOff
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TakeCmdHandlerTest, MovieOffTimeoutWarningNamesTheSecondsAndTheCamera) {
-    movie_->offResult =
-        MovieOffStepResult(CanonOperationResult<>(false, kStopTrace, 0x81), MovieOffStep::SetSaveTo);
+    movie_->offResult = MovieOffStepResult(CanonOperationResult<>(false, kStopTrace, EDS_ERR_DEVICE_BUSY),
+                                           MovieOffStep::SetSaveTo);
     MakeHandler(2s)->HandleAsync(Take(ImageTypeType::MovieOff), CancellationToken::None());
     EXPECT_TRUE(
         Logged(Lumiq::Log::LogLevel::Warning,
@@ -685,12 +687,14 @@ class TakeCleanupTest : public TakeCmdHandlerTest, public testing::WithParamInte
 
 TEST_P(TakeCleanupTest, RunsAfterTheHandlerIsGoneAndRepairsWhatTheStopMissed) {
     const CleanupCase& row = GetParam();
-    movie_->offResult =
-        MovieOffStepResult(CanonOperationResult<>(false, kStopTrace, 0x81), row.lastSuccessfulStep);
+    movie_->offResult = MovieOffStepResult(CanonOperationResult<>(false, kStopTrace, EDS_ERR_DEVICE_BUSY),
+                                           row.lastSuccessfulStep);
     movie_->duringOff = [this] { monitor_->StartDownload(); };
     if (row.sessionFails) {
-        session_->saveToResult = CanonOperationResult<>(false, "save-to Error: EDS_ERR_DEVICE_BUSY", 0x81);
-        session_->capacityResult = CanonOperationResult<>(false, "capacity Error: EDS_ERR_DEVICE_BUSY", 0x81);
+        session_->saveToResult =
+            CanonOperationResult<>(false, "save-to Error: EDS_ERR_DEVICE_BUSY", EDS_ERR_DEVICE_BUSY);
+        session_->capacityResult =
+            CanonOperationResult<>(false, "capacity Error: EDS_ERR_DEVICE_BUSY", EDS_ERR_DEVICE_BUSY);
     }
     auto handler = MakeHandler();
     ExpectAnswer(handler->HandleAsync(Take(ImageTypeType::MovieOff), CancellationToken::None()),

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 
+#include "edsdk/EDSDK.h"
 #include "simulator/tests/SimHarness.hpp"
 #include "testing/TempDirectory.hpp"
 
@@ -122,7 +123,7 @@ TEST_F(CameraTest, ShotsAreRefusedWhileBusyAndWithoutACard) {
     EdsVolumeInfo info{};
     ASSERT_EQ(sdk.EdsGetVolumeInfo(empty, &info), EDS_ERR_OK);
     EXPECT_EQ(info.storageType, 0u);
-    EXPECT_EQ(info.access, 0xFFFFFFFFu);
+    EXPECT_EQ(info.access, kEdsAccess_Error);
     sdk.EdsRelease(empty);
 }
 

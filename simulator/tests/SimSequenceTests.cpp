@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "edsdk/EDSDK.h"
 #include "simulator/tests/SimHarness.hpp"
 #include "testing/TempDirectory.hpp"
 
@@ -14,7 +15,8 @@ class SequenceTest : public SimTest {
     std::string OpenLikeTheSystem(EdsRef cam) {
         RegisterHandlers(cam);
         for (uint32_t target :
-             {0x01000422u, 0x01000433u, 0x01000513u, 0x0100043Eu, 0x0100045Eu, 0x01000415u}) {
+             {kEdsPropID_FixedMovie, kEdsPropID_ContinuousAfMode, kEdsPropID_Evf_ViewType,
+              kEdsPropID_MovieServoAf, kEdsPropID_AutoPowerOffSetting, kEdsPropID_TempStatus}) {
             EXPECT_EQ(sdk.EdsSetPropertyData(cam, kEdsPropID_HiddenPropertyEnable, 0x55, 4, &target),
                       EDS_ERR_OK);
         }
@@ -59,7 +61,7 @@ TEST_F(SequenceTest, OpenSendsEventsThatEndTheSettleWaitEarly) {
     EXPECT_GE(recorder.count(1, kEdsPropertyEvent_PropertyChanged), 3);
     bool outsideBaseline = false;
     for (const auto& e : recorder.events) {
-        outsideBaseline |= e.prop == 0x0100046E;
+        outsideBaseline |= e.prop == kEdsPropID_FocusPosition;
     }
     EXPECT_TRUE(outsideBaseline) << "the burst names a property the system does not know yet";
     EXPECT_EQ(sdk.EdsRelease(list), 0u);
@@ -68,9 +70,29 @@ TEST_F(SequenceTest, OpenSendsEventsThatEndTheSettleWaitEarly) {
 TEST_F(SequenceTest, IdentityProbeFindsEveryOutcome) {
     StartWith("");
     EdsRef cam = OpenCamera();
-    const uint32_t baseline[] = {0x2,   0x15,  0x7,        0x400, 0x401, 0x402, 0x403, 0x404,
-                                 0x405, 0x406, 0x407,      0x106, 0x107, 0x114, 0x100, 0x40A,
-                                 0x8,   0x10,  0x01000415, 0x40D, 0x416, 0x605, 0x409};
+    const uint32_t baseline[] = {kEdsPropID_ProductName,
+                                 kEdsPropID_BodyIDEx,
+                                 kEdsPropID_FirmwareVersion,
+                                 kEdsPropID_AEMode,
+                                 kEdsPropID_DriveMode,
+                                 kEdsPropID_ISOSpeed,
+                                 kEdsPropID_MeteringMode,
+                                 kEdsPropID_AFMode,
+                                 kEdsPropID_Av,
+                                 kEdsPropID_Tv,
+                                 kEdsPropID_ExposureCompensation,
+                                 kEdsPropID_WhiteBalance,
+                                 kEdsPropID_ColorTemperature,
+                                 kEdsPropID_PictureStyle,
+                                 kEdsPropID_ImageQuality,
+                                 kEdsPropID_AvailableShots,
+                                 kEdsPropID_BatteryLevel,
+                                 kEdsPropID_BatteryQuality,
+                                 kEdsPropID_TempStatus,
+                                 kEdsPropID_LensName,
+                                 kEdsPropID_LensStatus,
+                                 kEdsPropID_LensBarrelStatus,
+                                 kEdsPropID_FocalLength};
     int full = 0, partial = 0, unsupported = 0, otherType = 0;
     for (uint32_t id : baseline) {
         EdsDataType type = 0;

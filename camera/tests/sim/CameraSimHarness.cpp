@@ -11,6 +11,7 @@
 #include "camera/Canon/Events/CanonEventWaiterFactory.hpp"
 #include "camera/Canon/Events/Pending/CanonObjectPendingEvent.hpp"
 #include "camera/Canon/Operations/Impl/CanonInternalPropertyOperation.hpp"
+#include "edsdk/EDSDK.h"
 #include "sdk/EDSDKLib/EDSDK.hpp"
 #include "sdk/EDSDKLib/EdsdkBinding.hpp"
 
@@ -19,8 +20,6 @@ namespace Lumiqhost::Tests::Sim {
 namespace {
 
 using Lumiq::Coord::ThreadRegistry;
-
-constexpr std::uint32_t kDirItemRequestTransfer = 0x208;
 
 class SilentVersionLogger final : public Infrastructure::MainLoop::IVersionLogger {
   public:
@@ -145,7 +144,7 @@ void CameraSimHarness::ReleasePendingObjectEvents() {
             dynamic_cast<const Canon::Events::Pending::CanonObjectPendingEvent*>(posted->get());
         if (object != nullptr && object->ObjectRef() != nullptr) {
             const EDSDKLib::EdsRef reference = object->ObjectRef();
-            const bool transfer = object->EventArgs().EventCode() == kDirItemRequestTransfer;
+            const bool transfer = object->EventArgs().EventCode() == kEdsObjectEvent_DirItemRequestTransfer;
             RunQueued([reference, transfer] {
                 if (transfer) {
                     EDSDKLib::EDSDK::EdsDownloadCancel(reference);  // a transfer item is given back cancelled

@@ -9,6 +9,7 @@
 #include "camera/Canon/Operations/Impl/CanonVolumeOperation.hpp"
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
 #include "camera/tests/sim/SimCameraRig.hpp"
+#include "edsdk/EDSDK.h"
 
 namespace Lumiqhost::Canon::Operations::Impl {
 namespace {
@@ -95,7 +96,7 @@ TEST_F(CanonDirectoryOperationSimTest, InfoOfAnItemThatIsNoneFailsWithTheSdkErro
         operation_.GetDirectoryItemInfoAsync(camera_->CameraReference(), camera_, rig_.Token());
     EXPECT_FALSE(result.IsSuccess());
     EXPECT_FALSE(result.HasResultData());
-    EXPECT_EQ(result.EdsError(), 0x61u);
+    EXPECT_EQ(result.EdsError(), EDS_ERR_INVALID_HANDLE);
     EXPECT_EQ(result.Message(),
               "EdsGetDirectoryItemInfo() for camera " + cameraId_ + " Error: EDS_ERR_INVALID_HANDLE");
     EXPECT_EQ(Errors(), std::vector<std::string>{"EdsGetDirectoryItemInfo() CamId:" + cameraId_ +
@@ -112,7 +113,7 @@ TEST_F(CanonDirectoryOperationSimTest, DeleteRemovesTheFileFromTheCard) {
 TEST_F(CanonDirectoryOperationSimTest, RefusedDeleteKeepsTheItem) {
     const auto result = operation_.DeleteItemAsync(tree_.folder, camera_, rig_.Token());
     EXPECT_FALSE(result.IsSuccess());
-    EXPECT_EQ(result.EdsError(), 0x07u);
+    EXPECT_EQ(result.EdsError(), EDS_ERR_NOT_SUPPORTED);
     EXPECT_EQ(result.Message(),
               "EdsDeleteDirectoryItem() for camera " + cameraId_ + " Error: EDS_ERR_NOT_SUPPORTED");
     EXPECT_EQ(Errors(), std::vector<std::string>{"EdsDeleteDirectoryItem() CamId:" + cameraId_ +

@@ -24,6 +24,7 @@
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
 #include "camera/tests/sim/LiveViewSimSupport.hpp"
 #include "camera/tests/sim/SimCameraRig.hpp"
+#include "edsdk/EDSDK.h"
 #include "sdk/Canon/ArgumentOutOfRangeException.hpp"
 #include "testing/TempDirectory.hpp"
 
@@ -125,7 +126,7 @@ class InputSimTest : public ::testing::Test {
     Pairs AfWrites() const {
         Pairs af;
         for (const auto& write : Writes()) {
-            if (write.first == 0x404) {
+            if (write.first == kEdsPropID_AFMode) {
                 af.push_back(write);
             }
         }
@@ -205,14 +206,14 @@ TEST_F(InputSimTest, PositionNeedsTheGeometryOfAPictureAndAMoveUsesItUp) {
     const auto moved = input_.SetLvPositionAsync(camera_, 0.5, 0.25, rig_.Token());
     ASSERT_TRUE(moved.IsSuccess()) << moved.Message();
     EXPECT_EQ(moved.Message(), "EdsSetPropertyData(kEdsPropID_Evf_ZoomPosition) for camera " + id_ + " OK");
-    EXPECT_EQ(Writes().back(), (std::pair<std::uint64_t, std::uint64_t>{0x508, 2400}));
+    EXPECT_EQ(Writes().back(), (std::pair<std::uint64_t, std::uint64_t>{kEdsPropID_Evf_ZoomPosition, 2400}));
     EXPECT_FALSE(input_.SetLvPositionAsync(camera_, 1, 1, rig_.Token()).IsSuccess());
 
     TakePicture();
     EXPECT_EQ(camera_->Evf().EvfZoomRect.point.x, 2400);
     EXPECT_EQ(camera_->Evf().EvfZoomRect.point.y, 800);
     EXPECT_TRUE(input_.SetLvPositionAsync(camera_, 1, 1, rig_.Token()).IsSuccess());
-    EXPECT_EQ(Writes().back(), (std::pair<std::uint64_t, std::uint64_t>{0x508, 4800}));
+    EXPECT_EQ(Writes().back(), (std::pair<std::uint64_t, std::uint64_t>{kEdsPropID_Evf_ZoomPosition, 4800}));
 }
 
 TEST_F(InputSimTest, ManualFocusSwitchesToOneShotPressesThreeTimesFallsBackAndRestores) {
@@ -220,13 +221,21 @@ TEST_F(InputSimTest, ManualFocusSwitchesToOneShotPressesThreeTimesFallsBackAndRe
     const auto focus = input_.SetFocusAsync(camera_, FocusVStr::Auto, rig_.Token());
     ASSERT_TRUE(focus.IsSuccess()) << focus.Message();
     EXPECT_NE(focus.Message().find(" Fallback to AF using LV"), std::string::npos);
-    EXPECT_EQ(AfWrites(), (Pairs{{0x404, 0}, {0x404, 3}}));
-    EXPECT_EQ(Writes().front(), (std::pair<std::uint64_t, std::uint64_t>{0x404, 0}));
-    EXPECT_EQ(Writes().back(), (std::pair<std::uint64_t, std::uint64_t>{0x404, 3}));
-    EXPECT_EQ(Commands(), (Pairs{{4, 1}, {4, 0}, {4, 1}, {4, 0}, {4, 1}, {4, 0}, {0x102, 1}, {0x102, 0}}));
+    EXPECT_EQ(AfWrites(), (Pairs{{kEdsPropID_AFMode, 0}, {kEdsPropID_AFMode, 3}}));
+    EXPECT_EQ(Writes().front(), (std::pair<std::uint64_t, std::uint64_t>{kEdsPropID_AFMode, 0}));
+    EXPECT_EQ(Writes().back(), (std::pair<std::uint64_t, std::uint64_t>{kEdsPropID_AFMode, 3}));
+    EXPECT_EQ(Commands(), (Pairs{{kEdsCameraCommand_PressShutterButton, CameraCommand_ShutterButton_Halfway},
+                                 {kEdsCameraCommand_PressShutterButton, CameraCommand_ShutterButton_OFF},
+                                 {kEdsCameraCommand_PressShutterButton, CameraCommand_ShutterButton_Halfway},
+                                 {kEdsCameraCommand_PressShutterButton, CameraCommand_ShutterButton_OFF},
+                                 {kEdsCameraCommand_PressShutterButton, CameraCommand_ShutterButton_Halfway},
+                                 {kEdsCameraCommand_PressShutterButton, CameraCommand_ShutterButton_OFF},
+                                 {kEdsCameraCommand_DoEvfAf, kEdsCameraCommand_EvfAf_ON},
+                                 {kEdsCameraCommand_DoEvfAf, kEdsCameraCommand_EvfAf_OFF}}));
     EXPECT_EQ(Log(LogLevel::Warning).size(), 3U);
     EXPECT_EQ(AfMode(), 3);
-    EXPECT_EQ(Writes()[Writes().size() - 2], (std::pair<std::uint64_t, std::uint64_t>{0x501, 0}))
+    EXPECT_EQ(Writes()[Writes().size() - 2],
+              (std::pair<std::uint64_t, std::uint64_t>{kEdsPropID_Evf_Mode, 0}))
         << "the fallback closed live view";
 }
 
@@ -257,7 +266,10 @@ TEST_F(InputSimTest, BusyFirstPressIsTriedAgainAtOnce) {
                   " Try 2/3 OK EdsSendCommand(kEdsCameraCommand_PressShutterButton, "
                   "ShutterButton_OFF) for camera " +
                   id_ + " Try 2/3 OK");
-    EXPECT_EQ(Commands(), (Pairs{{4, 1}, {4, 0}, {4, 1}, {4, 0}}));
+    EXPECT_EQ(Commands(), (Pairs{{kEdsCameraCommand_PressShutterButton, CameraCommand_ShutterButton_Halfway},
+                                 {kEdsCameraCommand_PressShutterButton, CameraCommand_ShutterButton_OFF},
+                                 {kEdsCameraCommand_PressShutterButton, CameraCommand_ShutterButton_Halfway},
+                                 {kEdsCameraCommand_PressShutterButton, CameraCommand_ShutterButton_OFF}}));
 }
 
 TEST_F(InputSimTest, FocusCancelledDuringItsPressReleasesTheButtonAndRestoresTheAfMode) {
@@ -267,8 +279,9 @@ TEST_F(InputSimTest, FocusCancelledDuringItsPressReleasesTheButtonAndRestoresThe
     const auto bounded = CancellationTokenSource::CreateBounded(50ms);
     EXPECT_THROW(input_.SetFocusAsync(camera_, FocusVStr::Auto, bounded.Token()), OperationCanceledException);
     EXPECT_EQ(AfMode(), 3);
-    EXPECT_EQ(Commands(), (Pairs{{4, 1}, {4, 0}}));
-    EXPECT_EQ(AfWrites(), (Pairs{{0x404, 0}, {0x404, 3}}));
+    EXPECT_EQ(Commands(), (Pairs{{kEdsCameraCommand_PressShutterButton, CameraCommand_ShutterButton_Halfway},
+                                 {kEdsCameraCommand_PressShutterButton, CameraCommand_ShutterButton_OFF}}));
+    EXPECT_EQ(AfWrites(), (Pairs{{kEdsPropID_AFMode, 0}, {kEdsPropID_AFMode, 3}}));
 }
 
 TEST_F(InputSimTest, LiveViewFocusWaitsForLensEventsAfterTheOnCommandThenTurnsAfOff) {
@@ -284,12 +297,16 @@ TEST_F(InputSimTest, LiveViewFocusWaitsForLensEventsAfterTheOnCommandThenTurnsAf
     EXPECT_EQ(waits[0].Kinds, CanonEventKind::Property);
     EXPECT_EQ(waits[0].Timeout, 3s);
     EXPECT_EQ(waits[0].QuietPeriod, 1s);
-    EXPECT_EQ(waits[0].CommandsBefore, (Pairs{{0x102, 1}}));
+    EXPECT_EQ(waits[0].CommandsBefore, (Pairs{{kEdsCameraCommand_DoEvfAf, kEdsCameraCommand_EvfAf_ON}}));
     ASSERT_TRUE(waits[0].Predicate);
-    EXPECT_TRUE(waits[0].Predicate(CanonEventArgs::ForProperty(0x101, 0x416, 0)));
-    EXPECT_FALSE(waits[0].Predicate(CanonEventArgs::ForProperty(0x101, 0x417, 0)));
-    EXPECT_FALSE(waits[0].Predicate(CanonEventArgs::ForProperty(0x102, 0x416, 0)));
-    EXPECT_EQ(Commands(), (Pairs{{0x102, 1}, {0x102, 0}}));
+    EXPECT_TRUE(waits[0].Predicate(
+        CanonEventArgs::ForProperty(kEdsPropertyEvent_PropertyChanged, kEdsPropID_LensStatus, 0)));
+    EXPECT_FALSE(
+        waits[0].Predicate(CanonEventArgs::ForProperty(kEdsPropertyEvent_PropertyChanged, 0x417, 0)));
+    EXPECT_FALSE(waits[0].Predicate(
+        CanonEventArgs::ForProperty(kEdsPropertyEvent_PropertyDescChanged, kEdsPropID_LensStatus, 0)));
+    EXPECT_EQ(Commands(), (Pairs{{kEdsCameraCommand_DoEvfAf, kEdsCameraCommand_EvfAf_ON},
+                                 {kEdsCameraCommand_DoEvfAf, kEdsCameraCommand_EvfAf_OFF}}));
 }
 
 TEST_F(InputSimTest, LiveViewFocusCancelledDuringItsWaitStillTurnsAfOff) {
@@ -299,7 +316,8 @@ TEST_F(InputSimTest, LiveViewFocusCancelledDuringItsWaitStillTurnsAfOff) {
     const auto bounded = CancellationTokenSource::CreateBounded(50ms);
     EXPECT_THROW(input_.SetLvFocusAsync(camera_, FocusVStr::Auto, bounded.Token()),
                  OperationCanceledException);
-    EXPECT_EQ(Commands(), (Pairs{{0x102, 1}, {0x102, 0}}));
+    EXPECT_EQ(Commands(), (Pairs{{kEdsCameraCommand_DoEvfAf, kEdsCameraCommand_EvfAf_ON},
+                                 {kEdsCameraCommand_DoEvfAf, kEdsCameraCommand_EvfAf_OFF}}));
 }
 
 TEST_F(InputSimTest, FallbackWaitCountsFromBeforeTheOpenAndIsDisposed) {
@@ -314,7 +332,10 @@ TEST_F(InputSimTest, FallbackWaitCountsFromBeforeTheOpenAndIsDisposed) {
     EXPECT_EQ(waits[0].QuietPeriod, 300ms);
     EXPECT_TRUE(rig_.Calls("EdsGetPropertySize").size() >= 2U);
     EXPECT_EQ(waiter_->Disposed(), 1);
-    EXPECT_EQ(Writes(), (Pairs{{0x501, 1}, {0x500, 3}, {0x500, 1}, {0x501, 0}}));
+    EXPECT_EQ(Writes(), (Pairs{{kEdsPropID_Evf_Mode, 1},
+                               {kEdsPropID_Evf_OutputDevice, 3},
+                               {kEdsPropID_Evf_OutputDevice, 1},
+                               {kEdsPropID_Evf_Mode, 0}}));
 }
 
 TEST_F(InputSimTest, FallbackThatFailsAfterItsOpenStillClosesLiveView) {
@@ -323,7 +344,10 @@ TEST_F(InputSimTest, FallbackThatFailsAfterItsOpenStillClosesLiveView) {
     const auto bounded = CancellationTokenSource::CreateBounded(100ms);
     EXPECT_THROW(input_.SetFocusUsingLvAsync(camera_, FocusVStr::Auto, bounded.Token()),
                  OperationCanceledException);
-    EXPECT_EQ(Writes(), (Pairs{{0x501, 1}, {0x500, 3}, {0x500, 1}, {0x501, 0}}));
+    EXPECT_EQ(Writes(), (Pairs{{kEdsPropID_Evf_Mode, 1},
+                               {kEdsPropID_Evf_OutputDevice, 3},
+                               {kEdsPropID_Evf_OutputDevice, 1},
+                               {kEdsPropID_Evf_Mode, 0}}));
     EXPECT_EQ(waiter_->Disposed(), 1);
 }
 
@@ -368,7 +392,7 @@ TEST_P(PowerZoomSimTest, SendsTheDriveValue) {
     ASSERT_TRUE(driven.IsSuccess());
     EXPECT_EQ(driven.Message(),
               std::string("EdsSendCommand(kEdsCameraCommand_DrivePowerZoom, ") + GetParam().member + ") OK");
-    EXPECT_EQ(Commands(), (Pairs{{0x10D, GetParam().param}}));
+    EXPECT_EQ(Commands(), (Pairs{{kEdsCameraCommand_DrivePowerZoom, GetParam().param}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PowerZoomSimTest,

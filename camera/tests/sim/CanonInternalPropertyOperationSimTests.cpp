@@ -9,6 +9,7 @@
 #include "camera/Canon/Operations/Impl/CanonInternalPropertyOperation.hpp"
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
 #include "camera/tests/sim/SimCameraRig.hpp"
+#include "edsdk/EDSDK.h"
 
 namespace Lumiqhost::Canon::Operations::Impl {
 namespace {
@@ -104,7 +105,7 @@ TEST_F(CanonInternalPropertyOperationSimTest, SizeAndIntegerReadTraceTheirSteps)
 TEST_F(CanonInternalPropertyOperationSimTest, UInt32AboveItsRangeIsRefusedWithoutAWrite) {
     const auto result = Write(kUInt32Property, IntValue(4294967296));
     EXPECT_FALSE(result.IsSuccess());
-    EXPECT_EQ(result.EdsError(), 0x60u);
+    EXPECT_EQ(result.EdsError(), EDS_ERR_INVALID_PARAMETER);
     EXPECT_EQ(result.Message(), SetTrace("UInt32", 4) +
                                     " ValueInt 4294967296 > uint.MaxValue 4294967295 for Custom "
                                     "on camera " +
@@ -121,7 +122,7 @@ TEST_F(CanonInternalPropertyOperationSimTest, NegativeUInt32WritesItsTwosComplem
 
 TEST_F(CanonInternalPropertyOperationSimTest, Int32IsRangeCheckedAndReadBackUnsigned) {
     const auto refused = Write(kInt32Property, IntValue(2147483648));
-    EXPECT_EQ(refused.EdsError(), 0x60u);
+    EXPECT_EQ(refused.EdsError(), EDS_ERR_INVALID_PARAMETER);
     EXPECT_EQ(refused.Message(), SetTrace("Int32", 4) +
                                      " ValueInt 2147483648 is out of range for Int32 for Custom on camera " +
                                      cameraId_);
@@ -133,13 +134,13 @@ TEST_F(CanonInternalPropertyOperationSimTest, Int32IsRangeCheckedAndReadBackUnsi
 
 TEST_F(CanonInternalPropertyOperationSimTest, IntegerWritesNeedTheFlagAndTheValue) {
     const auto absentFlag = Write(kUInt32Property, IntValue(5, std::nullopt));
-    EXPECT_EQ(absentFlag.EdsError(), 0x60u);
+    EXPECT_EQ(absentFlag.EdsError(), EDS_ERR_INVALID_PARAMETER);
     EXPECT_EQ(absentFlag.Message(),
               SetTrace("UInt32", 4) + " no IsValueIntSet for Custom on camera " + cameraId_);
     const auto falseFlag = Write(kUInt32Property, IntValue(5, false));
     EXPECT_EQ(falseFlag.Message(), absentFlag.Message());
     const auto noValue = Write(kUInt32Property, IntValue(std::nullopt, true));
-    EXPECT_EQ(noValue.EdsError(), 0x60u);
+    EXPECT_EQ(noValue.EdsError(), EDS_ERR_INVALID_PARAMETER);
     EXPECT_EQ(noValue.Message(),
               SetTrace("UInt32", 4) + " ValueInt is not set for Custom on camera " + cameraId_);
     EXPECT_TRUE(rig_.Calls("EdsSetPropertyData").empty());
@@ -215,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(Types, CanonInternalPropertyOperationUnsupportedTest,
 TEST_F(CanonInternalPropertyOperationSimTest, FailedSizeReadEndsAWriteBeforeItsDataStep) {
     const auto result = Write(kBusySizeProperty, IntValue(1));
     EXPECT_FALSE(result.IsSuccess());
-    EXPECT_EQ(result.EdsError(), 0x81u);
+    EXPECT_EQ(result.EdsError(), EDS_ERR_DEVICE_BUSY);
     EXPECT_EQ(result.Message(),
               "Camera: " + cameraId_ + " EdsGetPropertySize($Custom) Error: EDS_ERR_DEVICE_BUSY");
     EXPECT_TRUE(rig_.Calls("EdsSetPropertyData").empty());
@@ -243,7 +244,7 @@ TEST_F(CanonInternalPropertyOperationSimTest, SdkFailureOfEachDataStepIsTracedAn
     for (const auto* result : std::initializer_list<const CanonOperationResult<>*>{
              &readInteger, &readText, &writeInteger, &writeText, &describe}) {
         EXPECT_FALSE(result->IsSuccess());
-        EXPECT_EQ(result->EdsError(), 0x81u);
+        EXPECT_EQ(result->EdsError(), EDS_ERR_DEVICE_BUSY);
     }
     EXPECT_EQ(
         Logged(LogLevel::Error),

@@ -15,6 +15,7 @@
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
 #include "camera/tests/sim/LiveViewSimSupport.hpp"
 #include "camera/tests/sim/SimCameraRig.hpp"
+#include "edsdk/EDSDK.h"
 #include "testing/TempDirectory.hpp"
 #include "testing/TextFiles.hpp"
 
@@ -93,11 +94,13 @@ TEST_P(LiveViewOpenSimTest, SetsTheHostBitAndTheModeOnlyWhenOff) {
     EXPECT_EQ(Log(LogLevel::Information), std::vector<std::string>{"Live view opened for camera " + id_});
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LiveViewOpenSimTest,
-                         ::testing::Values(OpenCase{"ModeOffDevice1", 0, 1, {{0x501, 1}, {0x500, 3}}},
-                                           OpenCase{"ModeOnDevice2", 1, 2, {{0x500, 2}}},
-                                           OpenCase{"ModeOnDevice3", 1, 3, {{0x500, 3}}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LiveViewOpenSimTest,
+    ::testing::Values(
+        OpenCase{"ModeOffDevice1", 0, 1, {{kEdsPropID_Evf_Mode, 1}, {kEdsPropID_Evf_OutputDevice, 3}}},
+        OpenCase{"ModeOnDevice2", 1, 2, {{kEdsPropID_Evf_OutputDevice, 2}}},
+        OpenCase{"ModeOnDevice3", 1, 3, {{kEdsPropID_Evf_OutputDevice, 3}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LiveViewSimTest, OpenTraceChainsEveryStep) {
     Start(LiveViewScenario(R"({"0x501": {"value": 1}})"));
@@ -118,7 +121,7 @@ TEST_F(LiveViewSimTest, FailedOutputDeviceWriteStillInvalidatesTheGeometry) {
     camera_->UpdateEvf([](auto& evf) { evf.EvfGeometryValid = true; });
     const auto opened = live_.OpenLiveViewAsync(camera_, rig_.Token());
     EXPECT_FALSE(opened.IsSuccess());
-    EXPECT_EQ(opened.EdsError(), 0x81U);
+    EXPECT_EQ(opened.EdsError(), EDS_ERR_DEVICE_BUSY);
     EXPECT_FALSE(camera_->Evf().EvfGeometryValid);
     EXPECT_TRUE(reporter_->journal.Entries().empty());
     EXPECT_EQ(Log(LogLevel::Error),
@@ -130,7 +133,7 @@ TEST_F(LiveViewSimTest, CloseFromThreeWritesOneAndSwitchesTheModeOff) {
     Start(LiveViewScenario(R"({"0x500": {"value": 3}, "0x501": {"value": 1}})"));
     const auto closed = live_.CloseLiveViewAsync(camera_, rig_.Token());
     ASSERT_TRUE(closed.IsSuccess()) << closed.Message();
-    EXPECT_EQ(Writes(), (Pairs{{0x500, 1}, {0x501, 0}}));
+    EXPECT_EQ(Writes(), (Pairs{{kEdsPropID_Evf_OutputDevice, 1}, {kEdsPropID_Evf_Mode, 0}}));
     EXPECT_EQ(reporter_->journal.Entries(), std::vector<std::string>{"ended"});
     EXPECT_EQ(Log(LogLevel::Information), std::vector<std::string>{"Live view closed for camera " + id_});
 }
@@ -153,7 +156,7 @@ TEST_F(LiveViewSimTest, DepthOfFieldPreviewOffIsWrittenAndWaitedForOnlyWhenOn) {
     const auto bounded = Lumiq::Coord::CancellationTokenSource::CreateBounded(200ms);
     EXPECT_THROW(slow.DisableDepthOfFieldPreviewAsync(camera_, bounded.Token()),
                  Lumiq::Coord::OperationCanceledException);
-    EXPECT_EQ(Writes(), (Pairs{{0x504, 0}}));
+    EXPECT_EQ(Writes(), (Pairs{{kEdsPropID_Evf_DepthOfFieldPreview, 0}}));
 
     const auto second = Lumiq::Coord::CancellationTokenSource::CreateBounded(200ms);
     const auto off = slow.DisableDepthOfFieldPreviewAsync(camera_, second.Token());
@@ -190,7 +193,7 @@ TEST_F(LiveViewSimTest, ACameraNeverReadyFailsAfterFiftyAttempts) {
     Open();
     const auto picture = Picture();
     EXPECT_FALSE(picture.IsSuccess());
-    EXPECT_EQ(picture.EdsError(), 0xA102U);
+    EXPECT_EQ(picture.EdsError(), EDS_ERR_OBJECT_NOTREADY);
     EXPECT_TRUE(picture.Message().ends_with("EdsDownloadEvfImage retry 49 for camera " + id_ +
                                             " Object not ready, retry 49"))
         << picture.Message();
@@ -210,7 +213,7 @@ TEST_F(LiveViewSimTest, BusyDownloadEndsAtOnceAndLeavesTheEarlierPicture) {
         0U);
     const auto picture = Picture("f.jpg");
     EXPECT_FALSE(picture.IsSuccess());
-    EXPECT_EQ(picture.EdsError(), 0x81U);
+    EXPECT_EQ(picture.EdsError(), EDS_ERR_DEVICE_BUSY);
     EXPECT_EQ(rig_.Calls("EdsDownloadEvfImage").size(), 2U);
     EXPECT_EQ(Log(LogLevel::Error),
               std::vector<std::string>{"EdsDownloadEvfImage Device is busy Error: EDS_ERR_DEVICE_BUSY"});
@@ -276,8 +279,11 @@ TEST_F(LiveViewSimTest, FirstPictureReadsGeometryAndZoomLimitsLaterOnlyTheCurren
     const std::size_t before = ReadProps().size();
     ASSERT_TRUE(Picture().IsSuccess());
     auto reads = ReadProps();
-    EXPECT_EQ(std::vector<std::uint64_t>(reads.begin() + static_cast<std::ptrdiff_t>(before), reads.end()),
-              (std::vector<std::uint64_t>{0x541, 0x540, 0x552, 0x551, 0x550}));
+    EXPECT_EQ(
+        std::vector<std::uint64_t>(reads.begin() + static_cast<std::ptrdiff_t>(before), reads.end()),
+        (std::vector<std::uint64_t>{
+            kEdsPropID_Evf_ZoomRect, kEdsPropID_Evf_CoordinateSystem, kEdsPropID_Evf_PowerZoom_MinPosition,
+            kEdsPropID_Evf_PowerZoom_MaxPosition, kEdsPropID_Evf_PowerZoom_CurPosition}));
     const auto evf = camera_->Evf();
     EXPECT_TRUE(evf.EvfGeometryValid);
     EXPECT_EQ(evf.EvfCoordinateSystem.width, 6000);
@@ -288,7 +294,7 @@ TEST_F(LiveViewSimTest, FirstPictureReadsGeometryAndZoomLimitsLaterOnlyTheCurren
 
     ASSERT_TRUE(Picture().IsSuccess());
     EXPECT_EQ(ReadProps().size(), reads.size() + 1);
-    EXPECT_EQ(ReadProps().back(), 0x550U);
+    EXPECT_EQ(ReadProps().back(), kEdsPropID_Evf_PowerZoom_CurPosition);
 }
 
 TEST_F(LiveViewSimTest, WithoutPowerZoomNoZoomIsRead) {
@@ -296,7 +302,9 @@ TEST_F(LiveViewSimTest, WithoutPowerZoomNoZoomIsRead) {
     Open();
     ASSERT_TRUE(Picture().IsSuccess());
     for (const std::uint64_t prop : ReadProps()) {
-        EXPECT_FALSE(prop >= 0x550 && prop <= 0x552) << prop;
+        EXPECT_FALSE(prop >= kEdsPropID_Evf_PowerZoom_CurPosition &&
+                     prop <= kEdsPropID_Evf_PowerZoom_MinPosition)
+            << prop;
     }
 }
 

@@ -48,8 +48,8 @@ TEST_F(MovieSimTest, StartInMovieModeWithServoOffOnlyStartsRecording) {
     const auto started = movie_->MovieOnAsync(rig_->Camera(), rig_->harness->Bound());
     ASSERT_TRUE(started.IsSuccess()) << started.Message();
     EXPECT_EQ(Commands(kEdsCameraCommand_MovieSelectSwON), 0U);
-    EXPECT_EQ(Writes(0x0100043E), 0U);
-    const auto record = rig_->CallsWith("EdsSetPropertyData", "prop", 0x510);
+    EXPECT_EQ(Writes(kEdsPropID_MovieServoAf), 0U);
+    const auto record = rig_->CallsWith("EdsSetPropertyData", "prop", kEdsPropID_Record);
     ASSERT_EQ(record.size(), 1U);
     EXPECT_EQ(SessionSimRig::Arg(record[0], "value"), 4U);
     EXPECT_NE(started.Message().find("EdsGetPropertyData(kEdsPropID_FixedMovie) for camera " + id_ +
@@ -67,11 +67,13 @@ TEST_F(MovieSimTest, StartOutsideMovieModeSwitchesItOnAndServoOff) {
     const auto started = movie_->MovieOnAsync(rig_->Camera(), rig_->harness->Bound());
     ASSERT_TRUE(started.IsSuccess()) << started.Message();
     EXPECT_EQ(Commands(kEdsCameraCommand_MovieSelectSwON), 1U);
-    const auto servo = rig_->CallsWith("EdsSetPropertyData", "prop", 0x0100043E);
+    const auto servo = rig_->CallsWith("EdsSetPropertyData", "prop", kEdsPropID_MovieServoAf);
     ASSERT_EQ(servo.size(), 1U);
     EXPECT_EQ(SessionSimRig::Arg(servo[0], "value"), 0U);
     EXPECT_NE(started.Message().find(" Value: 1 (Enabled) OK"), std::string::npos) << started.Message();
-    EXPECT_EQ(SessionSimRig::Arg(rig_->CallsWith("EdsSetPropertyData", "prop", 0x510).at(0), "value"), 4U);
+    EXPECT_EQ(
+        SessionSimRig::Arg(rig_->CallsWith("EdsSetPropertyData", "prop", kEdsPropID_Record).at(0), "value"),
+        4U);
     EXPECT_TRUE(movie_->MovieOffAsync(rig_->Camera(), rig_->harness->Bound()).IsSuccess());
 }
 
@@ -81,12 +83,12 @@ TEST_F(MovieSimTest, BusyRecordStartIsNotRetried) {
         R"([{"fn": "EdsSetPropertyData", "args": {"prop": "0x510", "value": 4}, "error": "EDS_ERR_DEVICE_BUSY"}])");
     const auto started = movie_->MovieOnAsync(rig_->Camera(), rig_->harness->Bound());
     EXPECT_FALSE(started.IsSuccess());
-    EXPECT_EQ(started.EdsError(), 0x81U);
+    EXPECT_EQ(started.EdsError(), EDS_ERR_DEVICE_BUSY);
     EXPECT_NE(started.Message().find("EdsSetPropertyData(kEdsPropID_Record, 4) for camera " + id_ +
                                      " DeviceBusy Error: EDS_ERR_DEVICE_BUSY"),
               std::string::npos)
         << started.Message();
-    EXPECT_EQ(Writes(0x510), 1U);
+    EXPECT_EQ(Writes(kEdsPropID_Record), 1U);
     EXPECT_EQ(rig_->Logged("Device busy when starting recording for camera " + id_ +
                            ". Error: EDS_ERR_DEVICE_BUSY"),
               1U);

@@ -10,6 +10,7 @@
 #include "camera/Canon/Operations/Impl/CanonPropertyOperation.hpp"
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
 #include "camera/tests/sim/SimCameraRig.hpp"
+#include "edsdk/EDSDK.h"
 #include "sdk/Canon/ArgumentOutOfRangeException.hpp"
 
 namespace Lumiqhost::Canon::Operations::Impl {
@@ -98,7 +99,7 @@ TEST_F(CanonPropertyOperationSimTest, SetPassesTheInternalRefusalOn) {
     const auto result =
         operation_.SetPropertyAsync(camera_, PropertyIdType::Settable::IsoSpeed(), unflagged, rig_.Token());
     EXPECT_FALSE(result.IsSuccess());
-    EXPECT_EQ(result.EdsError(), 0x60u);
+    EXPECT_EQ(result.EdsError(), EDS_ERR_INVALID_PARAMETER);
     EXPECT_EQ(result.Message(), "SetPropertyDataInternalAsync(IsoSpeed) on camera " + cameraId_ +
                                     " dataType:UInt32 dataSize:4 no IsValueIntSet for IsoSpeed on camera " +
                                     cameraId_);

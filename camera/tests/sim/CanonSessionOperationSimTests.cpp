@@ -28,7 +28,9 @@ using namespace std::chrono_literals;
 
 constexpr SessionSimRig::Codes kCodes = {0x5A17C0D1, 0x5A17C0D2, 0x5A17C0D3,
                                          0x5A17C0D4, 0x5A17C0D5, 0x5A17C0D6};
-constexpr std::uint32_t kHidden[] = {0x01000422, 0x01000433, 0x01000513, 0x0100043E, 0x0100045E, 0x01000415};
+constexpr std::uint32_t kHidden[] = {kEdsPropID_FixedMovie,          kEdsPropID_ContinuousAfMode,
+                                     kEdsPropID_Evf_ViewType,        kEdsPropID_MovieServoAf,
+                                     kEdsPropID_AutoPowerOffSetting, kEdsPropID_TempStatus};
 
 std::string Fault(const std::string& body) {
     return "[" + body + "]";
@@ -62,17 +64,17 @@ TEST(CanonSessionOperationSimTest, OpenEnablesHiddenPropertiesWithTheConfiguredC
                                         "EdsSetCameraStateEventHandler", "EdsSetPropertyData",
                                         "EdsSetPropertyData", "EdsSetPropertyData", "EdsSetPropertyData",
                                         "EdsSetPropertyData", "EdsSetPropertyData"}));
-    const auto enables = rig.CallsWith("EdsSetPropertyData", "prop", 0x01000000);
+    const auto enables = rig.CallsWith("EdsSetPropertyData", "prop", kEdsPropID_HiddenPropertyEnable);
     ASSERT_EQ(enables.size(), 6U);
     for (std::size_t i = 0; i < 6; ++i) {
         EXPECT_EQ(SessionSimRig::Arg(enables[i], "value"), kHidden[i]);
         EXPECT_EQ(SessionSimRig::Arg(enables[i], "param"), kCodes[i]);
         EXPECT_NE(enables[i].find("\"error\":\"EDS_ERR_OK\""), std::string::npos) << enables[i];
     }
-    const auto saveTo = rig.CallsWith("EdsSetPropertyData", "prop", 0xB);
+    const auto saveTo = rig.CallsWith("EdsSetPropertyData", "prop", kEdsPropID_SaveTo);
     ASSERT_EQ(saveTo.size(), 1U);
     EXPECT_EQ(SessionSimRig::Arg(saveTo[0], "value"), 2U);
-    const auto powerOff = rig.CallsWith("EdsSetPropertyData", "prop", 0x0100045E);
+    const auto powerOff = rig.CallsWith("EdsSetPropertyData", "prop", kEdsPropID_AutoPowerOffSetting);
     ASSERT_EQ(powerOff.size(), 1U);
     EXPECT_EQ(SessionSimRig::Arg(powerOff[0], "value"), 0U);
     const std::string id = CameraListItemExtensions::GetId(*rig.Camera());
@@ -87,8 +89,8 @@ TEST(CanonSessionOperationSimTest, OpenEnablesHiddenPropertiesWithTheConfiguredC
     EXPECT_TRUE(rig.Camera()->EventContextHandle().has_value());
 
     CanonInternalPropertyOperation properties(rig.harness->queue, rig.harness->log.Factory());
-    const auto fixedMovie =
-        properties.GetPropertyDataInternalAsync(rig.Camera(), 0x01000422, "FixedMovie", rig.harness->Bound());
+    const auto fixedMovie = properties.GetPropertyDataInternalAsync(rig.Camera(), kEdsPropID_FixedMovie,
+                                                                    "FixedMovie", rig.harness->Bound());
     EXPECT_TRUE(fixedMovie.IsSuccess()) << fixedMovie.Message();
 
     std::vector<std::string> texts = rig.harness->log.Messages();
@@ -129,7 +131,7 @@ TEST(CanonSessionOperationSimTest,
     const auto daemonStopsBefore = rig.harness->DaemonStops().size();
     const auto opened = rig.Open();
     EXPECT_FALSE(opened.IsSuccess());
-    EXPECT_EQ(opened.EdsError(), 0x80U);
+    EXPECT_EQ(opened.EdsError(), EDS_ERR_DEVICE_NOT_FOUND);
     EXPECT_EQ(rig.Calls("EdsOpenSession").size(), 3U);
     EXPECT_EQ(rig.harness->DaemonStops().size(), daemonStopsBefore);
     EXPECT_NE(rig.Camera()->CameraState(), CameraState::Opened);
@@ -185,7 +187,7 @@ TEST(CanonSessionOperationSimTest, SaveTargetBusyThreeTimesIsRetriedAndShotsGoTo
         posted = *next;
         object = dynamic_cast<const Canon::Events::Pending::CanonObjectPendingEvent*>(posted.get());
     }
-    EXPECT_EQ(object->EventArgs().EventCode(), 0x208U);
+    EXPECT_EQ(object->EventArgs().EventCode(), kEdsObjectEvent_DirItemRequestTransfer);
     const EDSDKLib::EdsRef reference = object->ObjectRef();
     rig.harness->RunQueued([reference] {
         EDSDKLib::EDSDK::EdsDownloadCancel(reference);
@@ -205,7 +207,7 @@ TEST(CanonSessionOperationSimTest, SaveTargetBusyForEveryAttemptClosesTheSession
                   messages.begin(), messages.end(),
                   [](const std::string& m) { return m.find("is busy when setting SaveToHost") != m.npos; }),
               50);
-    EXPECT_EQ(rig.CallsWith("EdsSetPropertyData", "prop", 0xB).size(), 50U);
+    EXPECT_EQ(rig.CallsWith("EdsSetPropertyData", "prop", kEdsPropID_SaveTo).size(), 50U);
     const std::string closed = "EdsCloseSession " + id + " OK";
     ASSERT_GE(opened.Message().size(), closed.size());
     EXPECT_EQ(opened.Message().substr(opened.Message().size() - closed.size()), closed) << opened.Message();
@@ -218,7 +220,7 @@ TEST(CanonSessionOperationSimTest, AutoPowerOffWithoutZeroIsWarnedAboutAndNotWri
     SessionSimRig rig(R"("properties": {"0x0100045E": {"type": "UInt32", "value": 60, "desc": [60, 120]}})");
     const auto opened = rig.Open();
     ASSERT_TRUE(opened.IsSuccess()) << opened.Message();
-    EXPECT_TRUE(rig.CallsWith("EdsSetPropertyData", "prop", 0x0100045E).empty());
+    EXPECT_TRUE(rig.CallsWith("EdsSetPropertyData", "prop", kEdsPropID_AutoPowerOffSetting).empty());
     const std::string id = CameraListItemExtensions::GetId(*rig.Camera());
     EXPECT_EQ(
         rig.Logged(
@@ -265,8 +267,8 @@ TEST(CanonSessionOperationSimTest, SaveTargetReadAsTextFailsWithTheReadsMessage)
     rig.Camera()->SetCameraState(CameraState::Opened);
     const auto read = rig.harness->session->GetSaveToAsync(rig.Camera(), rig.harness->Bound());
     CanonInternalPropertyOperation properties(rig.harness->queue, rig.harness->log.Factory());
-    const auto direct =
-        properties.GetPropertyDataInternalAsync(rig.Camera(), 0xB, "SaveTo", rig.harness->Bound());
+    const auto direct = properties.GetPropertyDataInternalAsync(rig.Camera(), kEdsPropID_SaveTo, "SaveTo",
+                                                                rig.harness->Bound());
     EXPECT_FALSE(read.IsSuccess());
     EXPECT_EQ(read.Message(), direct.Message());
 }
@@ -308,7 +310,8 @@ TEST_P(CancelledOpenSimTest, ClosesTheSessionAndWithdrawsTheHandlers) {
     }
     bool answered = false;
     ASSERT_TRUE(rig.harness->RunQueued([camera = rig.Camera(), &answered] {
-        answered = EDSDKLib::EDSDK::EdsSetCapacity(camera->CameraReference(), {1, 1, 1}) == 0x2003;
+        answered =
+            EDSDKLib::EDSDK::EdsSetCapacity(camera->CameraReference(), {1, 1, 1}) == EDS_ERR_SESSION_NOT_OPEN;
         return true;
     }));
     EXPECT_TRUE(answered);

@@ -14,6 +14,7 @@
 #include "camera/Canon/Operations/Impl/CanonShutterOperation.hpp"
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
 #include "camera/tests/sim/SessionSimRig.hpp"
+#include "edsdk/EDSDK.h"
 #include "testing/FailingThreadStarter.hpp"
 #include "testing/WaitUntil.hpp"
 
@@ -84,7 +85,10 @@ TEST_F(ShutterSimTest, AcceptedNonAfPressIsReleased) {
     const auto pressed = Press();
     EXPECT_TRUE(pressed.IsSuccess());
     EXPECT_EQ(pressed.Message(), Trace("Completely_NonAF", id_, " OK") + " " + Trace("OFF", id_, " OK"));
-    EXPECT_EQ(Commands(*rig_), (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{4, 0x10003}, {4, 0}}));
+    EXPECT_EQ(Commands(*rig_),
+              (std::vector<std::pair<std::uint64_t, std::uint64_t>>{
+                  {kEdsCameraCommand_PressShutterButton, CameraCommand_ShutterButton_Completely_NonAF},
+                  {kEdsCameraCommand_PressShutterButton, CameraCommand_ShutterButton_OFF}}));
 }
 
 TEST_F(ShutterSimTest, RefusedNonAfPressFallsBackToTheAfPressWithItsTraceAsPrefix) {
@@ -94,7 +98,10 @@ TEST_F(ShutterSimTest, RefusedNonAfPressFallsBackToTheAfPressWithItsTraceAsPrefi
     EXPECT_EQ(pressed.Message(), Trace("Completely_NonAF", id_, " Error: EDS_ERR_INVALID_PARAMETER") + " " +
                                      Trace("Completely", id_, " OK") + " " + Trace("OFF", id_, " OK"));
     EXPECT_EQ(Commands(*rig_),
-              (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{4, 0x10003}, {4, 3}, {4, 0}}));
+              (std::vector<std::pair<std::uint64_t, std::uint64_t>>{
+                  {kEdsCameraCommand_PressShutterButton, CameraCommand_ShutterButton_Completely_NonAF},
+                  {kEdsCameraCommand_PressShutterButton, CameraCommand_ShutterButton_Completely},
+                  {kEdsCameraCommand_PressShutterButton, CameraCommand_ShutterButton_OFF}}));
 }
 
 TEST_F(ShutterSimTest, BothPressesRefusedTakesThePictureWithoutARelease) {
@@ -107,7 +114,10 @@ TEST_F(ShutterSimTest, BothPressesRefusedTakesThePictureWithoutARelease) {
                                      " EdsSendCommand(kEdsCameraCommand_TakePicture) for camera " + id_ +
                                      " OK");
     EXPECT_EQ(Commands(*rig_),
-              (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{4, 0x10003}, {4, 3}, {0, 0}}));
+              (std::vector<std::pair<std::uint64_t, std::uint64_t>>{
+                  {kEdsCameraCommand_PressShutterButton, CameraCommand_ShutterButton_Completely_NonAF},
+                  {kEdsCameraCommand_PressShutterButton, CameraCommand_ShutterButton_Completely},
+                  {kEdsCameraCommand_TakePicture, 0}}));
 }
 
 TEST_F(ShutterSimTest, BusyPressIsReleasedAndReportedBusy) {
@@ -116,10 +126,13 @@ TEST_F(ShutterSimTest, BusyPressIsReleasedAndReportedBusy) {
         R"([{"fn": "EdsSendCommand", "args": {"command": 4, "param": "0x10003"}, "error": "EDS_ERR_DEVICE_BUSY"}])");
     const auto pressed = Press();
     EXPECT_FALSE(pressed.IsSuccess());
-    EXPECT_EQ(pressed.EdsError(), 0x81U);
+    EXPECT_EQ(pressed.EdsError(), EDS_ERR_DEVICE_BUSY);
     EXPECT_EQ(pressed.Message(),
               Trace("Completely_NonAF", id_, " Error: EDS_ERR_DEVICE_BUSY") + " " + Trace("OFF", id_, " OK"));
-    EXPECT_EQ(Commands(*rig_), (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{4, 0x10003}, {4, 0}}));
+    EXPECT_EQ(Commands(*rig_),
+              (std::vector<std::pair<std::uint64_t, std::uint64_t>>{
+                  {kEdsCameraCommand_PressShutterButton, CameraCommand_ShutterButton_Completely_NonAF},
+                  {kEdsCameraCommand_PressShutterButton, CameraCommand_ShutterButton_OFF}}));
 }
 
 TEST_F(ShutterSimTest, EveryCommandBusyReportsBothTracesAndThePressCode) {
@@ -128,7 +141,7 @@ TEST_F(ShutterSimTest, EveryCommandBusyReportsBothTracesAndThePressCode) {
         R"([{"fn": "EdsSendCommand", "args": {"command": 4}, "times": 10, "error": "EDS_ERR_DEVICE_BUSY"}])");
     const auto pressed = Press();
     EXPECT_FALSE(pressed.IsSuccess());
-    EXPECT_EQ(pressed.EdsError(), 0x81U);
+    EXPECT_EQ(pressed.EdsError(), EDS_ERR_DEVICE_BUSY);
     EXPECT_EQ(pressed.Message(), Trace("Completely_NonAF", id_, " Error: EDS_ERR_DEVICE_BUSY") + " " +
                                      Trace("OFF", id_, " Error: EDS_ERR_DEVICE_BUSY"));
     // The button never went down; the remaining busy answers are used up before the clean stop.
@@ -142,7 +155,10 @@ TEST_F(ShutterSimTest, EveryCommandBusyReportsBothTracesAndThePressCode) {
 TEST_F(ShutterSimTest, CancelledPressIsStillReleased) {
     PressHeldAndGivenUp(300, 100);
     ASSERT_TRUE(Lumiq::Testing::WaitUntil([&] { return Commands(*rig_).size() == 2; }));
-    EXPECT_EQ(Commands(*rig_), (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{4, 0x10003}, {4, 0}}));
+    EXPECT_EQ(Commands(*rig_),
+              (std::vector<std::pair<std::uint64_t, std::uint64_t>>{
+                  {kEdsCameraCommand_PressShutterButton, CameraCommand_ShutterButton_Completely_NonAF},
+                  {kEdsCameraCommand_PressShutterButton, CameraCommand_ShutterButton_OFF}}));
     const auto release = rig_->CallsWith("EdsSendCommand", "param", 0);
     ASSERT_EQ(release.size(), 1U);
     EXPECT_NE(release[0].find("\"error\":\"EDS_ERR_OK\""), std::string::npos);
@@ -155,7 +171,10 @@ TEST_F(ShutterSimTest, CancelledCallerDoesNotWaitForAPressThatOutlivesItAndTheRe
     EXPECT_EQ(rig_->harness->simulator.HeldCallCount(), 1) << "the caller waited for the press";
 
     ASSERT_TRUE(Lumiq::Testing::WaitUntil([&] { return Commands(*rig_).size() == 2; }, 30s));
-    EXPECT_EQ(Commands(*rig_), (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{4, 0x10003}, {4, 0}}));
+    EXPECT_EQ(Commands(*rig_),
+              (std::vector<std::pair<std::uint64_t, std::uint64_t>>{
+                  {kEdsCameraCommand_PressShutterButton, CameraCommand_ShutterButton_Completely_NonAF},
+                  {kEdsCameraCommand_PressShutterButton, CameraCommand_ShutterButton_OFF}}));
     // The release followed the press as soon as the executor was free: the bound leaves room for a
     // loaded machine under ThreadSanitizer, yet is far below the 6 s the press was held.
     const auto commands = rig_->Calls("EdsSendCommand");
@@ -175,7 +194,10 @@ TEST_F(ShutterSimTest, CancelledPressWithoutAThreadForItsReleaseIsLoggedAndTheCl
 
     const auto closed = rig_->harness->session->CloseCameraAsync(rig_->Camera(), rig_->harness->Bound());
     EXPECT_TRUE(closed.IsSuccess()) << closed.Message();
-    EXPECT_EQ(Commands(*rig_), (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{4, 0x10003}, {4, 0}}));
+    EXPECT_EQ(Commands(*rig_),
+              (std::vector<std::pair<std::uint64_t, std::uint64_t>>{
+                  {kEdsCameraCommand_PressShutterButton, CameraCommand_ShutterButton_Completely_NonAF},
+                  {kEdsCameraCommand_PressShutterButton, CameraCommand_ShutterButton_OFF}}));
     EXPECT_EQ(closed.Message(), Trace("OFF", id_, " OK") + " EdsCloseSession " + id_ + " OK");
     EXPECT_FALSE(rig_->Camera()->ShutterReleaseOwed());
 }
@@ -220,7 +242,7 @@ void ExpectStormOutcome(const std::vector<Canon::CanonOperationResult<>>& result
         if (result.IsSuccess()) {
             ++successes;
         } else {
-            EXPECT_EQ(result.EdsError(), 0x81U) << result.Message();
+            EXPECT_EQ(result.EdsError(), EDS_ERR_DEVICE_BUSY) << result.Message();
         }
     }
     EXPECT_GT(successes, 0U);

@@ -14,6 +14,7 @@
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
 #include "camera/tests/sim/SimCameraRig.hpp"
 #include "camera/tests/sim/StepHookQueue.hpp"
+#include "edsdk/EDSDK.h"
 #include "testing/WaitUntil.hpp"
 
 namespace Lumiqhost::Canon::Operations::Impl {
@@ -131,7 +132,7 @@ TEST_F(CanonVolumeOperationSimTest, ListsEverySlotAndReturnsTheAccessibleCards) 
     EXPECT_EQ(volumes[1]->Size(), kAllOnes);
     EXPECT_EQ(volumes[1]->FreeSpace(), kAllOnes);
     EXPECT_EQ(volumes[2]->StorageType(), 0u);
-    EXPECT_EQ(volumes[2]->Access(), 0xFFFFFFFFu);
+    EXPECT_EQ(volumes[2]->Access(), kEdsAccess_Error);
     EXPECT_EQ(volumes[2]->Camera(), camera_);
     EXPECT_EQ(rig_.LiveObjects(), baseline_ + 3);
 }
@@ -164,7 +165,7 @@ TEST_F(CanonVolumeOperationSimTest, FailedVolumeInfoGivesBackEveryVolumeOfBothLi
     const auto result = List();
     EXPECT_FALSE(result.IsSuccess());
     EXPECT_FALSE(result.HasResultData());
-    EXPECT_EQ(result.EdsError(), 0x80u);
+    EXPECT_EQ(result.EdsError(), EDS_ERR_DEVICE_NOT_FOUND);
     EXPECT_EQ(
         result.Message(),
         "ListVolumesAsync[SIM000000001]) EdsGetChildCount Found 3 volume(s). OK"
@@ -274,7 +275,7 @@ TEST_F(CanonVolumeOperationSimTest, FormatFailureIsTheSdksAnswer) {
     const auto volume = List().ResultData().at(0);
     const auto failed = operation_.FormatVolumeAsync(volume, rig_.Token());
     EXPECT_FALSE(failed.IsSuccess());
-    EXPECT_EQ(failed.EdsError(), 0x81u);
+    EXPECT_EQ(failed.EdsError(), EDS_ERR_DEVICE_BUSY);
     EXPECT_EQ(failed.Message(),
               "FormatVolumeAsync[SIM000000001, SD1] EdsFormatVolume Error: EDS_ERR_DEVICE_BUSY");
     EXPECT_EQ(Logged(LogLevel::Error),

@@ -16,6 +16,7 @@
 #include "camera/Canon/Events/Download/CanonDownloadProcessor.hpp"
 #include "camera/Canon/Operations/Impl/CanonDirectoryOperation.hpp"
 #include "camera/Canon/Operations/Impl/OperationTrace.hpp"
+#include "edsdk/EDSDK.h"
 #include "protocol/notification/CameraRemovedNotification.hpp"
 #include "sdk/EDSDKLib/EDSDK.hpp"
 #include "testing/WaitUntil.hpp"
@@ -232,14 +233,14 @@ void DownloadSimRig::OpenWithHandlers(const std::shared_ptr<CameraListItem>& cam
             using EDSDKLib::EDSDK;
             void* value = CanonEventContextRegistry::ToContext(handle);
             const EDSDKLib::EdsRef ref = camera->CameraReference();
-            std::uint32_t error =
-                EDSDK::EdsSetPropertyEventHandler(ref, 0x100, handlers->PropertyEventHandler(), value);
-            error = error != 0
-                        ? error
-                        : EDSDK::EdsSetObjectEventHandler(ref, 0x200, handlers->ObjectEventHandler(), value);
+            std::uint32_t error = EDSDK::EdsSetPropertyEventHandler(ref, kEdsPropertyEvent_All,
+                                                                    handlers->PropertyEventHandler(), value);
+            error = error != 0 ? error
+                               : EDSDK::EdsSetObjectEventHandler(ref, kEdsObjectEvent_All,
+                                                                 handlers->ObjectEventHandler(), value);
             error = error != 0 ? error
                                : EDSDK::EdsSetCameraStateEventHandler(
-                                     ref, 0x300, handlers->CameraStateEventHandler(), value);
+                                     ref, kEdsStateEvent_All, handlers->CameraStateEventHandler(), value);
             error = error != 0 ? error : EDSDK::EdsOpenSession(ref);
             c.Message = "handlers and EdsOpenSession";
             return Canon::Operations::OperationTrace::Conclude(c, error);

@@ -12,6 +12,7 @@
 #include "camera/Canon/Events/CanonEventContextRegistry.hpp"
 #include "camera/Canon/Events/Pending/CanonObjectPendingEvent.hpp"
 #include "camera/tests/sim/CameraSimHarness.hpp"
+#include "edsdk/EDSDK.h"
 #include "sdk/EDSDKLib/EDSDK.hpp"
 #include "sdk/tests/SdkTestSupport.hpp"
 #include "testing/SimCallLogFile.hpp"
@@ -292,7 +293,7 @@ TEST_P(DiscardObjectEventSimTest, CancelsATransferRequestBeforeTheRelease) {
         std::make_shared<CanonEventHandlerContext>(camera, 0), harness.eventHandlers);
     const auto handler = harness.eventHandlers->ObjectEventHandler();
     ASSERT_TRUE(harness.RunQueued([camera, handler, context] {
-        return EDSDK::EdsSetObjectEventHandler(camera->CameraReference(), 0x200, handler,
+        return EDSDK::EdsSetObjectEventHandler(camera->CameraReference(), kEdsObjectEvent_All, handler,
                                                CanonEventContextRegistry::ToContext(context)) == 0;
     }));
     // A bare session: the handler above stays the only one registered.
@@ -332,11 +333,11 @@ TEST_P(DiscardObjectEventSimTest, CancelsATransferRequestBeforeTheRelease) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DiscardObjectEventSimTest,
     ::testing::Values(DiscardCase{"DirItemCreated",
-                                  0x204,
+                                  kEdsObjectEvent_DirItemCreated,
                                   "DiscardObjectEventRef(Event=0x204) EdsRelease RefCount=0",
                                   {"EdsRelease"}},
                       DiscardCase{"DirItemRequestTransfer",
-                                  0x208,
+                                  kEdsObjectEvent_DirItemRequestTransfer,
                                   "DiscardObjectEventRef(Event=0x208) EdsRelease RefCount=0",
                                   {"EdsDownloadCancel", "EdsRelease"}}),
     [](const ::testing::TestParamInfo<DiscardCase>& info) { return info.param.name; });

@@ -17,6 +17,7 @@
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
 #include "camera/tests/sim/LiveViewSimSupport.hpp"
 #include "camera/tests/sim/SimCameraRig.hpp"
+#include "edsdk/EDSDK.h"
 #include "testing/FakeMonotonicClock.hpp"
 #include "testing/TempDirectory.hpp"
 #include "testing/TextFiles.hpp"
@@ -93,12 +94,16 @@ TEST(LiveViewEndToEndSimTest, OpenFivePicturesWithAZoomDriveAndCloseLeaveASummar
     EXPECT_EQ(rig.LiveObjects(), alive);
     std::vector<std::uint64_t> reads;
     for (const auto& [prop, size] : Tests::CallArgs(rig.Calls("EdsGetPropertyData"), "prop", "size")) {
-        if (prop >= 0x540) {
+        if (prop >= kEdsPropID_Evf_CoordinateSystem) {
             reads.push_back(prop);
         }
     }
-    EXPECT_EQ(reads,
-              (std::vector<std::uint64_t>{0x541, 0x540, 0x552, 0x551, 0x550, 0x550, 0x550, 0x550, 0x550}));
+    EXPECT_EQ(reads, (std::vector<std::uint64_t>{
+                         kEdsPropID_Evf_ZoomRect, kEdsPropID_Evf_CoordinateSystem,
+                         kEdsPropID_Evf_PowerZoom_MinPosition, kEdsPropID_Evf_PowerZoom_MaxPosition,
+                         kEdsPropID_Evf_PowerZoom_CurPosition, kEdsPropID_Evf_PowerZoom_CurPosition,
+                         kEdsPropID_Evf_PowerZoom_CurPosition, kEdsPropID_Evf_PowerZoom_CurPosition,
+                         kEdsPropID_Evf_PowerZoom_CurPosition}));
     EXPECT_EQ(positions[0], 10);
     EXPECT_EQ(positions[2], 10);
     EXPECT_GT(positions[3], 10);

@@ -10,6 +10,7 @@
 #include "base/coord/OperationCanceledException.hpp"
 #include "camera/Canon/State/CameraList.hpp"
 #include "camera/tests/sim/CameraSimHarness.hpp"
+#include "edsdk/EDSDK.h"
 #include "sdk/tests/SdkTestSupport.hpp"
 
 namespace Lumiqhost::Tests::Sim {
@@ -153,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                    R"([{"fn": "EdsGetCameraList", "error": "EDS_ERR_DEVICE_NOT_FOUND"}])",
                    false,
                    "EdsGetCameraList Error: EDS_ERR_DEVICE_NOT_FOUND",
-                   0x80,
+                   EDS_ERR_DEVICE_NOT_FOUND,
                    ListOutcome::None,
                    0,
                    {LogLevel::Error, " Failed Error: EDS_ERR_DEVICE_NOT_FOUND", false},
@@ -163,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                    R"([{"fn": "EdsGetChildCount", "error": "EDS_ERR_INTERNAL_ERROR"}])",
                    false,
                    "EdsGetCameraList OK EdsGetChildCount Error: EDS_ERR_INTERNAL_ERROR",
-                   0x02,
+                   EDS_ERR_INTERNAL_ERROR,
                    ListOutcome::None,
                    0,
                    {LogLevel::Error, " Failed Error: EDS_ERR_INTERNAL_ERROR", false},
@@ -174,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
             R"([{"fn": "EdsGetChildAtIndex", "args": {"param": 1}, "error": "EDS_ERR_INVALID_INDEX"}])",
             false,
             Found(3) + ChildSteps(3, 1, "EDS_ERR_INVALID_INDEX"),
-            0x63,
+            EDS_ERR_INVALID_INDEX,
             ListOutcome::Cleared,
             2,
             {LogLevel::Error, "GetChildAtIndex 1 failed with Error: EDS_ERR_INVALID_INDEX", false},
@@ -184,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                    R"([{"fn": "EdsGetDeviceInfo", "calls": [2], "error": "EDS_ERR_DEVICE_NOT_FOUND"}])",
                    false,
                    Found(2) + ChildSteps(2) + DeviceSteps(2, 1, "EDS_ERR_DEVICE_NOT_FOUND"),
-                   0x80,
+                   EDS_ERR_DEVICE_NOT_FOUND,
                    ListOutcome::Cleared,
                    2,
                    {LogLevel::Error, "EdsGetDeviceInfo(1) Failed Error: EDS_ERR_DEVICE_NOT_FOUND", false},

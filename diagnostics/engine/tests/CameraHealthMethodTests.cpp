@@ -9,6 +9,7 @@
 #include "diagnostics/engine/Features/Health/GetCameraHealthDiagnosticsHandler.hpp"
 #include "diagnostics/engine/tests/CameraMethodsCapturingWriter.hpp"
 #include "diagnostics/engine/tests/CameraMethodsFakes.hpp"
+#include "edsdk/EDSDK.h"
 #include "testing/ManualWallClock.hpp"
 
 namespace Lumiqhost::Diagnostics::Features::Health {
@@ -52,7 +53,10 @@ class ScriptedProperties final : public Canon::Operations::ICanonInternalPropert
         throw std::logic_error("not used");
     }
 
-    std::map<std::uint32_t, std::int64_t> values{{0x8, 87}, {0x10, 3}, {0x40A, 999}, {0x1000415, 0}};
+    std::map<std::uint32_t, std::int64_t> values{{kEdsPropID_BatteryLevel, 87},
+                                                 {kEdsPropID_BatteryQuality, 3},
+                                                 {kEdsPropID_AvailableShots, 999},
+                                                 {kEdsPropID_TempStatus, 0}};
     std::map<std::uint32_t, std::uint32_t> errors;
 };
 
@@ -117,7 +121,7 @@ TEST_P(IncludeRecommendationsTest, OnlyTheLiteralFalseOrANonBooleanTurnsThemOff)
                       ? std::nullopt
                       : std::optional(Contracts::Json::RawJson::Parse(GetParam().parameters))),
               GetParam().included);
-    properties_->values[0x8] = 15;
+    properties_->values[kEdsPropID_BatteryLevel] = 15;
     const auto result = Run(GetParam().parameters);
     EXPECT_EQ(Count(result, "findings"), 1u);
     EXPECT_EQ(Count(result, "recommendations"), GetParam().included ? 2u : 0u);

@@ -15,6 +15,7 @@
 #include "diagnostics/engine/Features/Camera/SelectCameraDiagnosticsHandler.hpp"
 #include "diagnostics/engine/tests/CameraMethodsCapturingWriter.hpp"
 #include "diagnostics/engine/tests/CameraMethodsFakes.hpp"
+#include "edsdk/EDSDK.h"
 
 namespace Lumiqhost::Diagnostics::Features::Camera {
 namespace {
@@ -191,7 +192,8 @@ TEST_F(SelectCameraTest, AWrongTypedMemberFailsTheMethodBeforeTheListIsLookedAt)
 
 TEST_F(SelectCameraTest, TheOpenActiveCameraIsAnsweredAtOnce) {
     ActiveAt(1);
-    tracker_->OnEvent(Canon::Values::Event::CanonEventArgs::ForState(0x305, 0), nullptr);
+    tracker_->OnEvent(Canon::Values::Event::CanonEventArgs::ForState(kEdsStateEvent_CaptureError, 0),
+                      nullptr);
     Select(R"({"port":"USB:2"})");
     EXPECT_EQ(writer_.Result(),
               R"({"activeCameraIndex":1,"selected":{"index":1,"model":"SIM Camera B","port":"usb:2"}})");
@@ -210,9 +212,10 @@ TEST_F(SelectCameraTest, TheActivePositionWhenNotOpenIsOpenedAgain) {
 
 TEST_F(SelectCameraTest, SwitchingClosesThePreviousCameraThenOpensAndClearsTheStateWarnings) {
     ActiveAt(0);
-    tracker_->OnEvent(Canon::Values::Event::CanonEventArgs::ForState(0x303, 0), nullptr);
-    session_->closeResult =
-        CanonOperationResult<>(false, "EdsCloseSession Error: EDS_ERR_COMM_DISCONNECTED", 0xC1);
+    tracker_->OnEvent(Canon::Values::Event::CanonEventArgs::ForState(kEdsStateEvent_WillSoonShutDown, 0),
+                      nullptr);
+    session_->closeResult = CanonOperationResult<>(false, "EdsCloseSession Error: EDS_ERR_COMM_DISCONNECTED",
+                                                   EDS_ERR_COMM_DISCONNECTED);
     Select(R"({"model":"sim camera b"})");
     EXPECT_EQ(journal_->Entries(), (std::vector<std::string>{"close 0", "open 1"}));
     EXPECT_EQ(Logged(LogLevel::Information),
@@ -299,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SelectCameraTest, ACancelledRetryDelayEndsTheMethodAndLeavesTheIndex) {
     ActiveAt(0);
-    session_->opens.push_back(OpenFailure(0x81));
+    session_->opens.push_back(OpenFailure(EDS_ERR_DEVICE_BUSY));
     onSleep_ = [] { throw Lumiq::Coord::OperationCanceledException(); };
     EXPECT_THROW(Select(R"({"index":2})"), Lumiq::Coord::OperationCanceledException);
     EXPECT_EQ(world_.cameraState->ActiveCameraIndex(), 0);
@@ -319,7 +322,7 @@ class ScriptedRescan final : public Canon::Operations::ICanonRescanOperation {
         }
         return Canon::Operations::Results::MakeCameraListResult(
             list ? CanonOperationResult<>(true, "EdsGetCameraList OK", 0)
-                 : CanonOperationResult<>(false, "EdsGetCameraList Error", 0x80),
+                 : CanonOperationResult<>(false, "EdsGetCameraList Error", EDS_ERR_DEVICE_NOT_FOUND),
             list);
     }
     std::deque<std::shared_ptr<Canon::State::CameraList>> lists;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "edsdk/EDSDK.h"
 #include "sdk/tests/binding/BindingTestSupport.hpp"
 #include "testing/ManualWallClock.hpp"
 
@@ -40,29 +41,34 @@ class DiagnosticsStateSignalTrackerTest : public ::testing::Test {
 
 TEST_F(DiagnosticsStateSignalTrackerTest, KeepsTheFiveWarningCodesWithNameParameterAndArrivalTime) {
     EXPECT_EQ(tracker_.EventKind(), Canon::Values::Event::CanonEventKind::State);
-    for (std::uint32_t code = 0x301; code <= 0x306; ++code) {
-        tracker_.OnEvent(CanonEventArgs::ForState(code, code - 0x300), nullptr);
+    for (std::uint32_t code = kEdsStateEvent_Shutdown; code <= kEdsStateEvent_InternalError; ++code) {
+        tracker_.OnEvent(CanonEventArgs::ForState(code, code - kEdsStateEvent_All), nullptr);
         clock_.Advance(1s);
     }
-    tracker_.OnEvent(CanonEventArgs::ForProperty(0x101, 0x402, 0), nullptr);
-    tracker_.OnEvent(CanonEventArgs::ForObject(0x208), nullptr);
+    tracker_.OnEvent(CanonEventArgs::ForProperty(kEdsPropertyEvent_PropertyChanged, kEdsPropID_ISOSpeed, 0),
+                     nullptr);
+    tracker_.OnEvent(CanonEventArgs::ForObject(kEdsObjectEvent_DirItemRequestTransfer), nullptr);
     const auto warnings = tracker_.GetRecentWarnings(5min);
     ASSERT_EQ(warnings.size(), 5u);
     const std::vector<std::string> names = {"shutdown", "will_soon_shutdown", "shutdown_timer_update",
                                             "capture_error", "internal_error"};
-    const std::vector<std::uint32_t> codes = {0x301, 0x303, 0x304, 0x305, 0x306};
+    const std::vector<std::uint32_t> codes = {kEdsStateEvent_Shutdown, kEdsStateEvent_WillSoonShutDown,
+                                              kEdsStateEvent_ShutDownTimerUpdate, kEdsStateEvent_CaptureError,
+                                              kEdsStateEvent_InternalError};
     for (std::size_t i = 0; i < warnings.size(); ++i) {
         EXPECT_EQ(warnings[i].EventCode(), codes[i]);
         EXPECT_EQ(warnings[i].EventName(), names[i]);
-        EXPECT_EQ(warnings[i].Parameter(), codes[i] - 0x300);
+        EXPECT_EQ(warnings[i].Parameter(), codes[i] - kEdsStateEvent_All);
     }
     EXPECT_EQ(warnings[0].TimestampUtc().Instant(), std::chrono::sys_days(std::chrono::year(2026) / 3 / 1));
-    EXPECT_FALSE(DiagnosticsStateSignalTracker::MapEventName(0x302));
+    EXPECT_FALSE(DiagnosticsStateSignalTracker::MapEventName(kEdsStateEvent_JobStatusChanged));
 }
 
 TEST_F(DiagnosticsStateSignalTrackerTest, ThirtyThreeWarningsKeepTheNewestThirtyTwoAndLogTheDrop) {
     for (std::uint32_t i = 0; i < 33; ++i) {
-        tracker_.OnEvent(CanonEventArgs::ForState(i == 0 ? 0x305 : 0x301, i), nullptr);
+        tracker_.OnEvent(
+            CanonEventArgs::ForState(i == 0 ? kEdsStateEvent_CaptureError : kEdsStateEvent_Shutdown, i),
+            nullptr);
     }
     const auto warnings = tracker_.GetRecentWarnings(5min);
     ASSERT_EQ(warnings.size(), 32u);
@@ -77,18 +83,20 @@ TEST_F(DiagnosticsStateSignalTrackerTest, ThirtyThreeWarningsKeepTheNewestThirty
 }
 
 TEST_F(DiagnosticsStateSignalTrackerTest, WarningsOlderThanTheWindowStayButAreNotReported) {
-    tracker_.OnEvent(CanonEventArgs::ForState(0x303, 0), nullptr);
+    tracker_.OnEvent(CanonEventArgs::ForState(kEdsStateEvent_WillSoonShutDown, 0), nullptr);
     clock_.Advance(5min);
-    tracker_.OnEvent(CanonEventArgs::ForState(0x304, 0), nullptr);
-    EXPECT_EQ(Codes(), (std::vector<std::uint32_t>{0x303, 0x304}))
+    tracker_.OnEvent(CanonEventArgs::ForState(kEdsStateEvent_ShutDownTimerUpdate, 0), nullptr);
+    EXPECT_EQ(Codes(), (std::vector<std::uint32_t>{kEdsStateEvent_WillSoonShutDown,
+                                                   kEdsStateEvent_ShutDownTimerUpdate}))
         << "exactly five minutes old is still recent";
     clock_.Advance(1ms);
-    EXPECT_EQ(Codes(), (std::vector<std::uint32_t>{0x304}));
-    EXPECT_EQ(Codes(24h), (std::vector<std::uint32_t>{0x303, 0x304}));
+    EXPECT_EQ(Codes(), (std::vector<std::uint32_t>{kEdsStateEvent_ShutDownTimerUpdate}));
+    EXPECT_EQ(Codes(24h), (std::vector<std::uint32_t>{kEdsStateEvent_WillSoonShutDown,
+                                                      kEdsStateEvent_ShutDownTimerUpdate}));
 }
 
 TEST_F(DiagnosticsStateSignalTrackerTest, ClearEmptiesTheBuffer) {
-    tracker_.OnEvent(CanonEventArgs::ForState(0x301, 0), nullptr);
+    tracker_.OnEvent(CanonEventArgs::ForState(kEdsStateEvent_Shutdown, 0), nullptr);
     tracker_.Clear();
     EXPECT_TRUE(Codes(24h).empty());
 }

@@ -22,6 +22,7 @@
 #include "diagnostics/engine/Features/Identity/GetCameraIdentityDiagnosticsHandler.hpp"
 #include "diagnostics/engine/tests/IdentityResponseCapture.hpp"
 #include "diagnostics/engine/tests/IdentityTestServices.hpp"
+#include "edsdk/EDSDK.h"
 #include "sdk/Canon/EdsdkRunState.hpp"
 #include "sdk/tests/binding/BindingTestSupport.hpp"
 
@@ -144,11 +145,17 @@ TEST_F(GetCameraIdentityHandlerTest, WithoutActiveCameraAnswersCameraNotConnecte
 TEST_F(GetCameraIdentityHandlerTest, ProbesBodyLensThenDiscoveredIdsAndSumsTheGroups) {
     const auto camera = ActivateCamera();
     auto& discovery = *services_.PropertyDiscovery;
-    for (const std::uint32_t id : {0x1000433u, 0x402u, 0x500u}) {
-        discovery.OnEvent(Canon::Values::Event::CanonEventArgs::ForProperty(0x101, id, 0), camera);
+    for (const std::uint32_t id :
+         {kEdsPropID_ContinuousAfMode, kEdsPropID_ISOSpeed, kEdsPropID_Evf_OutputDevice}) {
+        discovery.OnEvent(
+            Canon::Values::Event::CanonEventArgs::ForProperty(kEdsPropertyEvent_PropertyChanged, id, 0),
+            camera);
     }
-    internal_->sizeErrors = {{0x10, 0x7}, {0x605, 0x7}, {0x500, 0x81}};
-    internal_->descErrors = {{0x10, 0x7}, {0x8, 0x50}};
+    internal_->sizeErrors = {{kEdsPropID_BatteryQuality, EDS_ERR_NOT_SUPPORTED},
+                             {kEdsPropID_LensBarrelStatus, EDS_ERR_NOT_SUPPORTED},
+                             {kEdsPropID_Evf_OutputDevice, EDS_ERR_DEVICE_BUSY}};
+    internal_->descErrors = {{kEdsPropID_BatteryQuality, EDS_ERR_NOT_SUPPORTED},
+                             {kEdsPropID_BatteryLevel, EDS_ERR_PROPERTIES_UNAVAILABLE}};
     internal_->firmware = std::nullopt;
     Run();
 
@@ -195,8 +202,10 @@ TEST_F(GetCameraIdentityHandlerTest, CameraWithoutModelOrPortTextAnswersEmptyTex
     const auto camera = ActivateCamera();
     camera->SetCameraDescription(std::nullopt);
     camera->SetCameraPort(std::nullopt);
-    services_.PropertyDiscovery->OnEvent(Canon::Values::Event::CanonEventArgs::ForProperty(0x101, 0x500, 0),
-                                         nullptr);
+    services_.PropertyDiscovery->OnEvent(
+        Canon::Values::Event::CanonEventArgs::ForProperty(kEdsPropertyEvent_PropertyChanged,
+                                                          kEdsPropID_Evf_OutputDevice, 0),
+        nullptr);
     internal_->firmware = "1.2.3";
     Run();
 

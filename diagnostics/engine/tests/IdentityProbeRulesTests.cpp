@@ -11,6 +11,7 @@
 
 #include "diagnostics/engine/Features/Identity/CameraPropertyProber.hpp"
 #include "diagnostics/engine/Features/Identity/CapabilityProfileIdGenerator.hpp"
+#include "edsdk/EDSDK.h"
 
 namespace Lumiqhost::Diagnostics::Features::Identity {
 namespace {
@@ -71,13 +72,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DescriptorValueLabelsTest, KeepsLabelledValuesInOrderAndDropsTheOthers) {
     // ISOSpeed: 0x48 is ISO 100, 0x50 ISO 200, 0x7777 has no label.
-    EXPECT_EQ(CameraPropertyProber::BuildDescriptorValueLabels(0x402, {0x50, 0x7777, 0x48}),
+    EXPECT_EQ(CameraPropertyProber::BuildDescriptorValueLabels(kEdsPropID_ISOSpeed, {0x50, 0x7777, 0x48}),
               (std::vector<CameraCapabilityEnumValue>{{0x50, "200"}, {0x48, "100"}}));
 }
 
 TEST(DescriptorValueLabelsTest, PropertyWithoutTableOrWithoutValuesGivesNone) {
-    EXPECT_TRUE(CameraPropertyProber::BuildDescriptorValueLabels(0x8, {1, 2, 3}).empty());
-    EXPECT_TRUE(CameraPropertyProber::BuildDescriptorValueLabels(0x402, {}).empty());
+    EXPECT_TRUE(CameraPropertyProber::BuildDescriptorValueLabels(kEdsPropID_BatteryLevel, {1, 2, 3}).empty());
+    EXPECT_TRUE(CameraPropertyProber::BuildDescriptorValueLabels(kEdsPropID_ISOSpeed, {}).empty());
 }
 
 Snapshot Result(std::string category, std::string name, std::string level, bool canRead, bool canSet,

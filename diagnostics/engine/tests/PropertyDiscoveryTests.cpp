@@ -31,6 +31,7 @@
 #include "diagnostics/engine/Features/Identity/BaselineProperties.hpp"
 #include "diagnostics/engine/Features/Identity/DiagnosticsPropertyDiscoveryService.hpp"
 #include "diagnostics/engine/Features/Identity/FileDiscoveredPropertiesStore.hpp"
+#include "edsdk/EDSDK.h"
 #include "sdk/tests/binding/BindingTestSupport.hpp"
 #include "testing/FakeMonotonicClock.hpp"
 #include "testing/Gate.hpp"
@@ -46,8 +47,6 @@ using Canon::Values::Event::CanonEventArgs;
 using Lumiq::Log::LogLevel;
 using Lumiqhost::Tests::CapturedLine;
 using Lumiqhost::Tests::CapturedLog;
-
-constexpr std::uint32_t kPropertyChanged = 0x101;
 
 std::shared_ptr<Canon::State::CameraListItem> CameraOfModel(std::optional<std::string> model) {
     auto camera = std::make_shared<Canon::State::CameraListItem>(
@@ -144,7 +143,7 @@ class PropertyDiscoveryTest : public ::testing::Test {
     }
     static void Announce(DiagnosticsPropertyDiscoveryService& discovery, std::uint32_t id,
                          const std::shared_ptr<Canon::State::CameraListItem>& camera) {
-        discovery.OnEvent(CanonEventArgs::ForProperty(kPropertyChanged, id, 0), camera);
+        discovery.OnEvent(CanonEventArgs::ForProperty(kEdsPropertyEvent_PropertyChanged, id, 0), camera);
     }
     std::vector<CapturedLine> LinesAt(LogLevel level) const {
         std::vector<CapturedLine> lines;
@@ -327,7 +326,7 @@ TEST_F(PropertyDiscoveryTest, EachNewIdSignalsOnceAndZeroUnknownAndRepeatsNever)
 
     Announce(*discovery, 0x401, m1);
     Announce(*discovery, 0x0, m1);
-    Announce(*discovery, 0xFFFF, m1);
+    Announce(*discovery, kEdsPropID_Unknown, m1);
     EXPECT_EQ(discovery->PendingPersistSignals(), 0u);
     Announce(*discovery, 0x401, CameraOfModel("M2"));  // new for M2
     EXPECT_EQ(discovery->PendingPersistSignals(), 1u);

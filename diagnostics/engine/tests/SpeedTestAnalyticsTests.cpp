@@ -16,6 +16,7 @@
 #include "diagnostics/engine/Features/SpeedTest/ShotTimeline.hpp"
 #include "diagnostics/engine/Services/DiagnosticsErrorService.hpp"
 #include "diagnostics/engine/tests/DiagnosticsApiCapture.hpp"
+#include "edsdk/EDSDK.h"
 #include "testing/ManualWallClock.hpp"
 
 namespace Lumiqhost::Diagnostics::Features::SpeedTest {
@@ -96,7 +97,7 @@ TEST_F(RunCollectorTest, SummaryCountsAFailedSpanAndItsErrorBothAsErrors) {
     auto collector = MakeCollector();
     collector.CompleteSpan(collector.StartSpan("preparation"), "ok", std::nullopt);
     const auto capture = collector.StartSpan("capture");
-    collector.AddError(Services::DiagnosticsErrorService::NormalizeEdsdkError(0x81));
+    collector.AddError(Services::DiagnosticsErrorService::NormalizeEdsdkError(EDS_ERR_DEVICE_BUSY));
     collector.CompleteSpan(capture, "error", "device_busy");
     collector.AddEvent("EDS_OBJECT", "warning", "object", std::nullopt, std::nullopt);
 
@@ -200,7 +201,7 @@ TEST_P(ShotTimelineTableTest, StatusDetailAndEventTimeoutFollowTheMissingMarks) 
     clock.Advance(milliseconds(40));
     timeline.MarkCommandReturned();
     if (GetParam().t2) {
-        timeline.MarkFirstRelatedEvent(0x208);
+        timeline.MarkFirstRelatedEvent(kEdsObjectEvent_DirItemRequestTransfer);
     }
     if (GetParam().t3to5) {
         timeline.MarkDownloadStart();
@@ -233,12 +234,12 @@ TEST(ShotTimelineTest, TheFirstRelatedEventKeepsItsCodeAndTimeWhileLaterOnesAddF
     ShotTimeline timeline([&] { return clock.Now(); });
     timeline.MarkShotStart();
     clock.Advance(milliseconds(340));
-    timeline.MarkFirstRelatedEvent(0x208);
+    timeline.MarkFirstRelatedEvent(kEdsObjectEvent_DirItemRequestTransfer);
     clock.Advance(milliseconds(100));
-    timeline.MarkFirstRelatedEvent(0x204);
+    timeline.MarkFirstRelatedEvent(kEdsObjectEvent_DirItemCreated);
 
     const auto shot = timeline.BuildShotTimeline("PASS");
-    EXPECT_EQ(shot.FirstRelatedEventCode(), 0x208u);
+    EXPECT_EQ(shot.FirstRelatedEventCode(), kEdsObjectEvent_DirItemRequestTransfer);
     EXPECT_TRUE(shot.HadDirItemCreated());
     EXPECT_TRUE(shot.HadDirItemRequestTransfer());
     EXPECT_EQ(shot.T2(), Contracts::Json::UtcDateTime(Start() + milliseconds(340)));

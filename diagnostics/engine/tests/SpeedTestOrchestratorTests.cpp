@@ -23,6 +23,7 @@
 #include "diagnostics/engine/Services/TempDirectoryCleanup.hpp"
 #include "diagnostics/engine/tests/DiagnosticsApiCapture.hpp"
 #include "diagnostics/engine/tests/FakeSpeedTestCamera.hpp"
+#include "edsdk/EDSDK.h"
 #include "sdk/Canon/EdsdkRunState.hpp"
 #include "testing/FakeMonotonicClock.hpp"
 #include "testing/ManualWallClock.hpp"
@@ -126,7 +127,9 @@ class SpeedTestOrchestratorTest : public ::testing::Test {
     // The shutter's press makes the camera deliver `bytes` in `transfer` (the download road's times).
     void DownloadOnPress(std::int64_t bytes = 4096, milliseconds transfer = milliseconds(150)) {
         shutter_->onPress = [this, bytes, transfer] {
-            tracker_->OnEvent(Canon::Values::Event::CanonEventArgs::ForObject(0x208), camera_);
+            tracker_->OnEvent(
+                Canon::Values::Event::CanonEventArgs::ForObject(kEdsObjectEvent_DirItemRequestTransfer),
+                camera_);
             monitor_->started.TrySetResult();
             // Saved where the run pointed the camera's next image.
             const std::string saved =
@@ -308,7 +311,7 @@ TEST_F(SpeedTestOrchestratorTest, ASuccessfulRunPassesWithFiveSpansAndDeletesThe
 }
 
 TEST_F(SpeedTestOrchestratorTest, AShutterBusyOnAllEightCallsFailsAfterSevenDoublingWaits) {
-    shutter_->codes = {0x81};
+    shutter_->codes = {EDS_ERR_DEVICE_BUSY};
     const auto answer = RunThroughHandler();
 
     EXPECT_EQ(shutter_->calls, 8u);
@@ -328,7 +331,7 @@ TEST_F(SpeedTestOrchestratorTest, AShutterBusyOnAllEightCallsFailsAfterSevenDoub
 }
 
 TEST_F(SpeedTestOrchestratorTest, AShutterBusyTwiceThenAcceptedKeepsTheFirstCallApartFromTheWaits) {
-    shutter_->codes = {0x81, 0x2019, 0};
+    shutter_->codes = {EDS_ERR_DEVICE_BUSY, EDS_ERR_PTP_DEVICE_BUSY, EDS_ERR_OK};
     DownloadOnPress();
     const auto deliver = shutter_->onPress;
     shutter_->onPress = [this, deliver] {
@@ -419,7 +422,7 @@ TEST_F(SpeedTestOrchestratorTest, ACallerCancelInTheCleanupStillReleasesWhatWasF
 }
 
 TEST_F(SpeedTestOrchestratorTest, AFailedSaveToReadStopsThePreparationAndWritesNoSaveTo) {
-    session_->getSaveToError = 0x81;
+    session_->getSaveToError = EDS_ERR_DEVICE_BUSY;
     camera_->UpdateNextImage([](CameraListItem::NextImageSettings& next) {
         next.NextImageState = CameraListItem::NextImageStateType::WaitForDownload;
         next.NextImagePath = "/elsewhere";
@@ -533,7 +536,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {kShotRef}},
         CleanupCase{"DeleteRefusedWhileBusy",
                     {CardFile(kShotRef, "IMG_0001.JPG", 4096)},
-                    0x81,
+                    EDS_ERR_DEVICE_BUSY,
                     "WARN",
                     "cleanup_not_deleted ",
                     {kShotRef, kShotRef, kShotRef, kShotRef}}),
@@ -622,18 +625,20 @@ TEST(DiagnosticsCaptureSignalTrackerTest, MarksOnlyTheArmedShotWithItsRelatedObj
     using Canon::Values::Event::CanonEventArgs;
 
     EXPECT_EQ(tracker.EventKind(), Canon::Values::Event::CanonEventKind::Object);
-    tracker.OnEvent(CanonEventArgs::ForObject(0x204), nullptr);  // nothing armed yet
+    tracker.OnEvent(CanonEventArgs::ForObject(kEdsObjectEvent_DirItemCreated), nullptr);  // nothing armed yet
     tracker.Begin(timeline);
     wall.Advance(milliseconds(5));
-    tracker.OnEvent(CanonEventArgs::ForObject(0x203), nullptr);  // not a file of the shot
+    tracker.OnEvent(CanonEventArgs::ForObject(kEdsObjectEvent_FolderUpdateItems),
+                    nullptr);  // not a file of the shot
     wall.Advance(milliseconds(5));
-    tracker.OnEvent(CanonEventArgs::ForObject(0x208), nullptr);  // another camera's, or none: still counts
+    tracker.OnEvent(CanonEventArgs::ForObject(kEdsObjectEvent_DirItemRequestTransfer),
+                    nullptr);  // another camera's, or none: still counts
     tracker.End();
-    tracker.OnEvent(CanonEventArgs::ForObject(0x204), nullptr);
+    tracker.OnEvent(CanonEventArgs::ForObject(kEdsObjectEvent_DirItemCreated), nullptr);
 
     const auto shot = timeline->BuildShotTimeline("PASS");
     EXPECT_EQ(shot.T2(), Contracts::Json::UtcDateTime(Start() + milliseconds(10)));
-    EXPECT_EQ(shot.FirstRelatedEventCode(), 0x208u);
+    EXPECT_EQ(shot.FirstRelatedEventCode(), kEdsObjectEvent_DirItemRequestTransfer);
     EXPECT_FALSE(shot.HadDirItemCreated());
 }
 
@@ -649,10 +654,11 @@ TEST(DiagnosticsBusyRetryServiceTest, StopsOnOtherCodesAndPassesFailuresAndCance
     int calls = 0;
     EXPECT_EQ(retry.InvokeWithRetryAsync(DiagnosticsBusyRetryService::CodeOperation([&] {
                                              ++calls;
-                                             return calls == 1 ? 0x81u : 0x60u;
+                                             return calls == 1 ? EDS_ERR_DEVICE_BUSY
+                                                               : EDS_ERR_INVALID_PARAMETER;
                                          }),
                                          4, 75, 1500, source.Token()),
-              0x60u);
+              EDS_ERR_INVALID_PARAMETER);
     EXPECT_EQ(delays, std::vector<milliseconds>{milliseconds(75)});
     EXPECT_THROW(retry.InvokeWithRetryAsync(DiagnosticsBusyRetryService::CodeOperation(
                                                 []() -> std::uint32_t { throw std::runtime_error("x"); }),
@@ -660,7 +666,7 @@ TEST(DiagnosticsBusyRetryServiceTest, StopsOnOtherCodesAndPassesFailuresAndCance
                  std::runtime_error);
     EXPECT_THROW(retry.InvokeWithRetryAsync(DiagnosticsBusyRetryService::CodeOperation([&] {
                                                 source.Cancel();
-                                                return 0x2019u;
+                                                return EDS_ERR_PTP_DEVICE_BUSY;
                                             }),
                                             4, 75, 1500, source.Token()),
                  Lumiq::Coord::OperationCanceledException);

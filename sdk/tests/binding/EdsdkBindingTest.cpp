@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "edsdk/EDSDK.h"
 #include "sdk/EDSDKLib/EDSDK.hpp"
 #include "sdk/EDSDKLib/EdsdkBinding.hpp"
 #include "sdk/EDSDKLib/NativeLibrary.hpp"
@@ -176,14 +177,14 @@ TEST(EdsdkBindingTest, TypedFormsPassTheirSizesAndReadTheValue) {
     EXPECT_EQ(value, 0U);  // a failed call gives zeros
 
     EDSDKLib::EdsRect rect{};
-    EXPECT_EQ(binding.EdsGetPropertyData(nullptr, 0x541, 0, rect), 0U);
+    EXPECT_EQ(binding.EdsGetPropertyData(nullptr, kEdsPropID_Evf_ZoomRect, 0, rect), 0U);
     EXPECT_EQ(rect.point.x, 1);
     EXPECT_EQ(rect.point.y, 2);
     EXPECT_EQ(rect.size.width, 3);
     EXPECT_EQ(rect.size.height, 4);
 
     EDSDKLib::EdsSize extent{};
-    EXPECT_EQ(binding.EdsGetPropertyData(nullptr, 0x540, 0, extent), 0U);
+    EXPECT_EQ(binding.EdsGetPropertyData(nullptr, kEdsPropID_Evf_CoordinateSystem, 0, extent), 0U);
     EXPECT_EQ(extent.width, 6000);
     EXPECT_EQ(extent.height, 4000);
 }
@@ -254,10 +255,11 @@ static_assert(!std::is_convertible_v<std::uint32_t (*)(std::uint32_t, void*, std
 TEST(EdsdkBindingTest, HandlersAndTheirContextReachTheSdkAndNullRemoves) {
     EdsdkBinding binding(kTestLibrary);
     std::uint32_t seen = 0;
-    EXPECT_EQ(binding.EdsSetPropertyEventHandler(nullptr, 0x100, &RecordingHandler, &seen), 0x101U);
-    EXPECT_EQ(seen, 0x402U);
+    EXPECT_EQ(binding.EdsSetPropertyEventHandler(nullptr, kEdsPropertyEvent_All, &RecordingHandler, &seen),
+              0x101U);
+    EXPECT_EQ(seen, kEdsPropID_ISOSpeed);
     // Null handler: the event goes through unchanged and nothing is called.
-    EXPECT_EQ(binding.EdsSetPropertyEventHandler(nullptr, 0x100, nullptr, &seen), 0x100U);
+    EXPECT_EQ(binding.EdsSetPropertyEventHandler(nullptr, kEdsPropertyEvent_All, nullptr, &seen), 0x100U);
 }
 
 TEST(EdsdkTest, TheProcessBindingUsesTheBundlePath) {

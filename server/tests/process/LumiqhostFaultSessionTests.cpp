@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "edsdk/EDSDK.h"
 #include "protocol/abstraction/enum/CmdResultType.hpp"
 #include "protocol/abstraction/enum/CmdType.hpp"
 #include "protocol/notification/CameraRemovedNotification.hpp"
@@ -57,9 +58,6 @@ std::vector<std::uint32_t> ShutterButtonCommands(const Lumiq::Testing::SimCallLo
     return states;
 }
 
-constexpr std::uint32_t kCompletelyNonAf = 0x10003;
-constexpr std::uint32_t kButtonOff = 0;
-
 TEST(LumiqhostFaultSessionTest, BusyStormAnswersEveryTakeAndOnlyAcceptedTakesMakeFiles) {
     // The first two presses are refused busy by the fault, the third shoots, and every later one
     // falls inside the camera's busy time after that shot.
@@ -89,7 +87,8 @@ TEST(LumiqhostFaultSessionTest, BusyStormAnswersEveryTakeAndOnlyAcceptedTakesMak
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(status->ExitedWith(0));
 
-    const std::vector<std::uint32_t> pressAndRelease{kCompletelyNonAf, kButtonOff};
+    const std::vector<std::uint32_t> pressAndRelease{CameraCommand_ShutterButton_Completely_NonAF,
+                                                     CameraCommand_ShutterButton_OFF};
     std::vector<std::uint32_t> expected;
     for (int take = 0; take < 5; ++take) {
         expected.insert(expected.end(), pressAndRelease.begin(), pressAndRelease.end());

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "edsdk/EDSDK.h"
 #include "protocol/abstraction/enum/CmdResultType.hpp"
 #include "protocol/response/EchoCmdResponse.hpp"
 #include "protocol/response/ErrorMessageResponse.hpp"
@@ -126,10 +127,10 @@ TEST(LumiqhostTakeTest, PressHeldPastTheTimeOutIsAnsweredAtTheTimeOutAndReleased
     EXPECT_LT(std::chrono::steady_clock::now() - sent, kHold);
 
     // The release follows the press as soon as it returns, before the drive's next shot was due.
-    ASSERT_TRUE(
-        Lumiq::Testing::WaitUntil([&] { return !ButtonCommands(rig.CallLog(), 0).empty(); }, kHold * 3));
-    const auto presses = ButtonCommands(rig.CallLog(), 0x10003);
-    const auto releases = ButtonCommands(rig.CallLog(), 0);
+    ASSERT_TRUE(Lumiq::Testing::WaitUntil(
+        [&] { return !ButtonCommands(rig.CallLog(), CameraCommand_ShutterButton_OFF).empty(); }, kHold * 3));
+    const auto presses = ButtonCommands(rig.CallLog(), CameraCommand_ShutterButton_Completely_NonAF);
+    const auto releases = ButtonCommands(rig.CallLog(), CameraCommand_ShutterButton_OFF);
     ASSERT_EQ(presses.size(), 1U);
     ASSERT_EQ(releases.size(), 1U);
     EXPECT_LT(TimeOf(releases[0]) - TimeOf(presses[0]), kDriveIntervalMs);
@@ -180,12 +181,13 @@ TEST(LumiqhostTakeTest, ClientThatLeavesDuringAHeldPressFreesTheServerForTheNext
     LumiqhostRig& rig = *held.rig;
     // Admitted at once, while the camera still holds the press.
     ASSERT_TRUE(rig.Reconnect(std::chrono::seconds(4)));
-    EXPECT_TRUE(ButtonCommands(rig.CallLog(), 0x10003).empty()) << "the press had already returned";
+    EXPECT_TRUE(ButtonCommands(rig.CallLog(), CameraCommand_ShutterButton_Completely_NonAF).empty())
+        << "the press had already returned";
 
     const auto status = rig.Quit();
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(status->ExitedWith(0));
-    EXPECT_EQ(ButtonCommands(rig.CallLog(), 0).size(), 1U);
+    EXPECT_EQ(ButtonCommands(rig.CallLog(), CameraCommand_ShutterButton_OFF).size(), 1U);
 }
 
 TEST(LumiqhostTakeTest, InterruptDuringASlowPressReleasesTheButtonBeforeTheSessionCloses) {

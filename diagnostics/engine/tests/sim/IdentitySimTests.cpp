@@ -19,6 +19,7 @@
 #include "diagnostics/engine/Features/Identity/GetCameraIdentityDiagnosticsHandler.hpp"
 #include "diagnostics/engine/tests/IdentityResponseCapture.hpp"
 #include "diagnostics/engine/tests/IdentityTestServices.hpp"
+#include "edsdk/EDSDK.h"
 #include "sdk/Canon/Values/Prop/EdsPropertyIdHelper.hpp"
 
 namespace Lumiqhost::Diagnostics::Features::Identity {
@@ -152,7 +153,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(IdentitySimTest, AnswersTheCameraItsBaselineAndTheDiscoveredProperties) {
     Start(kScenario, {"SIM000000001"});
     services_.PropertyDiscovery->OnEvent(
-        Canon::Values::Event::CanonEventArgs::ForProperty(0x101, 0x01000433, 0), rig_.Camera());
+        Canon::Values::Event::CanonEventArgs::ForProperty(kEdsPropertyEvent_PropertyChanged,
+                                                          kEdsPropID_ContinuousAfMode, 0),
+        rig_.Camera());
     const auto result = Identify();
     ASSERT_NE(result, nullptr);
 
