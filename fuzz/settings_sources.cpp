@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "fuzz/ScratchFolder.hpp"
-#include "server/Configuration/ConfigurationException.hpp"
-#include "server/Configuration/ConfigurationExtensions.hpp"
-#include "server/Configuration/HostConfigurationBuilder.hpp"
+#include "app/lumiqhost/Configuration/ConfigurationException.hpp"
+#include "app/lumiqhost/Configuration/ConfigurationExtensions.hpp"
+#include "app/lumiqhost/Configuration/HostConfigurationBuilder.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "server/Command/CommandHandlerServices.hpp"
-#include "server/Utils/Git/GitVersion.hpp"
+#include "base/util/Git/GitVersion.hpp"
 
 namespace Lumiqhost::Command {
 

@@ -6,8 +6,8 @@
 #include "protocol/request/CamServerVersionRequest.hpp"
 #include "protocol/response/CamServerVersionResponse.hpp"
 #include "server/Infrastructure/Command/CommandHandler.hpp"
-#include "server/Utils/Git/IGitVersion.hpp"
-#include "server/Utils/IEdsdkVersionResolver.hpp"
+#include "base/util/Git/IGitVersion.hpp"
+#include "sdk/Utils/IEdsdkVersionResolver.hpp"
 
 namespace Lumiqhost::Command {
 

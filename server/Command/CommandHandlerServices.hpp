@@ -6,11 +6,11 @@
 #include "base/log/LoggerFactory.hpp"
 #include "camera/Canon/State/ICanonStateStore.hpp"
 #include "sdk/Canon/IEdsdkRunState.hpp"
-#include "server/Hosting/CameraLayerServices.hpp"
+#include "app/lumiqhost/Hosting/CameraLayerServices.hpp"
 #include "server/Infrastructure/Command/Validation/HandlerValidation.hpp"
-#include "server/SocketServer/INotificationSubscriptions.hpp"
-#include "server/Utils/Git/IGitVersion.hpp"
-#include "server/Utils/IEdsdkVersionResolver.hpp"
+#include "camera/SocketServer/INotificationSubscriptions.hpp"
+#include "base/util/Git/IGitVersion.hpp"
+#include "sdk/Utils/IEdsdkVersionResolver.hpp"
 #include "settings/Configuration/ILumiqServerConfiguration.hpp"
 
 namespace Lumiqhost::Command {

@@ -6,7 +6,7 @@
 #include "protocol/request/NotificationsCmdRequest.hpp"
 #include "protocol/response/NotificationsCmdResponse.hpp"
 #include "server/Infrastructure/Command/CommandHandler.hpp"
-#include "server/SocketServer/INotificationSubscriptions.hpp"
+#include "camera/SocketServer/INotificationSubscriptions.hpp"
 
 namespace Lumiqhost::Command {
 

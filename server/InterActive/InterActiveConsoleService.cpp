@@ -9,7 +9,7 @@
 #include "base/coord/OperationCanceledException.hpp"
 #include "base/json/JsonEnum.hpp"
 #include "server/InterActive/Command/InterActiveArguments.hpp"
-#include "server/Utils/TextLineReader.hpp"
+#include "base/util/TextLineReader.hpp"
 
 namespace Lumiqhost::InterActive {
 

@@ -8,7 +8,7 @@
 #include "base/log/Logger.hpp"
 #include "base/log/LoggerFactory.hpp"
 #include "server/InterActive/InterActiveCommandExecutor.hpp"
-#include "server/Utils/CancellableConsoleReader.hpp"
+#include "base/util/CancellableConsoleReader.hpp"
 
 namespace Lumiqhost::InterActive {
 

@@ -13,7 +13,7 @@
 #include "camera/SocketServer/ISocketNotificationSink.hpp"
 #include "protocol/abstraction/notification/NotificationBase.hpp"
 #include "server/SocketServer/INotificationConnection.hpp"
-#include "server/SocketServer/INotificationSubscriptions.hpp"
+#include "camera/SocketServer/INotificationSubscriptions.hpp"
 
 namespace Lumiqhost::SocketServer {
 

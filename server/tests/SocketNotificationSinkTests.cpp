@@ -22,7 +22,7 @@
 #include "base/log/LogPipeline.hpp"
 #include "base/log/LoggerFactory.hpp"
 #include "protocol/notification/CameraRemovedNotification.hpp"
-#include "server/SocketServer/NullSocketNotificationSink.hpp"
+#include "camera/SocketServer/NullSocketNotificationSink.hpp"
 #include "server/SocketServer/SocketException.hpp"
 #include "server/SocketServer/SocketNotificationSink.hpp"
 #include "server/tests/PipelineServerHarness.hpp"

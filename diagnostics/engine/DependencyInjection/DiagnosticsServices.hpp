@@ -24,10 +24,10 @@
 #include "diagnostics/engine/Services/TempDirectoryCleanup.hpp"
 #include "sdk/Canon/CanonOperationQueue.hpp"
 #include "sdk/Canon/EdsdkRunState.hpp"
-#include "server/Hosting/CameraLayerServices.hpp"
-#include "server/Utils/CancellableConsoleReader.hpp"
-#include "server/Utils/Git/IGitVersion.hpp"
-#include "server/Utils/IEdsdkVersionResolver.hpp"
+#include "app/lumiqhost/Hosting/CameraLayerServices.hpp"
+#include "base/util/CancellableConsoleReader.hpp"
+#include "base/util/Git/IGitVersion.hpp"
+#include "sdk/Utils/IEdsdkVersionResolver.hpp"
 #include "settings/Configuration/LumiqServerConfiguration.hpp"
 
 namespace Lumiqhost::Diagnostics::DependencyInjection {

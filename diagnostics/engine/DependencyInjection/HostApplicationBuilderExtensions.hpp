@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "diagnostics/engine/DependencyInjection/DiagnosticsServices.hpp"
-#include "server/Hosting/DiagnosticsModeRegistration.hpp"
-#include "server/Hosting/LumiqServerHostBuilder.hpp"
+#include "app/lumiqhost/Hosting/DiagnosticsModeRegistration.hpp"
+#include "app/lumiqhost/Hosting/LumiqServerHostBuilder.hpp"
 #include "settings/Configuration/RunMode.hpp"
 
 namespace Lumiqhost::Diagnostics::DependencyInjection {

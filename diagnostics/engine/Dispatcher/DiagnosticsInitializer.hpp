@@ -16,8 +16,8 @@
 #include "diagnostics/engine/IDiagnosticsHandler.hpp"
 #include "diagnostics/engine/Protocol/IDiagnosticsResponseWriter.hpp"
 #include "diagnostics/engine/Services/DiagnosticsCameraState.hpp"
-#include "server/Utils/Git/IGitVersion.hpp"
-#include "server/Utils/IEdsdkVersionResolver.hpp"
+#include "base/util/Git/IGitVersion.hpp"
+#include "sdk/Utils/IEdsdkVersionResolver.hpp"
 
 namespace Lumiqhost::Diagnostics::DependencyInjection {
 struct DiagnosticsServices;

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "diagnostics/engine/Protocol/IDiagnosticsLineSource.hpp"
-#include "server/Utils/CancellableConsoleReader.hpp"
-#include "server/Utils/TextLineReader.hpp"
+#include "base/util/CancellableConsoleReader.hpp"
+#include "base/util/TextLineReader.hpp"
 
 namespace Lumiqhost::Diagnostics::Protocol {
 

@@ -11,7 +11,7 @@
 #include "diagnostics/engine/Protocol/IDiagnosticsLineSource.hpp"
 #include "diagnostics/engine/Protocol/IDiagnosticsRequestReader.hpp"
 #include "diagnostics/engine/Protocol/IDiagnosticsResponseWriter.hpp"
-#include "server/Utils/CancellableConsoleReader.hpp"
+#include "base/util/CancellableConsoleReader.hpp"
 
 namespace Lumiqhost::Diagnostics::Protocol {
 

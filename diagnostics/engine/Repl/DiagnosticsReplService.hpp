@@ -13,8 +13,8 @@
 #include "diagnostics/engine/Repl/ReplBannerRenderer.hpp"
 #include "diagnostics/engine/Repl/ReplLineRouter.hpp"
 #include "diagnostics/engine/Repl/ReplState.hpp"
-#include "server/Utils/CancellableConsoleReader.hpp"
-#include "server/Utils/TextLineReader.hpp"
+#include "base/util/CancellableConsoleReader.hpp"
+#include "base/util/TextLineReader.hpp"
 #include "settings/Configuration/LumiqServerConfiguration.hpp"
 
 namespace Lumiqhost::Diagnostics::Repl {

@@ -5,8 +5,8 @@
 
 #include "diagnostics/contract/results/capabilities/BuildInfoResult.hpp"
 #include "diagnostics/engine/IDiagnosticsHandler.hpp"
-#include "server/Utils/Git/IGitVersion.hpp"
-#include "server/Utils/IEdsdkVersionResolver.hpp"
+#include "base/util/Git/IGitVersion.hpp"
+#include "sdk/Utils/IEdsdkVersionResolver.hpp"
 
 namespace Lumiqhost::Diagnostics::DependencyInjection {
 struct DiagnosticsServices;

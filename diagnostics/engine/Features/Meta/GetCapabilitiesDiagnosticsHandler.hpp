@@ -6,8 +6,8 @@
 #include "diagnostics/engine/Features/Meta/CommandDescriptorProviderHandle.hpp"
 #include "diagnostics/engine/IDiagnosticsHandler.hpp"
 #include "diagnostics/engine/Services/DiagnosticsCameraState.hpp"
-#include "server/Utils/Git/IGitVersion.hpp"
-#include "server/Utils/IEdsdkVersionResolver.hpp"
+#include "base/util/Git/IGitVersion.hpp"
+#include "sdk/Utils/IEdsdkVersionResolver.hpp"
 
 namespace Lumiqhost::Diagnostics::DependencyInjection {
 struct DiagnosticsServices;

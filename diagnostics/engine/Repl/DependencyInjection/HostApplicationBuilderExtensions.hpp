@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "diagnostics/engine/Repl/ReplState.hpp"
-#include "server/Hosting/LumiqServerHostBuilder.hpp"
+#include "app/lumiqhost/Hosting/LumiqServerHostBuilder.hpp"
 
 namespace Lumiqhost::Diagnostics::Repl::DependencyInjection {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "diagnostics/engine/tests/process/DiagnosticsProcess.hpp"
-#include "server/Utils/TextLineReader.hpp"
+#include "base/util/TextLineReader.hpp"
 #include "testing/ProcessRunner.hpp"
 #include "testing/SocketFile.hpp"
 #include "testing/TempDirectory.hpp"

@@ -13,7 +13,7 @@
 #include "diagnostics/engine/Features/Meta/CommandDescriptorProviderHandle.hpp"
 #include "diagnostics/engine/Services/VolumeNameResolver.hpp"
 #include "diagnostics/engine/tests/FakeBuildVersions.hpp"
-#include "server/SocketServer/NullSocketNotificationSink.hpp"
+#include "camera/SocketServer/NullSocketNotificationSink.hpp"
 #include "testing/SimulatorControl.hpp"
 
 namespace Lumiqhost::Diagnostics::Tests {
