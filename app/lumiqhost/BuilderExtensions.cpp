@@ -4,22 +4,23 @@
 
 #include <unistd.h>
 
+#include "app/lumiqhost/Configuration/ConfigurationExtensions.hpp"
+#include "app/lumiqhost/MainThreadId.hpp"
 #include "base/coord/SystemMonotonicClock.hpp"
+#include "base/util/NonOwning.hpp"
 #include "base/util/TimerFactory.hpp"
 #include "camera/Canon/CanonKeepAliveWorker.hpp"
 #include "camera/Canon/CanonSdkShutdownService.hpp"
 #include "camera/Canon/Events/CanonEventProcessingWorker.hpp"
 #include "camera/Canon/Events/Download/CanonDownloadWorker.hpp"
+#include "camera/SocketServer/NullSocketNotificationSink.hpp"
 #include "sdk/Canon/CanonExecutorWorker.hpp"
 #include "sdk/Canon/CanonWatchdogWorker.hpp"
 #include "sdk/Canon/ProcessTerminator.hpp"
 #include "sdk/EDSDKLib/EDSDK.hpp"
 #include "sdk/EDSDKLib/Utils/EdsdkPlatformCleanupFactory.hpp"
-#include "app/lumiqhost/Configuration/ConfigurationExtensions.hpp"
 #include "server/InterActive/DependencyInjection/InterActiveCommandInfrastructureExtensions.hpp"
 #include "server/InterActive/InterActiveConsoleService.hpp"
-#include "app/lumiqhost/MainThreadId.hpp"
-#include "camera/SocketServer/NullSocketNotificationSink.hpp"
 #include "server/SocketServer/SocketMessageReceivedHandler.hpp"
 
 namespace Lumiqhost {
@@ -206,8 +207,8 @@ void BuilderExtensions::AddCameraOperations(Builder& builder) {
     camera.PropertyOperation = std::make_shared<Canon::Operations::Impl::CanonPropertyOperation>(
         camera.InternalPropertyOperation, loggers);
     // The clock is the process's own instance, which is never destroyed.
-    camera.LiveViewActivityReporter = std::make_shared<Canon::Diagnostics::LiveViewActivityReporter>(
-        std::shared_ptr<const Lumiq::Coord::IMonotonicClock>(std::shared_ptr<void>(), services.Clock));
+    camera.LiveViewActivityReporter =
+        std::make_shared<Canon::Diagnostics::LiveViewActivityReporter>(Utils::NonOwning(services.Clock));
     camera.LiveViewOperation = std::make_shared<Canon::Operations::Impl::CanonLiveViewOperation>(
         queue, camera.LiveViewActivityReporter, loggers);
     camera.InputOperation = std::make_shared<Canon::Operations::Impl::CanonInputOperation>(
@@ -237,7 +238,7 @@ void BuilderExtensions::AddCommandInfrastructure(Builder& builder) {
     handlerServices.ApplicationLifetime = services.Lifetime;
     handlerServices.Loggers = services.LoggerFactory;
     handlerServices.StateStore = services.Camera.StateStore;
-    handlerServices.Camera = services.Camera;
+    handlerServices.Camera = services.Camera.Interfaces();
     handlerServices.Settings = services.Settings;
     handlerServices.RunState = services.RunState;
     handlerServices.NotificationSubscriptions = services.NotificationSubscriptions;

@@ -6,13 +6,13 @@
 
 #include <unistd.h>
 
+#include "app/lumiqhost/BuilderExtensions.hpp"
 #include "base/coord/CancellationToken.hpp"
 #include "base/coord/CancellationTokenSource.hpp"
 #include "base/coord/Completion.hpp"
 #include "base/coord/OperationCanceledException.hpp"
 #include "base/coord/ThreadRegistry.hpp"
 #include "base/host/ProcessFailureMark.hpp"
-#include "app/lumiqhost/BuilderExtensions.hpp"
 
 namespace Lumiqhost {
 

@@ -8,14 +8,14 @@
 
 #include <unistd.h>
 
+#include "app/lumiqhost/Logging/StructuredLoggingSetup.hpp"
+#include "app/lumiqhost/LumiqServerApplication.hpp"
+#include "app/lumiqhost/MainThreadId.hpp"
 #include "base/coord/OperationCanceledException.hpp"
 #include "base/coord/ThreadRegistry.hpp"
 #include "base/host/ProcessFailureMark.hpp"
 #include "base/host/SignalThread.hpp"
 #include "base/log/ProcessLog.hpp"
-#include "app/lumiqhost/Logging/StructuredLoggingSetup.hpp"
-#include "app/lumiqhost/LumiqServerApplication.hpp"
-#include "app/lumiqhost/MainThreadId.hpp"
 
 namespace Lumiqhost {
 

@@ -1,8 +1,7 @@
-#include "diagnostics/engine/DependencyInjection/HostApplicationBuilderExtensions.hpp"
+#include "app/lumiqhost/Hosting/DiagnosticsEngineRegistration.hpp"
 #include "app/lumiqhost/Program.hpp"
 
 int main(int argc, char** argv) {
-    return Lumiqhost::Program::Main(
-        argc, argv,
-        Lumiqhost::Diagnostics::DependencyInjection::HostApplicationBuilderExtensions::Registration());
+    return Lumiqhost::Program::Main(argc, argv,
+                                    Lumiqhost::Hosting::DiagnosticsEngineRegistration::Registration());
 }

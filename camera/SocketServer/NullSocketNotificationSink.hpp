@@ -4,9 +4,9 @@
 #include <string>
 
 #include "base/coord/CancellationToken.hpp"
+#include "camera/SocketServer/INotificationSubscriptions.hpp"
 #include "camera/SocketServer/ISocketNotificationSink.hpp"
 #include "protocol/abstraction/notification/NotificationBase.hpp"
-#include "camera/SocketServer/INotificationSubscriptions.hpp"
 
 namespace Lumiqhost::SocketServer {
 

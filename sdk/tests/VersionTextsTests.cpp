@@ -19,10 +19,10 @@
 #include "base/log/CapturingSink.hpp"
 #include "base/log/LogPipeline.hpp"
 #include "base/log/Logger.hpp"
-#include "sdk/Canon/EdsdkPlatformInfo.hpp"
-#include "sdk/Utils/EdsdkVersionResolver.hpp"
 #include "base/util/Git/GitVersion.hpp"
 #include "base/util/Git/GitVersionExtensions.hpp"
+#include "sdk/Canon/EdsdkPlatformInfo.hpp"
+#include "sdk/Utils/EdsdkVersionResolver.hpp"
 #include "sdk/Utils/VersionLogger.hpp"
 #include "testing/TempDirectory.hpp"
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "server/Command/CommandHandlerServices.hpp"
 #include "base/util/Git/GitVersion.hpp"
+#include "server/Command/CommandHandlerServices.hpp"
 
 namespace Lumiqhost::Command {
 

@@ -8,8 +8,8 @@
 
 #include "base/coord/OperationCanceledException.hpp"
 #include "base/json/JsonEnum.hpp"
-#include "server/InterActive/Command/InterActiveArguments.hpp"
 #include "base/util/TextLineReader.hpp"
+#include "server/InterActive/Command/InterActiveArguments.hpp"
 
 namespace Lumiqhost::InterActive {
 

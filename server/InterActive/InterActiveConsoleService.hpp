@@ -7,8 +7,8 @@
 #include "base/host/BackgroundWorker.hpp"
 #include "base/log/Logger.hpp"
 #include "base/log/LoggerFactory.hpp"
-#include "server/InterActive/InterActiveCommandExecutor.hpp"
 #include "base/util/CancellableConsoleReader.hpp"
+#include "server/InterActive/InterActiveCommandExecutor.hpp"
 
 namespace Lumiqhost::InterActive {
 

@@ -7,9 +7,9 @@
 #include <sstream>
 #include <system_error>
 
+#include "app/lumiqhost/Configuration/ConfigurationException.hpp"
 #include "base/json/JsonReader.hpp"
 #include "base/json/JsonValue.hpp"
-#include "app/lumiqhost/Configuration/ConfigurationException.hpp"
 
 extern char** environ;
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "camera/Canon/CameraLayerInterfaces.hpp"
 #include "camera/Canon/CanonEventHandlers.hpp"
 #include "camera/Canon/CanonSdkShutdownSequence.hpp"
 #include "camera/Canon/Diagnostics/LiveViewActivityReporter.hpp"
@@ -64,6 +65,39 @@ struct CameraLayerServices {
     std::shared_ptr<Canon::Events::CanonEventProcessor> EventProcessor;
     std::shared_ptr<Canon::Events::Download::CanonDownloadProcessor> DownloadProcessor;
     std::shared_ptr<Canon::CanonSdkShutdownSequence> SdkShutdownSequence;
+
+    // The same instances through their interfaces, as the front ends take them.
+    Canon::CameraLayerInterfaces Interfaces() const {
+        return {
+            .DownloadMonitor = DownloadMonitor,
+            .SdkLifecycleOperation = SdkLifecycleOperation,
+            .EventWaiterFactory = EventWaiterFactory,
+            .EventWaiterNotifier = EventWaiterNotifier,
+            .InternalPropertyOperation = InternalPropertyOperation,
+            .SessionOperation = SessionOperation,
+            .CameraModel = CameraModel,
+            .StateStore = StateStore,
+            .DirectoryOperation = DirectoryOperation,
+            .DownloadOperation = DownloadOperation,
+            .PropertyOperation = PropertyOperation,
+            .LiveViewActivityReporter = LiveViewActivityReporter,
+            .LiveViewOperation = LiveViewOperation,
+            .InputOperation = InputOperation,
+            .MovieOperation = MovieOperation,
+            .PowerZoomOperation = PowerZoomOperation,
+            .RescanOperation = RescanOperation,
+            .ShutterOperation = ShutterOperation,
+            .VolumeOperation = VolumeOperation,
+            .ProcessAbort = ProcessAbort,
+            .PendingEvents = PendingEvents,
+            .EventHandlers = EventHandlers,
+            .NotificationPublisher = NotificationPublisher,
+            .DownloadQueue = DownloadQueue,
+            .EventProcessor = EventProcessor,
+            .DownloadProcessor = DownloadProcessor,
+            .SdkShutdownSequence = SdkShutdownSequence,
+        };
+    }
 };
 
 }  // namespace Lumiqhost::Hosting

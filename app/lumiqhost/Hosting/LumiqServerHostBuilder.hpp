@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "base/host/Host.hpp"
-#include "base/host/IHostedService.hpp"
-#include "base/host/SignalThread.hpp"
 #include "app/lumiqhost/Configuration/HostConfiguration.hpp"
 #include "app/lumiqhost/Configuration/HostConfigurationBuilder.hpp"
 #include "app/lumiqhost/Hosting/DiagnosticsModeRegistration.hpp"
 #include "app/lumiqhost/Hosting/LumiqServerServices.hpp"
+#include "base/host/Host.hpp"
+#include "base/host/IHostedService.hpp"
+#include "base/host/SignalThread.hpp"
 
 namespace Lumiqhost::Hosting {
 

@@ -4,14 +4,19 @@
 #include <optional>
 #include <vector>
 
+#include "app/lumiqhost/Hosting/CameraLayerServices.hpp"
 #include "base/coord/IMonotonicClock.hpp"
 #include "base/host/ApplicationLifetime.hpp"
 #include "base/host/IHostedService.hpp"
 #include "base/log/LogPipeline.hpp"
 #include "base/log/LoggerFactory.hpp"
+#include "base/util/CancellableConsoleReader.hpp"
+#include "base/util/Git/GitVersion.hpp"
 #include "base/util/ITimerFactory.hpp"
 #include "camera/Canon/Events/ICanonEventObserver.hpp"
+#include "camera/SocketServer/INotificationSubscriptions.hpp"
 #include "camera/SocketServer/ISocketNotificationSink.hpp"
+#include "diagnostics/engine/DependencyInjection/DiagnosticsServices.hpp"
 #include "sdk/Canon/CanonExecutorThreadValidator.hpp"
 #include "sdk/Canon/CanonInFlightOperationTracker.hpp"
 #include "sdk/Canon/CanonOperationQueue.hpp"
@@ -21,15 +26,11 @@
 #include "sdk/Canon/Threading/LockingStrategyFactory.hpp"
 #include "sdk/EDSDKLib/Utils/IEdsdkPlatformCleanup.hpp"
 #include "sdk/Infrastructure/MainLoop/LumiqServerMainLoop.hpp"
-#include "app/lumiqhost/Hosting/CameraLayerServices.hpp"
+#include "sdk/Utils/EdsdkVersionResolver.hpp"
+#include "sdk/Utils/VersionLogger.hpp"
 #include "server/Infrastructure/Command/DependencyInjection/CommandInfrastructureExtensions.hpp"
-#include "camera/SocketServer/INotificationSubscriptions.hpp"
 #include "server/SocketServer/SocketNotificationSink.hpp"
 #include "server/SocketServer/SocketService.hpp"
-#include "base/util/CancellableConsoleReader.hpp"
-#include "sdk/Utils/EdsdkVersionResolver.hpp"
-#include "base/util/Git/GitVersion.hpp"
-#include "sdk/Utils/VersionLogger.hpp"
 #include "settings/Configuration/LumiqServerConfiguration.hpp"
 
 namespace Lumiqhost::Hosting {
@@ -78,7 +79,7 @@ struct LumiqServerServices {
     // the event processing when it is made.
     std::vector<std::shared_ptr<Canon::Events::ICanonEventObserver>> EventObservers;
     // The diagnostics engine's services, owned here so they go before the camera layer they use.
-    std::shared_ptr<void> DiagnosticsEngine;
+    std::shared_ptr<Diagnostics::DependencyInjection::DiagnosticsServices> DiagnosticsEngine;
 
     // The hosted workers in start order.
     std::vector<std::shared_ptr<Lumiq::Host::IHostedService>> HostedServices;

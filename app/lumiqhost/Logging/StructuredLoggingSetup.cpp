@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <vector>
 
-#include "base/log/ConsoleSink.hpp"
-#include "base/log/LineTemplateFormatter.hpp"
-#include "base/log/ProcessLog.hpp"
 #include "app/lumiqhost/Configuration/ConfigurationExtensions.hpp"
 #include "app/lumiqhost/Configuration/LumiqServerLogLevelExtensions.hpp"
 #include "app/lumiqhost/Logging/ConsoleColourFormatter.hpp"
 #include "app/lumiqhost/Logging/RollingFileSink.hpp"
 #include "app/lumiqhost/Logging/UtcTimestampEnricher.hpp"
+#include "base/log/ConsoleSink.hpp"
+#include "base/log/LineTemplateFormatter.hpp"
+#include "base/log/ProcessLog.hpp"
 
 namespace Lumiqhost::Logging {
 

@@ -22,11 +22,11 @@
 
 #include <unistd.h>
 
+#include "app/lumiqhost/Configuration/HostConfiguration.hpp"
 #include "base/log/ILogEventFormatter.hpp"
 #include "base/log/LogLevel.hpp"
 #include "base/log/LogPipeline.hpp"
 #include "base/log/LoggerFactory.hpp"
-#include "app/lumiqhost/Configuration/HostConfiguration.hpp"
 #include "settings/Configuration/LumiqServerConfiguration.hpp"
 
 namespace Lumiqhost::Logging {

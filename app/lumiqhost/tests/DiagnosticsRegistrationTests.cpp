@@ -1,4 +1,4 @@
-#include "diagnostics/engine/DependencyInjection/HostApplicationBuilderExtensions.hpp"
+#include "app/lumiqhost/Hosting/DiagnosticsEngineRegistration.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,15 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "app/lumiqhost/BuilderExtensions.hpp"
 #include "base/log/LineTemplateFormatter.hpp"
 #include "diagnostics/engine/Logging/DiagnosticsConsoleFormatter.hpp"
 #include "diagnostics/engine/Repl/DiagnosticsReplService.hpp"
 #include "diagnostics/engine/Repl/Output/ReplConsoleFormatter.hpp"
-#include "app/lumiqhost/BuilderExtensions.hpp"
 #include "testing/TempDirectory.hpp"
 
-namespace Lumiqhost::Diagnostics::DependencyInjection {
+namespace Lumiqhost::Hosting {
 namespace {
+
+using Diagnostics::DependencyInjection::DiagnosticsServices;
 
 struct RegistrationCase {
     const char* name;
@@ -31,7 +33,7 @@ class DiagnosticsRegistrationTest : public ::testing::TestWithParam<Registration
         sources.commandLineArguments = {"--RunMode", GetParam().runMode};
         sources.contentRoot = folder_.Path();
         auto builder = std::make_unique<Hosting::LumiqServerHostBuilder>(sources);
-        builder->SetDiagnostics(HostApplicationBuilderExtensions::Registration());
+        builder->SetDiagnostics(DiagnosticsEngineRegistration::Registration());
         Lumiqhost::Logging::StructuredLoggingOptions logging;
         logging.logDirectory = folder_.Path();
         BuilderExtensions::AddStructuredLogging(*builder, logging);
@@ -69,8 +71,9 @@ TEST_P(DiagnosticsRegistrationTest, RegistersTheEngineAndTheModesFrontEnd) {
 
     const auto formatter = builder->Diagnostics().ConsoleFormatter(
         *services.Settings, std::make_shared<const Lumiq::Log::LineTemplateFormatter>());
-    EXPECT_EQ(dynamic_cast<const Logging::DiagnosticsConsoleFormatter*>(formatter.get()) != nullptr,
-              GetParam().diagnosticsConsoleFormatter);
+    EXPECT_EQ(
+        dynamic_cast<const Diagnostics::Logging::DiagnosticsConsoleFormatter*>(formatter.get()) != nullptr,
+        GetParam().diagnosticsConsoleFormatter);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -92,18 +95,20 @@ TEST(DiagnosticsReplRegistrationTest, ConsoleFormatterAndReplShareTheOneState) {
         }
         sources.contentRoot = folder.Path();
         Hosting::LumiqServerHostBuilder builder(sources);
-        builder.SetDiagnostics(HostApplicationBuilderExtensions::Registration());
+        builder.SetDiagnostics(DiagnosticsEngineRegistration::Registration());
         Lumiqhost::Logging::StructuredLoggingOptions logging;
         logging.logDirectory = folder.Path();
         logging.diagnosticsConsoleFormatter = builder.Diagnostics().ConsoleFormatter;  // as the program does
         BuilderExtensions::AddStructuredLogging(builder, logging);
         BuilderExtensions::AddLumiqServer(builder);
 
-        const auto formatter = std::dynamic_pointer_cast<const Repl::Output::ReplConsoleFormatter>(
-            builder.Diagnostics().ConsoleFormatter(
-                *builder.Services().Settings, std::make_shared<const Lumiq::Log::LineTemplateFormatter>()));
+        const auto formatter =
+            std::dynamic_pointer_cast<const Diagnostics::Repl::Output::ReplConsoleFormatter>(
+                builder.Diagnostics().ConsoleFormatter(
+                    *builder.Services().Settings,
+                    std::make_shared<const Lumiq::Log::LineTemplateFormatter>()));
         ASSERT_NE(formatter, nullptr);
-        const auto worker = std::dynamic_pointer_cast<Repl::DiagnosticsReplService>(
+        const auto worker = std::dynamic_pointer_cast<Diagnostics::Repl::DiagnosticsReplService>(
             builder.Services().HostedServices.front());
         ASSERT_NE(worker, nullptr);
         EXPECT_EQ(formatter->State().get(), worker->State().get());
@@ -112,4 +117,4 @@ TEST(DiagnosticsReplRegistrationTest, ConsoleFormatterAndReplShareTheOneState) {
 }
 
 }  // namespace
-}  // namespace Lumiqhost::Diagnostics::DependencyInjection
+}  // namespace Lumiqhost::Hosting

@@ -10,12 +10,12 @@
 
 #include <fmt/format.h>
 
+#include "app/lumiqhost/Logging/RollingFileSink.hpp"
 #include "base/log/LogEvent.hpp"
 #include "base/log/MessageTemplate.hpp"
-#include "app/lumiqhost/Logging/RollingFileSink.hpp"
 #include "testing/ManualWallClock.hpp"
-#include "testing/TextFiles.hpp"
 #include "testing/TempDirectory.hpp"
+#include "testing/TextFiles.hpp"
 
 namespace Lumiqhost::Logging {
 namespace {

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "base/log/Logger.hpp"
-#include "base/log/LoggerFactory.hpp"
-#include "base/log/ProcessLog.hpp"
 #include "app/lumiqhost/Configuration/ConfigurationException.hpp"
 #include "app/lumiqhost/Configuration/HostConfigurationBuilder.hpp"
 #include "app/lumiqhost/Logging/StructuredLoggingSetup.hpp"
+#include "base/log/Logger.hpp"
+#include "base/log/LoggerFactory.hpp"
+#include "base/log/ProcessLog.hpp"
 #include "testing/ManualWallClock.hpp"
 #include "testing/TempDirectory.hpp"
 #include "testing/TextFiles.hpp"

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "diagnostics/engine/Protocol/IDiagnosticsLineSource.hpp"
 #include "base/util/CancellableConsoleReader.hpp"
 #include "base/util/TextLineReader.hpp"
+#include "diagnostics/engine/Protocol/IDiagnosticsLineSource.hpp"
 
 namespace Lumiqhost::Diagnostics::Protocol {
 

@@ -6,9 +6,9 @@
 
 #include "base/coord/CancellationToken.hpp"
 #include "base/log/Logger.hpp"
+#include "base/util/Git/IGitVersion.hpp"
 #include "diagnostics/engine/Repl/Output/IReplOutput.hpp"
 #include "diagnostics/engine/Services/DiagnosticsCameraState.hpp"
-#include "base/util/Git/IGitVersion.hpp"
 #include "sdk/Utils/IEdsdkVersionResolver.hpp"
 
 namespace Lumiqhost::Diagnostics::Repl {

@@ -3,9 +3,9 @@
 #include <memory>
 #include <string_view>
 
+#include "base/util/Git/IGitVersion.hpp"
 #include "diagnostics/contract/results/capabilities/BuildInfoResult.hpp"
 #include "diagnostics/engine/IDiagnosticsHandler.hpp"
-#include "base/util/Git/IGitVersion.hpp"
 #include "sdk/Utils/IEdsdkVersionResolver.hpp"
 
 namespace Lumiqhost::Diagnostics::DependencyInjection {

@@ -3,10 +3,10 @@
 #include <memory>
 #include <string_view>
 
+#include "base/util/Git/IGitVersion.hpp"
 #include "diagnostics/engine/Features/Meta/CommandDescriptorProviderHandle.hpp"
 #include "diagnostics/engine/IDiagnosticsHandler.hpp"
 #include "diagnostics/engine/Services/DiagnosticsCameraState.hpp"
-#include "base/util/Git/IGitVersion.hpp"
 #include "sdk/Utils/IEdsdkVersionResolver.hpp"
 
 namespace Lumiqhost::Diagnostics::DependencyInjection {
