@@ -18,10 +18,10 @@
 #include <typeinfo>
 #include <vector>
 
+#include "app/lumiqhost/Configuration/ConfigurationException.hpp"
+#include "app/lumiqhost/Configuration/ConfigurationExtensions.hpp"
+#include "app/lumiqhost/Configuration/HostConfigurationBuilder.hpp"
 #include "fuzz/ScratchFolder.hpp"
-#include "server/Configuration/ConfigurationException.hpp"
-#include "server/Configuration/ConfigurationExtensions.hpp"
-#include "server/Configuration/HostConfigurationBuilder.hpp"
 
 namespace {
 

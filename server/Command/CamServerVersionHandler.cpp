@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "base/util/Git/GitVersion.hpp"
 #include "server/Command/CommandHandlerServices.hpp"
-#include "server/Utils/Git/GitVersion.hpp"
 
 namespace Lumiqhost::Command {
 

@@ -3,11 +3,11 @@
 #include <memory>
 
 #include "base/log/Logger.hpp"
+#include "base/util/Git/IGitVersion.hpp"
 #include "protocol/request/CamServerVersionRequest.hpp"
 #include "protocol/response/CamServerVersionResponse.hpp"
+#include "sdk/Utils/IEdsdkVersionResolver.hpp"
 #include "server/Infrastructure/Command/CommandHandler.hpp"
-#include "server/Utils/Git/IGitVersion.hpp"
-#include "server/Utils/IEdsdkVersionResolver.hpp"
 
 namespace Lumiqhost::Command {
 

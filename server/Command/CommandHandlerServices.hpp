@@ -4,13 +4,13 @@
 
 #include "base/host/IHostApplicationLifetime.hpp"
 #include "base/log/LoggerFactory.hpp"
+#include "base/util/Git/IGitVersion.hpp"
+#include "camera/Canon/CameraLayerInterfaces.hpp"
 #include "camera/Canon/State/ICanonStateStore.hpp"
+#include "camera/SocketServer/INotificationSubscriptions.hpp"
 #include "sdk/Canon/IEdsdkRunState.hpp"
-#include "server/Hosting/CameraLayerServices.hpp"
+#include "sdk/Utils/IEdsdkVersionResolver.hpp"
 #include "server/Infrastructure/Command/Validation/HandlerValidation.hpp"
-#include "server/SocketServer/INotificationSubscriptions.hpp"
-#include "server/Utils/Git/IGitVersion.hpp"
-#include "server/Utils/IEdsdkVersionResolver.hpp"
 #include "settings/Configuration/ILumiqServerConfiguration.hpp"
 
 namespace Lumiqhost::Command {
@@ -25,7 +25,7 @@ struct CommandHandlerServices {
     Infrastructure::Command::Validation::HandlerValidation Validation = {};
     // The camera layer's single instances the handlers work through (operations, monitor, event
     // handlers, the SDK shutdown sequence); empty members where a test needs none.
-    Hosting::CameraLayerServices Camera = {};
+    Canon::CameraLayerInterfaces Camera = {};
     std::shared_ptr<const Configuration::ILumiqServerConfiguration> Settings = {};
     std::shared_ptr<Canon::IEdsdkRunState> RunState = {};
     std::shared_ptr<SocketServer::INotificationSubscriptions> NotificationSubscriptions = {};

@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "base/log/Logger.hpp"
+#include "camera/SocketServer/INotificationSubscriptions.hpp"
 #include "protocol/request/NotificationsCmdRequest.hpp"
 #include "protocol/response/NotificationsCmdResponse.hpp"
 #include "server/Infrastructure/Command/CommandHandler.hpp"
-#include "server/SocketServer/INotificationSubscriptions.hpp"
 
 namespace Lumiqhost::Command {
 

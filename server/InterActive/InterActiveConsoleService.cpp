@@ -8,8 +8,8 @@
 
 #include "base/coord/OperationCanceledException.hpp"
 #include "base/json/JsonEnum.hpp"
+#include "base/util/TextLineReader.hpp"
 #include "server/InterActive/Command/InterActiveArguments.hpp"
-#include "server/Utils/TextLineReader.hpp"
 
 namespace Lumiqhost::InterActive {
 

@@ -7,8 +7,8 @@
 #include "base/host/BackgroundWorker.hpp"
 #include "base/log/Logger.hpp"
 #include "base/log/LoggerFactory.hpp"
+#include "base/util/CancellableConsoleReader.hpp"
 #include "server/InterActive/InterActiveCommandExecutor.hpp"
-#include "server/Utils/CancellableConsoleReader.hpp"
 
 namespace Lumiqhost::InterActive {
 

@@ -10,10 +10,10 @@
 #include "base/coord/CancellationToken.hpp"
 #include "base/log/Logger.hpp"
 #include "base/log/LoggerFactory.hpp"
+#include "camera/SocketServer/INotificationSubscriptions.hpp"
 #include "camera/SocketServer/ISocketNotificationSink.hpp"
 #include "protocol/abstraction/notification/NotificationBase.hpp"
 #include "server/SocketServer/INotificationConnection.hpp"
-#include "server/SocketServer/INotificationSubscriptions.hpp"
 
 namespace Lumiqhost::SocketServer {
 

@@ -5,6 +5,9 @@
 #include "base/coord/IMonotonicClock.hpp"
 #include "base/host/ApplicationLifetime.hpp"
 #include "base/log/LoggerFactory.hpp"
+#include "base/util/CancellableConsoleReader.hpp"
+#include "base/util/Git/IGitVersion.hpp"
+#include "camera/Canon/CameraLayerInterfaces.hpp"
 #include "diagnostics/engine/Dispatcher/DiagnosticsDispatcher.hpp"
 #include "diagnostics/engine/Dispatcher/DiagnosticsInitializer.hpp"
 #include "diagnostics/engine/Features/Identity/CameraPropertyProber.hpp"
@@ -24,10 +27,7 @@
 #include "diagnostics/engine/Services/TempDirectoryCleanup.hpp"
 #include "sdk/Canon/CanonOperationQueue.hpp"
 #include "sdk/Canon/EdsdkRunState.hpp"
-#include "server/Hosting/CameraLayerServices.hpp"
-#include "server/Utils/CancellableConsoleReader.hpp"
-#include "server/Utils/Git/IGitVersion.hpp"
-#include "server/Utils/IEdsdkVersionResolver.hpp"
+#include "sdk/Utils/IEdsdkVersionResolver.hpp"
 #include "settings/Configuration/LumiqServerConfiguration.hpp"
 
 namespace Lumiqhost::Diagnostics::DependencyInjection {
@@ -49,7 +49,7 @@ struct DiagnosticsServices {
     // Of the camera layer.
     std::shared_ptr<Canon::CanonOperationQueue> OperationQueue;
     std::shared_ptr<Canon::EdsdkRunState> RunState;
-    Hosting::CameraLayerServices Camera;
+    Canon::CameraLayerInterfaces Camera;
 
     // The engine's own, in registration order.
     std::shared_ptr<Dispatcher::DiagnosticsInitializer> Initializer;

@@ -8,6 +8,7 @@
 
 #include "base/coord/CancellationToken.hpp"
 #include "base/log/Logger.hpp"
+#include "base/util/Git/IGitVersion.hpp"
 #include "camera/Canon/ICanonEventHandlers.hpp"
 #include "camera/Canon/Operations/ICanonRescanOperation.hpp"
 #include "camera/Canon/Operations/ICanonSdkLifecycleOperation.hpp"
@@ -16,8 +17,7 @@
 #include "diagnostics/engine/IDiagnosticsHandler.hpp"
 #include "diagnostics/engine/Protocol/IDiagnosticsResponseWriter.hpp"
 #include "diagnostics/engine/Services/DiagnosticsCameraState.hpp"
-#include "server/Utils/Git/IGitVersion.hpp"
-#include "server/Utils/IEdsdkVersionResolver.hpp"
+#include "sdk/Utils/IEdsdkVersionResolver.hpp"
 
 namespace Lumiqhost::Diagnostics::DependencyInjection {
 struct DiagnosticsServices;

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "base/util/CancellableConsoleReader.hpp"
+#include "base/util/TextLineReader.hpp"
 #include "diagnostics/engine/Protocol/IDiagnosticsLineSource.hpp"
-#include "server/Utils/CancellableConsoleReader.hpp"
-#include "server/Utils/TextLineReader.hpp"
 
 namespace Lumiqhost::Diagnostics::Protocol {
 

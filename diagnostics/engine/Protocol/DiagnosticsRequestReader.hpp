@@ -8,10 +8,10 @@
 
 #include <unistd.h>
 
+#include "base/util/CancellableConsoleReader.hpp"
 #include "diagnostics/engine/Protocol/IDiagnosticsLineSource.hpp"
 #include "diagnostics/engine/Protocol/IDiagnosticsRequestReader.hpp"
 #include "diagnostics/engine/Protocol/IDiagnosticsResponseWriter.hpp"
-#include "server/Utils/CancellableConsoleReader.hpp"
 
 namespace Lumiqhost::Diagnostics::Protocol {
 

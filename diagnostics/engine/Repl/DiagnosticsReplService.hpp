@@ -7,14 +7,14 @@
 
 #include "base/host/BackgroundWorker.hpp"
 #include "base/host/IHostApplicationLifetime.hpp"
+#include "base/util/CancellableConsoleReader.hpp"
+#include "base/util/TextLineReader.hpp"
 #include "diagnostics/engine/Dispatcher/DiagnosticsInitializer.hpp"
 #include "diagnostics/engine/Repl/Dispatch/DiagnosticsScriptRunner.hpp"
 #include "diagnostics/engine/Repl/Output/IReplOutput.hpp"
 #include "diagnostics/engine/Repl/ReplBannerRenderer.hpp"
 #include "diagnostics/engine/Repl/ReplLineRouter.hpp"
 #include "diagnostics/engine/Repl/ReplState.hpp"
-#include "server/Utils/CancellableConsoleReader.hpp"
-#include "server/Utils/TextLineReader.hpp"
 #include "settings/Configuration/LumiqServerConfiguration.hpp"
 
 namespace Lumiqhost::Diagnostics::Repl {

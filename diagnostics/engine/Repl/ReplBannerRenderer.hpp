@@ -6,10 +6,10 @@
 
 #include "base/coord/CancellationToken.hpp"
 #include "base/log/Logger.hpp"
+#include "base/util/Git/IGitVersion.hpp"
 #include "diagnostics/engine/Repl/Output/IReplOutput.hpp"
 #include "diagnostics/engine/Services/DiagnosticsCameraState.hpp"
-#include "server/Utils/Git/IGitVersion.hpp"
-#include "server/Utils/IEdsdkVersionResolver.hpp"
+#include "sdk/Utils/IEdsdkVersionResolver.hpp"
 
 namespace Lumiqhost::Diagnostics::Repl {
 

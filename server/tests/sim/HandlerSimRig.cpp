@@ -37,10 +37,10 @@ fs::path MakeWorkFolder(const fs::path& root) {
 }
 
 // The camera layer's instances the handlers use, over the rig's harness and download road.
-Hosting::CameraLayerServices CameraLayer(Lumiqhost::Tests::Sim::DownloadSimRig& sim) {
+Canon::CameraLayerInterfaces CameraLayer(Lumiqhost::Tests::Sim::DownloadSimRig& sim) {
     auto& harness = sim.harness;
     const Lumiq::Log::LoggerFactory& loggers = harness.log.Factory();
-    Hosting::CameraLayerServices camera;
+    Canon::CameraLayerInterfaces camera;
     camera.DownloadMonitor = sim.monitor;
     camera.SdkLifecycleOperation = harness.lifecycle;
     camera.EventWaiterNotifier = harness.eventWaiter;

@@ -3,10 +3,10 @@
 #include <memory>
 #include <string_view>
 
+#include "base/util/Git/IGitVersion.hpp"
 #include "diagnostics/contract/results/capabilities/BuildInfoResult.hpp"
 #include "diagnostics/engine/IDiagnosticsHandler.hpp"
-#include "server/Utils/Git/IGitVersion.hpp"
-#include "server/Utils/IEdsdkVersionResolver.hpp"
+#include "sdk/Utils/IEdsdkVersionResolver.hpp"
 
 namespace Lumiqhost::Diagnostics::DependencyInjection {
 struct DiagnosticsServices;

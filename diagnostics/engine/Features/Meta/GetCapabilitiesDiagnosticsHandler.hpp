@@ -3,11 +3,11 @@
 #include <memory>
 #include <string_view>
 
+#include "base/util/Git/IGitVersion.hpp"
 #include "diagnostics/engine/Features/Meta/CommandDescriptorProviderHandle.hpp"
 #include "diagnostics/engine/IDiagnosticsHandler.hpp"
 #include "diagnostics/engine/Services/DiagnosticsCameraState.hpp"
-#include "server/Utils/Git/IGitVersion.hpp"
-#include "server/Utils/IEdsdkVersionResolver.hpp"
+#include "sdk/Utils/IEdsdkVersionResolver.hpp"
 
 namespace Lumiqhost::Diagnostics::DependencyInjection {
 struct DiagnosticsServices;

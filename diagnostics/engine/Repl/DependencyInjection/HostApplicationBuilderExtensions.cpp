@@ -19,11 +19,10 @@
 
 namespace Lumiqhost::Diagnostics::Repl::DependencyInjection {
 
-Hosting::LumiqServerHostBuilder& HostApplicationBuilderExtensions::AddDiagnosticsReplInfrastructure(
-    Hosting::LumiqServerHostBuilder& builder, std::shared_ptr<ReplState> state) {
-    auto& services = builder.Services();
-    const auto diagnostics = std::static_pointer_cast<Diagnostics::DependencyInjection::DiagnosticsServices>(
-        services.DiagnosticsEngine);
+std::shared_ptr<Lumiq::Host::IHostedService>
+HostApplicationBuilderExtensions::AddDiagnosticsReplInfrastructure(
+    const std::shared_ptr<const Diagnostics::DependencyInjection::DiagnosticsServices>& diagnostics,
+    std::shared_ptr<ReplState> state) {
     if (!diagnostics || !diagnostics->Dispatcher || !diagnostics->ResponseWriter ||
         !diagnostics->CameraState) {
         throw std::logic_error("The REPL is registered after the diagnostics engine's services.");
@@ -48,10 +47,9 @@ Hosting::LumiqServerHostBuilder& HostApplicationBuilderExtensions::AddDiagnostic
     const auto banner = std::make_shared<ReplBannerRenderer>(
         diagnostics->GitVersion, diagnostics->VersionResolver, diagnostics->CameraState, output,
         diagnostics->Loggers->CreateLogger(ReplBannerRenderer::kSourceContext));
-    builder.AddHostedService(std::make_shared<DiagnosticsReplService>(
-        diagnostics->Initializer, diagnostics->Lifetime, diagnostics->ConsoleReader, diagnostics->Settings,
-        router, state, scriptRunner, banner, output, STDIN_FILENO));
-    return builder;
+    return std::make_shared<DiagnosticsReplService>(diagnostics->Initializer, diagnostics->Lifetime,
+                                                    diagnostics->ConsoleReader, diagnostics->Settings, router,
+                                                    state, scriptRunner, banner, output, STDIN_FILENO);
 }
 
 }  // namespace Lumiqhost::Diagnostics::Repl::DependencyInjection

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/util/TextLineReader.hpp"
 #include "diagnostics/engine/tests/process/DiagnosticsProcess.hpp"
-#include "server/Utils/TextLineReader.hpp"
 #include "testing/ProcessRunner.hpp"
 #include "testing/SocketFile.hpp"
 #include "testing/TempDirectory.hpp"

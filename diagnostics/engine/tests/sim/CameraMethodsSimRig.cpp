@@ -9,11 +9,11 @@
 #include "camera/Canon/Events/CanonEventProcessor.hpp"
 #include "camera/Canon/Events/CanonNotificationPublisher.hpp"
 #include "camera/Canon/Events/Download/CanonDownloadQueue.hpp"
+#include "camera/SocketServer/NullSocketNotificationSink.hpp"
 #include "diagnostics/engine/DependencyInjection/GeneratedDiagnosticsHandlers.hpp"
 #include "diagnostics/engine/Features/Meta/CommandDescriptorProviderHandle.hpp"
 #include "diagnostics/engine/Services/VolumeNameResolver.hpp"
 #include "diagnostics/engine/tests/FakeBuildVersions.hpp"
-#include "server/SocketServer/NullSocketNotificationSink.hpp"
 #include "testing/SimulatorControl.hpp"
 
 namespace Lumiqhost::Diagnostics::Tests {

@@ -1,8 +1,0 @@
-#include "diagnostics/engine/DependencyInjection/HostApplicationBuilderExtensions.hpp"
-#include "server/Program.hpp"
-
-int main(int argc, char** argv) {
-    return Lumiqhost::Program::Main(
-        argc, argv,
-        Lumiqhost::Diagnostics::DependencyInjection::HostApplicationBuilderExtensions::Registration());
-}
