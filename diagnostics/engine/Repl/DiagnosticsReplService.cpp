@@ -6,8 +6,8 @@
 
 #include "base/coord/CancellationTokenSource.hpp"
 #include "base/coord/OperationCanceledException.hpp"
-#include "diagnostics/engine/Services/ByteOrderMark.hpp"
-#include "diagnostics/engine/Services/UnicodeWhiteSpace.hpp"
+#include "base/text/ByteOrderMark.hpp"
+#include "base/text/UnicodeWhiteSpace.hpp"
 
 namespace Lumiqhost::Diagnostics::Repl {
 
@@ -96,9 +96,9 @@ void DiagnosticsReplService::PromptLoop(const Lumiq::Coord::CancellationToken& s
             return;
         }
         if (std::exchange(atStart, false)) {
-            Services::DropUtf8ByteOrderMark(*line);
+            Lumiq::Text::DropUtf8ByteOrderMark(*line);
         }
-        const std::string_view trimmed = Services::TrimWhiteSpace(*line);
+        const std::string_view trimmed = Lumiq::Text::TrimWhiteSpace(*line);
         if (trimmed.empty()) {
             continue;
         }

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "base/json/Utf8.hpp"
-#include "diagnostics/engine/Services/ByteOrderMark.hpp"
+#include "base/text/ByteOrderMark.hpp"
 
 namespace Lumiqhost::Diagnostics::Repl::Dispatch {
 
@@ -24,7 +24,7 @@ struct ByteOrderMark {
 constexpr ByteOrderMark kMarks[] = {
     {std::string_view("\xFF\xFE\x00\x00", 4), "UTF-32LE"},
     {std::string_view("\x00\x00\xFE\xFF", 4), "UTF-32BE"},
-    {Services::kUtf8ByteOrderMark, nullptr},
+    {Lumiq::Text::kUtf8ByteOrderMark, nullptr},
     {std::string_view("\xFF\xFE", 2), "UTF-16LE"},
     {std::string_view("\xFE\xFF", 2), "UTF-16BE"},
 };

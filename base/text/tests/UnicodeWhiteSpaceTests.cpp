@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "diagnostics/engine/Services/UnicodeWhiteSpace.hpp"
+#include "base/text/UnicodeWhiteSpace.hpp"
 
-namespace Lumiqhost::Diagnostics::Services {
+namespace Lumiq::Text {
 namespace {
 
 struct TrimCase {
@@ -37,4 +37,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace Lumiqhost::Diagnostics::Services
+}  // namespace Lumiq::Text

@@ -1,10 +1,10 @@
-#include "diagnostics/engine/Services/UnicodeWhiteSpace.hpp"
+#include "base/text/UnicodeWhiteSpace.hpp"
 
 #include <cstddef>
 
 #include "base/json/Utf8.hpp"
 
-namespace Lumiqhost::Diagnostics::Services {
+namespace Lumiq::Text {
 
 namespace {
 
@@ -79,4 +79,4 @@ std::string_view TrimWhiteSpace(std::string_view utf8) noexcept {
     return utf8.substr(begin, end - begin);
 }
 
-}  // namespace Lumiqhost::Diagnostics::Services
+}  // namespace Lumiq::Text
