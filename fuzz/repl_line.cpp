@@ -177,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rig.output->lines.clear();
     rig.writer->codes.clear();
 
-    const std::string_view trimmed = Lumiq::Text::TrimWhiteSpace(line);
+    const std::string_view trimmed = Lumiq::Text::TrimUnicodeWhiteSpace(line);
     if (ReplLineClassifier::IsIgnorable(trimmed) || trimmed.starts_with(':')) {
         return 0;
     }

@@ -84,7 +84,7 @@ void CheckLineRead(Rig& rig, const std::string& line) {
     if (!request && rig.writer->codes.empty()) {
         std::string unmarked = line;
         Lumiq::Text::DropUtf8ByteOrderMark(unmarked);
-        Check(Lumiq::Text::IsBlank(unmarked));
+        Check(Lumiq::Text::IsUnicodeBlank(unmarked));
         return;
     }
     Lumiq::Fuzz::CheckJsonLineRead(request, *rig.writer);
@@ -164,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (read == kLinesRead) {
             break;
         }
-        if (!ReplLineClassifier::IsIgnorable(Lumiq::Text::TrimWhiteSpace(line))) {
+        if (!ReplLineClassifier::IsIgnorable(Lumiq::Text::TrimUnicodeWhiteSpace(line))) {
             CheckLineRead(rig, line);
             ++read;
         }

@@ -8,7 +8,7 @@
 
 #include "base/coord/OperationCanceledException.hpp"
 #include "base/json/JsonEnum.hpp"
-#include "server/InterActive/Command/InterActiveArguments.hpp"
+#include "base/text/UnicodeWhiteSpace.hpp"
 #include "server/Utils/TextLineReader.hpp"
 
 namespace Lumiqhost::InterActive {
@@ -69,7 +69,7 @@ void InterActiveConsoleService::ExecuteAsync(const Lumiq::Coord::CancellationTok
             logger_.Information("Standard input closed; interactive console stopped.");
             return;
         }
-        if (Command::InterActiveArguments::IsBlank(*line)) {
+        if (Lumiq::Text::IsUnicodeBlank(*line)) {
             continue;
         }
         if (!RunLine(*parts.Executor, *line, stoppingToken)) {

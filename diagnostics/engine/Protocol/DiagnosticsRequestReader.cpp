@@ -71,7 +71,7 @@ std::optional<DiagnosticsApiRequest> DiagnosticsRequestReader::ReadNextRequestAs
             continue;
         }
         const std::string text = Lumiq::Json::RepairUtf8(*line);
-        if (Lumiq::Text::IsBlank(text)) {
+        if (Lumiq::Text::IsUnicodeBlank(text)) {
             continue;
         }
         if (auto request = ReadLine(text)) {

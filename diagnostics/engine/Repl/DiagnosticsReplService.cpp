@@ -98,7 +98,7 @@ void DiagnosticsReplService::PromptLoop(const Lumiq::Coord::CancellationToken& s
         if (std::exchange(atStart, false)) {
             Lumiq::Text::DropUtf8ByteOrderMark(*line);
         }
-        const std::string_view trimmed = Lumiq::Text::TrimWhiteSpace(*line);
+        const std::string_view trimmed = Lumiq::Text::TrimUnicodeWhiteSpace(*line);
         if (trimmed.empty()) {
             continue;
         }

@@ -25,7 +25,7 @@ ReplLineRouter::ReplLineRouter(std::shared_ptr<MetaCommandExecutor> metaCommands
 }
 
 void ReplLineRouter::RouteAsync(std::string_view line, const Lumiq::Coord::CancellationToken& token) {
-    const std::string_view trimmed = Lumiq::Text::TrimWhiteSpace(line);
+    const std::string_view trimmed = Lumiq::Text::TrimUnicodeWhiteSpace(line);
     if (ReplLineClassifier::IsIgnorable(trimmed)) {
         return;
     }

@@ -57,7 +57,7 @@ DiagnosticsPropertyDiscoveryService::~DiagnosticsPropertyDiscoveryService() {
 }
 
 std::string DiagnosticsPropertyDiscoveryService::ModelKey(const std::optional<std::string>& model) {
-    if (!model.has_value() || Lumiq::Text::IsBlank(*model)) {
+    if (!model.has_value() || Lumiq::Text::IsUnicodeBlank(*model)) {
         return kUnknownModelKey;
     }
     return *model;
