@@ -8,6 +8,7 @@
 #include "base/coord/OperationCanceledException.hpp"
 #include "base/text/ByteOrderMark.hpp"
 #include "base/text/UnicodeWhiteSpace.hpp"
+#include "diagnostics/engine/Services/FrontEndStopping.hpp"
 
 namespace Lumiqhost::Diagnostics::Repl {
 
@@ -48,8 +49,7 @@ void DiagnosticsReplService::StartUp() {
 
 void DiagnosticsReplService::ExecuteAsync(const Lumiq::Coord::CancellationToken& workerToken) {
     // As in run mode 3: the stop request, not only the host's later stop of this worker, ends the input.
-    const auto stopping = Lumiq::Coord::CancellationTokenSource::CreateLinkedTokenSource(
-        workerToken, lifetime_->StopRequested());
+    const auto stopping = Services::FrontEndStopping::Link(workerToken, *lifetime_);
     const Lumiq::Coord::CancellationToken stoppingToken = stopping.Token();
     if (initializer_->InitializeAsync(stoppingToken)) {
         const auto& scriptPath = settings_->ScriptPath();
