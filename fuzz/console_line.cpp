@@ -18,6 +18,7 @@
 
 #include "base/coord/CancellationToken.hpp"
 #include "base/log/LoggerFactory.hpp"
+#include "base/text/UnicodeWhiteSpace.hpp"
 #include "camera/Canon/State/CameraList.hpp"
 #include "camera/Canon/State/CameraModelServices.hpp"
 #include "camera/Canon/State/CanonStateStore.hpp"
@@ -28,7 +29,6 @@
 #include "protocol/json/LumiqJsonContext.hpp"
 #include "sdk/Canon/EdsdkRunState.hpp"
 #include "server/Infrastructure/Command/ICommandExecutor.hpp"
-#include "server/InterActive/Command/InterActiveArguments.hpp"
 #include "server/InterActive/DependencyInjection/InterActiveCommandInfrastructureExtensions.hpp"
 #include "server/InterActive/InterActiveCommandExecutor.hpp"
 #include "server/InterActive/InterActiveCommandStorage.hpp"
@@ -38,7 +38,6 @@ using Lumiqhost::Canon::State::CameraModelServices;
 using Lumiqhost::Canon::State::CanonStateStore;
 using Lumiqhost::InterActive::InterActiveCommandExecutor;
 using Lumiqhost::InterActive::InterActiveCommandStorage;
-using Lumiqhost::InterActive::Command::InterActiveArguments;
 using Lumiqhost::InterActive::DependencyInjection::InterActiveCommandInfrastructureExtensions;
 using LumiqServerApi::Abstraction::ICamera;
 using LumiqServerApi::Abstraction::IMessage;
@@ -135,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static Console console;
     std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::string line(input.substr(0, input.find_first_of("\r\n")));
-    if (InterActiveArguments::IsBlank(line)) {
+    if (Lumiq::Text::IsUnicodeBlank(line)) {
         return 0;
     }
     const int before = console.commands->calls;

@@ -25,6 +25,7 @@
 
 #include "base/coord/CancellationToken.hpp"
 #include "base/json/Utf8.hpp"
+#include "base/text/UnicodeWhiteSpace.hpp"
 #include "base/text/VisibleControls.hpp"
 #include "diagnostics/contract/requests/ReadDiagnosticsRequest.hpp"
 #include "diagnostics/engine/Repl/Dispatch/JsonLineReader.hpp"
@@ -34,7 +35,6 @@
 #include "diagnostics/engine/Repl/Parsing/ReplCommandParser.hpp"
 #include "diagnostics/engine/Repl/Parsing/ReplCommandTokenizer.hpp"
 #include "diagnostics/engine/Repl/ReplLineClassifier.hpp"
-#include "diagnostics/engine/Services/UnicodeWhiteSpace.hpp"
 #include "diagnostics/engine/tests/ReplTestSupport.hpp"
 #include "fuzz/DiagnosticsReadChecks.hpp"
 
@@ -177,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rig.output->lines.clear();
     rig.writer->codes.clear();
 
-    const std::string_view trimmed = Lumiqhost::Diagnostics::Services::TrimWhiteSpace(line);
+    const std::string_view trimmed = Lumiq::Text::TrimUnicodeWhiteSpace(line);
     if (ReplLineClassifier::IsIgnorable(trimmed) || trimmed.starts_with(':')) {
         return 0;
     }

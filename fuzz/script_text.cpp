@@ -24,11 +24,11 @@
 
 #include "base/coord/CancellationToken.hpp"
 #include "base/json/Utf8.hpp"
+#include "base/text/ByteOrderMark.hpp"
+#include "base/text/UnicodeWhiteSpace.hpp"
 #include "diagnostics/engine/Repl/Dispatch/JsonLineReader.hpp"
 #include "diagnostics/engine/Repl/Dispatch/ScriptText.hpp"
 #include "diagnostics/engine/Repl/ReplLineClassifier.hpp"
-#include "diagnostics/engine/Services/ByteOrderMark.hpp"
-#include "diagnostics/engine/Services/UnicodeWhiteSpace.hpp"
 #include "fuzz/DiagnosticsReadChecks.hpp"
 
 namespace {
@@ -37,7 +37,6 @@ using Lumiq::Fuzz::Check;
 using Lumiqhost::Diagnostics::Repl::ReplLineClassifier;
 using Lumiqhost::Diagnostics::Repl::Dispatch::JsonLineReader;
 using Lumiqhost::Diagnostics::Repl::Dispatch::ScriptText;
-namespace Services = Lumiqhost::Diagnostics::Services;
 
 constexpr std::size_t kLinesRead = 8;
 
@@ -84,8 +83,8 @@ void CheckLineRead(Rig& rig, const std::string& line) {
     const auto request = rig.jsonLineReader.ReadAsync(line, rig.token);
     if (!request && rig.writer->codes.empty()) {
         std::string unmarked = line;
-        Services::DropUtf8ByteOrderMark(unmarked);
-        Check(Services::IsBlank(unmarked));
+        Lumiq::Text::DropUtf8ByteOrderMark(unmarked);
+        Check(Lumiq::Text::IsUnicodeBlank(unmarked));
         return;
     }
     Lumiq::Fuzz::CheckJsonLineRead(request, *rig.writer);
@@ -135,7 +134,7 @@ std::string Utf32(const std::vector<std::uint32_t>& codePoints, bool bigEndian) 
 
 void CheckEncodingsAgree(std::string_view text) {
     Check(ScriptText::Decode(text) == text);
-    Check(ScriptText::Decode(std::string(Services::kUtf8ByteOrderMark) + std::string(text)) == text);
+    Check(ScriptText::Decode(std::string(Lumiq::Text::kUtf8ByteOrderMark) + std::string(text)) == text);
     const std::vector<std::uint32_t> codePoints = CodePoints(text);
     if (codePoints.empty() || codePoints.front() != 0) {
         Check(ScriptText::Decode(Utf16(codePoints, false)) == text);
@@ -156,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string> lines = ScriptText::SplitLines(text);
     CheckLines(text, lines);
 
-    if (Lumiq::Json::IsValidUtf8(bytes) && !bytes.starts_with(Services::kUtf8ByteOrderMark)) {
+    if (Lumiq::Json::IsValidUtf8(bytes) && !bytes.starts_with(Lumiq::Text::kUtf8ByteOrderMark)) {
         CheckEncodingsAgree(bytes);
     }
 
@@ -165,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (read == kLinesRead) {
             break;
         }
-        if (!ReplLineClassifier::IsIgnorable(Services::TrimWhiteSpace(line))) {
+        if (!ReplLineClassifier::IsIgnorable(Lumiq::Text::TrimUnicodeWhiteSpace(line))) {
             CheckLineRead(rig, line);
             ++read;
         }

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "base/text/AsciiCase.hpp"
+
 namespace Meshfold {
 
 namespace {
@@ -11,8 +13,7 @@ bool IsDigit(char c) {
 }
 
 unsigned char Fold(char c) {
-    auto byte = static_cast<unsigned char>(c);
-    return (byte >= 'A' && byte <= 'Z') ? static_cast<unsigned char>(byte - 'A' + 'a') : byte;
+    return static_cast<unsigned char>(Lumiq::Text::ToLowerAscii(c));
 }
 
 // Compares the digit runs starting at `i` and `j` by value; advances both past their runs.

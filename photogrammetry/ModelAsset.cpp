@@ -11,12 +11,11 @@
 #include <assimp/Importer.hpp>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
+#include "base/text/AsciiCase.hpp"
+#include "base/text/WholeFile.hpp"
 #include "photogrammetry/MovedAsideFile.hpp"
 #include "photogrammetry/UsdaLayer.hpp"
 #include "photogrammetry/UsdzArchive.hpp"
@@ -29,23 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string LowerExtension(const fs::path& file) {
-    std::string ext = file.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext;
-}
-
-std::string ReadWholeFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        throw std::system_error(errno, std::generic_category(), "cannot open " + file.string());
-    }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) {
-        throw std::system_error(errno, std::generic_category(), "cannot read " + file.string());
-    }
-    return bytes.str();
+    return Lumiq::Text::ToLowerAscii(file.extension().string());
 }
 
 // The meshes of an assimp scene: its faces of three or more corners, points as stored (node
@@ -318,7 +301,7 @@ ModelAsset ModelAsset::Load(const fs::path& file) {
     try {
         std::string extension = LowerExtension(file);
         if (extension == ".usda" || extension == ".usdz") {
-            std::string bytes = ReadWholeFile(file);
+            std::string bytes = Lumiq::Text::ReadWholeFile(file);
             asset.meshes_ = ReadUsdaLayer(extension == ".usdz" ? ReadUsdzTextLayer(bytes) : bytes);
         } else {
             Assimp::Importer importer;

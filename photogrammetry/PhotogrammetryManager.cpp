@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <exception>
@@ -17,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/text/AsciiCase.hpp"
 #include "base/util/UserTemporaryDirectory.hpp"
 #include "photogrammetry/CustomError.hpp"
 #include "photogrammetry/FileBrowserOrder.hpp"
@@ -54,9 +54,7 @@ bool IsPhotoName(const std::string& name) {
     if (name.size() < 4) {
         return false;
     }
-    std::string ext = name.substr(name.size() - 4);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string ext = Lumiq::Text::ToLowerAscii(std::string_view(name).substr(name.size() - 4));
     return ext == ".jpg" || ext == ".png";
 }
 

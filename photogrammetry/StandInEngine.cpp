@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <condition_variable>
@@ -19,6 +18,7 @@
 #include <thread>
 #include <utility>
 
+#include "base/text/AsciiCase.hpp"
 #include "photogrammetry/FileBrowserOrder.hpp"
 #include "photogrammetry/PlaceholderModel.hpp"
 
@@ -235,9 +235,7 @@ StandInEngine::StepDelaySetting StandInEngine::StepDelayFrom(const char* value) 
 }
 
 bool StandInEngine::CanWrite(const fs::path& modelFile) {
-    std::string ext = modelFile.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string ext = Lumiq::Text::ToLowerAscii(modelFile.extension().string());
     static constexpr std::array<std::string_view, 7> kFormats{".usdz", ".usda", ".obj", ".ply",
                                                               ".stl",  ".glb",  ".gltf"};
     return std::find(kFormats.begin(), kFormats.end(), ext) != kFormats.end();

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/text/AsciiCase.hpp"
+
 namespace Meshfold {
 
 namespace {
@@ -63,17 +65,7 @@ bool EndsWithUsda(std::string_view name) {
     if (name.size() < 5) {
         return false;
     }
-    std::string_view ext = name.substr(name.size() - 5);
-    for (size_t i = 0; i < ext.size(); ++i) {
-        char c = ext[i];
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-        if (c != ".usda"[i]) {
-            return false;
-        }
-    }
-    return true;
+    return Lumiq::Text::EqualsIgnoreCaseAscii(name.substr(name.size() - 5), ".usda");
 }
 
 }  // namespace

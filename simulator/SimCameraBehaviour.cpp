@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cctype>
 
+#include "base/text/AsciiCase.hpp"
 #include "simulator/SimState.hpp"
 
 namespace Lumiq::Sim {
@@ -13,13 +13,6 @@ namespace {
 bool IsRawQuality(std::uint32_t code) {
     const std::uint32_t primary = (code >> 16) & 0xFF;
     return primary == 0x63 || primary == 0x64;
-}
-
-std::string UpperCase(std::string text) {
-    for (auto& c : text) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return text;
 }
 
 // Puts `file` into the camera's picture folder on `cardIndex` and takes its space.
@@ -151,7 +144,7 @@ void SimState::Shoot(SimCamera& camera, std::int64_t delayMs) {
         auto file = world.NewFile(camera);
         const auto& output = raw ? camera.model.raw : camera.model.jpeg;
         file->name = camera.model.shutter.fileName.empty()
-                         ? fmt::format("IMG_{:04}{}", number % 10000, UpperCase(output.ext))
+                         ? fmt::format("IMG_{:04}{}", number % 10000, Lumiq::Text::ToUpperAscii(output.ext))
                          : camera.model.shutter.fileName;
         file->content = raw ? world.MakeFiller(camera, file->number, file->name, "SIMRAW", output.bytes)
                             : world.MakePicture(camera, file->number, file->name, output);
@@ -179,7 +172,8 @@ void SimState::StopRecording(SimCamera& camera) {
     auto file = world.NewFile(camera);
     std::uint32_t& numbering =
         cardIndex >= 0 ? camera.cards[static_cast<std::size_t>(cardIndex)].nextNumber : camera.hostNumber;
-    file->name = fmt::format("MVI_{:04}{}", numbering++ % 10000, UpperCase(camera.model.movie.ext));
+    file->name =
+        fmt::format("MVI_{:04}{}", numbering++ % 10000, Lumiq::Text::ToUpperAscii(camera.model.movie.ext));
     file->content = world.MakeFiller(camera, file->number, file->name, "SIMMOVIE", size);
     if (cardIndex >= 0) {
         StoreOnCard(camera, cardIndex, file);

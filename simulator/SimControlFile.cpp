@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/text/AsciiWhiteSpace.hpp"
+
 namespace Lumiq::Sim {
 
 void SimControlFile::Follow(const std::string& path) {
@@ -69,7 +71,7 @@ void SimControlFile::Take(const char* data, std::size_t size, std::vector<std::s
 }
 
 void SimControlFile::EndLine(std::vector<std::string>& lines) {
-    if (!skippingLongLine_ && partial_.find_first_not_of(" \t\r") != std::string::npos) {
+    if (!skippingLongLine_ && !Lumiq::Text::IsAsciiBlank(partial_, Lumiq::Text::kJsonWhiteSpace)) {
         lines.push_back(partial_);
     }
     partial_.clear();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/json/JsonCodec.hpp"
+#include "base/text/AsciiWhiteSpace.hpp"
 
 namespace Lumiq::Json {
 
@@ -89,16 +90,7 @@ class JsonEnumTable {
 namespace Detail {
 
 inline std::string_view TrimJsonEnumText(std::string_view text) {
-    auto blank = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-    };
-    while (!text.empty() && blank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && blank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
+    return Lumiq::Text::TrimAsciiWhiteSpace(text);
 }
 
 // "+"/"-" then digits, within 32 bits.

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/json/Utf8.hpp"
+#include "base/text/AsciiWhiteSpace.hpp"
 
 namespace Lumiq::Json {
 
@@ -48,7 +49,7 @@ JsonTextPosition JsonPositionOf(std::string_view text, std::size_t offset) {
 namespace {
 
 bool IsJsonWhiteSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    return Lumiq::Text::IsAsciiWhiteSpace(c, Lumiq::Text::kJsonWhiteSpace);
 }
 
 // Skips white space and, when allowed, comments from `pos`; returns the new position.

@@ -6,13 +6,11 @@
 #include <limits>
 #include <stdexcept>
 
+#include "base/text/AsciiCase.hpp"
+
 namespace Lumiq::Json {
 
 namespace {
-
-char AsciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // True when `text` is "-"? digits with nothing else.
 bool IsIntegerText(std::string_view text, bool allowMinus) {
@@ -89,15 +87,7 @@ std::optional<T> ParseInteger(const JsonValue& value) {
 }  // namespace
 
 bool JsonNamesEqualIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (AsciiLower(a[i]) != AsciiLower(b[i])) {
-            return false;
-        }
-    }
-    return true;
+    return Lumiq::Text::EqualsIgnoreCaseAscii(a, b);
 }
 
 JsonValue JsonValue::Null(std::size_t offset) {
@@ -138,7 +128,9 @@ JsonValue JsonValue::Array(std::vector<JsonValue> items, std::size_t offset) {
     return v;
 }
 
-JsonValue JsonValue::Object() { return Object(std::vector<JsonMember>{}, 0); }
+JsonValue JsonValue::Object() {
+    return Object(std::vector<JsonMember>{}, 0);
+}
 
 JsonValue JsonValue::Object(std::vector<JsonMember> members, std::size_t offset) {
     JsonValue v;

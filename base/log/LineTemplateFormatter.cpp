@@ -1,9 +1,9 @@
 #include "base/log/LineTemplateFormatter.hpp"
 
 #include <array>
-#include <cctype>
 
 #include "base/log/LogValueRenderer.hpp"
+#include "base/text/AsciiCase.hpp"
 
 namespace Lumiq::Log {
 
@@ -16,12 +16,7 @@ constexpr std::array<std::array<std::string_view, 6>, 3> kUpperLevelMonikers = {
 }};
 
 std::string ApplyCase(std::string_view text, char casing) {
-    std::string result(text);
-    for (char& c : result) {
-        c = casing == 'u' ? static_cast<char>(std::toupper(static_cast<unsigned char>(c)))
-                          : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return result;
+    return casing == 'u' ? Lumiq::Text::ToUpperAscii(text) : Lumiq::Text::ToLowerAscii(text);
 }
 
 // ":u3" "INF", ":w3" "inf", ":u" "INFORMATION", none "Information".

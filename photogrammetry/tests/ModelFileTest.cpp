@@ -237,6 +237,14 @@ TEST(ModelAssetTest, ExportFailuresCarryTheReaderOrExporterDescription) {
     EXPECT_FALSE(fs::exists(temp.Path() / "m.stl"));
 }
 
+TEST(ModelAssetTest, AFolderInPlaceOfTheModelFailsToRead) {
+    Lumiq::Testing::TempDirectory temp;
+    fs::create_directory(temp.Path() / "m.usda");
+    EXPECT_THAT([&] { ModelAsset::Load(temp.Path() / "m.usda").Export(temp.Path() / "out.obj"); },
+                ::testing::ThrowsMessage<ModelExportError>(HasSubstr("Is a directory")));
+    EXPECT_FALSE(fs::exists(temp.Path() / "out.obj"));
+}
+
 TEST(ModelAssetTest, AnExistingFileIsReplacedWhole) {
     Lumiq::Testing::TempDirectory temp;
     fs::path file = temp.Path() / "m.usda";

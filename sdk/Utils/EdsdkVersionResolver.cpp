@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <system_error>
@@ -16,6 +15,8 @@
 
 #include "base/coord/OperationCanceledException.hpp"
 #include "base/coord/ThreadRegistry.hpp"
+#include "base/text/AsciiWhiteSpace.hpp"
+#include "base/text/WholeFile.hpp"
 
 namespace Lumiqhost::Utils {
 
@@ -24,10 +25,6 @@ namespace {
 using Lumiq::Coord::CancellationToken;
 
 constexpr std::size_t kDigestBufferSize = 4096;
-
-bool IsTrimmedSpace(char c) noexcept {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
 
 // The value that follows the first "CFBundleShortVersionString" key in document order: found (a string
 // value's text, or none for a value of any other kind), or not found.
@@ -75,18 +72,6 @@ void FindVersionKey(plist_t node, KeySearch& search) {
         default:
             break;
     }
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::system_error(errno, std::generic_category(), "cannot open " + path.string());
-    }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        throw std::system_error(errno, std::generic_category(), "cannot read " + path.string());
-    }
-    return text;
 }
 
 std::string Sha256Hex(const std::filesystem::path& path, const CancellationToken& token) {
@@ -171,12 +156,7 @@ std::filesystem::path EdsdkVersionResolver::DefaultLibraryPath() {
 }
 
 std::string EdsdkVersionResolver::NormaliseVersion(std::string_view raw) {
-    while (!raw.empty() && IsTrimmedSpace(raw.front())) {
-        raw.remove_prefix(1);
-    }
-    while (!raw.empty() && IsTrimmedSpace(raw.back())) {
-        raw.remove_suffix(1);
-    }
+    raw = Lumiq::Text::TrimAsciiWhiteSpace(raw);
     std::vector<std::string_view> parts;
     std::size_t start = 0;
     while (true) {
@@ -229,7 +209,7 @@ std::string EdsdkVersionResolver::ResolveFromPropertyList(const std::filesystem:
         logger_.Warning("EDSDK framework Info.plist not found at {Path}", plistPath.string());
         return std::string(kUnknownVersion);
     }
-    std::string text = ReadFile(plistPath);
+    std::string text = Lumiq::Text::ReadWholeFile(plistPath);
     std::string_view body(text);
     if (body.substr(0, 3) == "\xEF\xBB\xBF") {
         body.remove_prefix(3);

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <algorithm>
-#include <cctype>
 #include <optional>
 #include <string>
+
+#include "base/text/AsciiWhiteSpace.hpp"
 
 namespace Lumiqhost::Command {
 
@@ -12,9 +12,7 @@ namespace Lumiqhost::Command {
 // for. Stateless; safe from any thread; throws nothing.
 struct OptionalText {
     static bool IsNullOrWhiteSpace(const std::optional<std::string>& text) noexcept {
-        return !text.has_value() || std::all_of(text->begin(), text->end(), [](char c) {
-            return std::isspace(static_cast<unsigned char>(c)) != 0;
-        });
+        return !text.has_value() || Lumiq::Text::IsAsciiBlank(*text);
     }
 
     static bool ContainsNul(const std::optional<std::string>& text) noexcept {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/text/AsciiCase.hpp"
+
 namespace Lumiqhost::InterActive {
 
 using Command::InterActiveArguments;
@@ -23,7 +25,7 @@ InterActiveCommandExecutor::ExecuteCommandAsync(const std::string& line,
         for (const auto& command : commands_) {
             const auto& names = command->CommandNames();
             const bool matches = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
-                return InterActiveArguments::EqualsIgnoreCase(name, words.front());
+                return Lumiq::Text::EqualsIgnoreCaseAscii(name, words.front());
             });
             if (!matches) {
                 continue;
@@ -39,7 +41,7 @@ InterActiveCommandExecutor::ExecuteCommandAsync(const std::string& line,
             return response;
         }
     }
-    if (InterActiveArguments::EqualsIgnoreCase(line, "help")) {
+    if (Lumiq::Text::EqualsIgnoreCaseAscii(line, "help")) {
         LogHelpMessage();
     } else {
         logger_.Error("Unknown command: {Command}", line);

@@ -8,6 +8,7 @@
 
 #include "base/coord/OperationCanceledException.hpp"
 #include "base/json/JsonEnum.hpp"
+#include "base/text/UnicodeWhiteSpace.hpp"
 #include "base/util/TextLineReader.hpp"
 #include "server/InterActive/Command/InterActiveArguments.hpp"
 
@@ -69,7 +70,7 @@ void InterActiveConsoleService::ExecuteAsync(const Lumiq::Coord::CancellationTok
             logger_.Information("Standard input closed; interactive console stopped.");
             return;
         }
-        if (Command::InterActiveArguments::IsBlank(*line)) {
+        if (Lumiq::Text::IsUnicodeBlank(*line)) {
             continue;
         }
         if (!RunLine(*parts.Executor, *line, stoppingToken)) {

@@ -1,26 +1,11 @@
 #include "server/SocketServer/MessageFramer.hpp"
 
-#include <cstdint>
 #include <cstring>
 
 #include "base/json/Utf8.hpp"
+#include "base/text/UnicodeWhiteSpace.hpp"
 
 namespace Lumiqhost::SocketServer {
-
-namespace {
-
-bool IsWhiteSpace(std::uint32_t codePoint) {
-    return codePoint == 0x20 || (codePoint >= 0x09 && codePoint <= 0x0D) || codePoint == 0x85 ||
-           codePoint == 0xA0 || codePoint == 0x1680 || (codePoint >= 0x2000 && codePoint <= 0x200A) ||
-           codePoint == 0x2028 || codePoint == 0x2029 || codePoint == 0x202F || codePoint == 0x205F ||
-           codePoint == 0x3000;
-}
-
-bool IsContinuationByte(char byte) {
-    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
-}
-
-}  // namespace
 
 MessageFramer::MessageFramer(std::size_t maxMessageBytes) : maxMessageBytes_(maxMessageBytes) {}
 
@@ -64,35 +49,11 @@ std::vector<std::string> MessageFramer::GetMessages() {
 
 std::string MessageFramer::DecodeMessage(std::string_view bytes) {
     std::string text = Lumiq::Json::RepairUtf8(bytes);
-    // The repaired text is valid UTF-8, so every sequence decodes.
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        std::size_t length = 0;
-        std::uint32_t codePoint = 0;
-        Lumiq::Json::DecodeUtf8Sequence(text, begin, length, codePoint);
-        if (!IsWhiteSpace(codePoint)) {
-            break;
-        }
-        begin += length;
-    }
-    std::size_t end = text.size();
-    while (end > begin) {
-        std::size_t last = end - 1;
-        while (last > begin && IsContinuationByte(text[last])) {
-            --last;
-        }
-        std::size_t length = 0;
-        std::uint32_t codePoint = 0;
-        Lumiq::Json::DecodeUtf8Sequence(text, last, length, codePoint);
-        if (!IsWhiteSpace(codePoint)) {
-            break;
-        }
-        end = last;
-    }
-    if (begin == 0 && end == text.size()) {
+    const std::string_view trimmed = Lumiq::Text::TrimUnicodeWhiteSpace(text);
+    if (trimmed.size() == text.size()) {
         return text;
     }
-    return text.substr(begin, end - begin);
+    return std::string(trimmed);
 }
 
 }  // namespace Lumiqhost::SocketServer

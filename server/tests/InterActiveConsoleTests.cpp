@@ -126,6 +126,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "\xE3\x80\x80open\xC2\xA0 1\xE2\x80\x83\n\xC2\xA0\xE2\x80\xA8\n",
                  {Request("open_cmd", 1, "," + Camera(1))},
                  {}},
+        // The first two bytes of U+2000 before "1" are no white space: the index stays, and is refused.
+        LineCase{"ABrokenSequenceIsNoWhiteSpace",
+                 "open \xE2\x80"
+                 "1\n",
+                 {},
+                 {"[ERR] Invalid camera index: \xE2\x80"
+                  "1."}},
         LineCase{
             "CrLfAndLoneCrEndLinesAndEveryCreatedRequestTakesTheNextNumber",
             "open 1\r\nopen x\r\nstart\rstop\r\r\nquit",

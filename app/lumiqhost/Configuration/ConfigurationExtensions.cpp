@@ -9,29 +9,17 @@
 #include <string_view>
 
 #include "app/lumiqhost/Configuration/ConfigurationException.hpp"
+#include "base/text/AsciiCase.hpp"
+#include "base/text/AsciiWhiteSpace.hpp"
 
 namespace Lumiqhost::Configuration {
 
 namespace {
 
-bool IsNumberWhiteSpace(char c) noexcept {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-std::string_view TrimWhiteSpace(std::string_view text) noexcept {
-    while (!text.empty() && IsNumberWhiteSpace(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsNumberWhiteSpace(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 // A decimal integer with an optional sign and white space around it, within [minimum, maximum].
 std::int64_t ParseInteger(std::string_view text, std::int64_t minimum, std::int64_t maximum,
                           std::string_view typeName) {
-    std::string_view body = TrimWhiteSpace(text);
+    std::string_view body = Lumiq::Text::TrimAsciiWhiteSpace(text);
     bool negative = false;
     if (!body.empty() && (body.front() == '+' || body.front() == '-')) {
         negative = body.front() == '-';
@@ -58,32 +46,12 @@ std::int64_t ParseInteger(std::string_view text, std::int64_t minimum, std::int6
     return static_cast<std::int64_t>(magnitude);
 }
 
-bool NamesEqualIgnoreCase(std::string_view a, std::string_view b) noexcept {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'A' && x <= 'Z') {
-            x = static_cast<char>(x - 'A' + 'a');
-        }
-        if (y >= 'A' && y <= 'Z') {
-            y = static_cast<char>(y - 'A' + 'a');
-        }
-        if (x != y) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // An enumeration: a member name (any case) or any signed 32-bit decimal number.
 template <typename Enum, std::size_t N>
 Enum ParseEnumeration(std::string_view text, const Enum (&members)[N], std::string_view typeName) {
-    std::string_view name = TrimWhiteSpace(text);
+    std::string_view name = Lumiq::Text::TrimAsciiWhiteSpace(text);
     for (Enum member : members) {
-        if (NamesEqualIgnoreCase(name, Name(member))) {
+        if (Lumiq::Text::EqualsIgnoreCaseAscii(name, Name(member))) {
             return member;
         }
     }

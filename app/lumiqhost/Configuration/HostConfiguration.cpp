@@ -1,22 +1,12 @@
 #include "app/lumiqhost/Configuration/HostConfiguration.hpp"
 
-#include <algorithm>
+#include "base/text/AsciiCase.hpp"
 
 namespace Lumiqhost::Configuration {
 
-namespace {
-
-char FoldAscii(char c) noexcept {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-}  // namespace
-
 bool HostConfiguration::CaseInsensitiveLess::operator()(std::string_view a,
                                                         std::string_view b) const noexcept {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return static_cast<unsigned char>(FoldAscii(x)) < static_cast<unsigned char>(FoldAscii(y));
-    });
+    return Lumiq::Text::CompareIgnoreCaseAscii(a, b) < 0;
 }
 
 void HostConfiguration::Set(std::string_view key, std::optional<std::string> value) {

@@ -1,15 +1,14 @@
 #include "app/lumiqhost/Configuration/HostConfigurationBuilder.hpp"
 
 #include <exception>
-#include <fstream>
-#include <iterator>
 #include <set>
-#include <sstream>
 #include <system_error>
 
 #include "app/lumiqhost/Configuration/ConfigurationException.hpp"
 #include "base/json/JsonReader.hpp"
 #include "base/json/JsonValue.hpp"
+#include "base/text/AsciiCase.hpp"
+#include "base/text/WholeFile.hpp"
 
 extern char** environ;
 
@@ -19,28 +18,6 @@ namespace {
 
 using Lumiq::Json::JsonKind;
 using Lumiq::Json::JsonValue;
-
-std::string ReadWholeFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::system_error(errno, std::generic_category(), "cannot open " + path.string());
-    }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        throw std::system_error(errno, std::generic_category(), "cannot read " + path.string());
-    }
-    return text;
-}
-
-std::string FoldKey(std::string_view key) {
-    std::string folded(key);
-    for (char& c : folded) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return folded;
-}
 
 // Flattens one settings document into (key path, value) pairs, refusing a key that occurs twice.
 class JsonFlattener {
@@ -82,7 +59,7 @@ class JsonFlattener {
 
   private:
     void Add(const std::string& path, std::optional<std::string> value) {
-        if (!seen_.insert(FoldKey(path)).second) {
+        if (!seen_.insert(Lumiq::Text::ToLowerAscii(path)).second) {
             throw ConfigurationException("A duplicate key '" + path + "' was found.");
         }
         entries_.emplace_back(path, std::move(value));
@@ -115,7 +92,7 @@ HostConfigurationBuilder& HostConfigurationBuilder::AddJsonFile(const std::files
     }
     std::vector<std::pair<std::string, std::optional<std::string>>> entries;
     try {
-        std::string text = ReadWholeFile(path);
+        std::string text = Lumiq::Text::ReadWholeFile(path);
         std::string_view body(text);
         if (StartsWith(body, "\xEF\xBB\xBF")) {
             body.remove_prefix(3);

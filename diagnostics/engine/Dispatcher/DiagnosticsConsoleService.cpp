@@ -5,6 +5,7 @@
 
 #include "base/coord/CancellationTokenSource.hpp"
 #include "base/coord/OperationCanceledException.hpp"
+#include "diagnostics/engine/Services/FrontEndStopping.hpp"
 
 namespace Lumiqhost::Diagnostics::Dispatcher {
 
@@ -31,8 +32,7 @@ void DiagnosticsConsoleService::StartUp() {
 void DiagnosticsConsoleService::ExecuteAsync(const Lumiq::Coord::CancellationToken& workerToken) {
     // The host stops this worker only after the SDK shutdown; reading and dispatching end at the stop
     // request already, so no request reaches an SDK that is shutting down.
-    const auto stopping = Lumiq::Coord::CancellationTokenSource::CreateLinkedTokenSource(
-        workerToken, lifetime_->StopRequested());
+    const auto stopping = Services::FrontEndStopping::Link(workerToken, *lifetime_);
     const Lumiq::Coord::CancellationToken stoppingToken = stopping.Token();
     if (!initializer_->InitializeAsync(stoppingToken) || stoppingToken.IsCancellationRequested()) {
         lifetime_->StopApplication();

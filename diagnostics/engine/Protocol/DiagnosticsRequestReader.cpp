@@ -5,10 +5,10 @@
 
 #include "base/json/JsonReader.hpp"
 #include "base/json/Utf8.hpp"
+#include "base/text/ByteOrderMark.hpp"
+#include "base/text/UnicodeWhiteSpace.hpp"
 #include "diagnostics/contract/requests/ReadDiagnosticsRequest.hpp"
 #include "diagnostics/engine/Protocol/ConsoleLineSource.hpp"
-#include "diagnostics/engine/Services/ByteOrderMark.hpp"
-#include "diagnostics/engine/Services/UnicodeWhiteSpace.hpp"
 
 namespace Lumiqhost::Diagnostics::Protocol {
 
@@ -64,14 +64,14 @@ std::optional<DiagnosticsApiRequest> DiagnosticsRequestReader::ReadNextRequestAs
             return std::nullopt;
         }
         if (atStart_.exchange(false)) {
-            Services::DropUtf8ByteOrderMark(*line);
+            Lumiq::Text::DropUtf8ByteOrderMark(*line);
         }
         if (line->size() > kMaxLineBytes) {
             WriteLineTooLong();
             continue;
         }
         const std::string text = Lumiq::Json::RepairUtf8(*line);
-        if (Services::IsBlank(text)) {
+        if (Lumiq::Text::IsUnicodeBlank(text)) {
             continue;
         }
         if (auto request = ReadLine(text)) {

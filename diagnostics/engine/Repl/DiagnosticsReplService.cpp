@@ -6,8 +6,9 @@
 
 #include "base/coord/CancellationTokenSource.hpp"
 #include "base/coord/OperationCanceledException.hpp"
-#include "diagnostics/engine/Services/ByteOrderMark.hpp"
-#include "diagnostics/engine/Services/UnicodeWhiteSpace.hpp"
+#include "base/text/ByteOrderMark.hpp"
+#include "base/text/UnicodeWhiteSpace.hpp"
+#include "diagnostics/engine/Services/FrontEndStopping.hpp"
 
 namespace Lumiqhost::Diagnostics::Repl {
 
@@ -48,8 +49,7 @@ void DiagnosticsReplService::StartUp() {
 
 void DiagnosticsReplService::ExecuteAsync(const Lumiq::Coord::CancellationToken& workerToken) {
     // As in run mode 3: the stop request, not only the host's later stop of this worker, ends the input.
-    const auto stopping = Lumiq::Coord::CancellationTokenSource::CreateLinkedTokenSource(
-        workerToken, lifetime_->StopRequested());
+    const auto stopping = Services::FrontEndStopping::Link(workerToken, *lifetime_);
     const Lumiq::Coord::CancellationToken stoppingToken = stopping.Token();
     if (initializer_->InitializeAsync(stoppingToken)) {
         const auto& scriptPath = settings_->ScriptPath();
@@ -96,9 +96,9 @@ void DiagnosticsReplService::PromptLoop(const Lumiq::Coord::CancellationToken& s
             return;
         }
         if (std::exchange(atStart, false)) {
-            Services::DropUtf8ByteOrderMark(*line);
+            Lumiq::Text::DropUtf8ByteOrderMark(*line);
         }
-        const std::string_view trimmed = Services::TrimWhiteSpace(*line);
+        const std::string_view trimmed = Lumiq::Text::TrimUnicodeWhiteSpace(*line);
         if (trimmed.empty()) {
             continue;
         }

@@ -4,9 +4,10 @@
 #include <stdexcept>
 #include <utility>
 
+#include "base/text/AsciiCase.hpp"
+#include "base/text/UnicodeWhiteSpace.hpp"
 #include "base/text/VisibleControls.hpp"
 #include "diagnostics/engine/Repl/Parsing/ReplText.hpp"
-#include "diagnostics/engine/Services/UnicodeWhiteSpace.hpp"
 
 namespace Lumiqhost::Diagnostics::Repl {
 
@@ -61,7 +62,7 @@ void MetaCommandExecutor::ExecuteAsync(std::string_view line, const Lumiq::Coord
     const std::string_view command = line.substr(0, space);
     const std::string_view argument = space == std::string_view::npos
                                           ? std::string_view()
-                                          : Services::TrimWhiteSpace(line.substr(space + 1));
+                                          : Lumiq::Text::TrimUnicodeWhiteSpace(line.substr(space + 1));
     if (command == ":help") {
         PrintHelp(argument);
     } else if (command == ":status") {
@@ -83,7 +84,7 @@ void MetaCommandExecutor::ExecuteAsync(std::string_view line, const Lumiq::Coord
 }
 
 void MetaCommandExecutor::SetRaw(std::string_view argument) {
-    const std::string word = Parsing::LowerAscii(Services::TrimWhiteSpace(argument));
+    const std::string word = Lumiq::Text::ToLowerAscii(Lumiq::Text::TrimUnicodeWhiteSpace(argument));
     if (word == "on") {
         state_->SetRawOutput(true);
         output_->WriteLine("[repl] raw output ON");
@@ -184,7 +185,7 @@ void MetaCommandExecutor::PrintHistory() {
 
 void MetaCommandExecutor::RunScriptAsync(std::string_view argument,
                                          const Lumiq::Coord::CancellationToken& token) {
-    std::string_view path = Services::TrimWhiteSpace(argument);
+    std::string_view path = Lumiq::Text::TrimUnicodeWhiteSpace(argument);
     if (path.empty()) {
         output_->WriteLine("[repl] error: :script requires a path argument");
         return;

@@ -3,9 +3,9 @@
 #include <stdexcept>
 #include <utility>
 
+#include "base/text/UnicodeWhiteSpace.hpp"
 #include "diagnostics/engine/Repl/Dispatch/ReplRequestLine.hpp"
 #include "diagnostics/engine/Repl/ReplLineClassifier.hpp"
-#include "diagnostics/engine/Services/UnicodeWhiteSpace.hpp"
 
 namespace Lumiqhost::Diagnostics::Repl {
 
@@ -25,7 +25,7 @@ ReplLineRouter::ReplLineRouter(std::shared_ptr<MetaCommandExecutor> metaCommands
 }
 
 void ReplLineRouter::RouteAsync(std::string_view line, const Lumiq::Coord::CancellationToken& token) {
-    const std::string_view trimmed = Services::TrimWhiteSpace(line);
+    const std::string_view trimmed = Lumiq::Text::TrimUnicodeWhiteSpace(line);
     if (ReplLineClassifier::IsIgnorable(trimmed)) {
         return;
     }

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <utility>
 
-#include "diagnostics/engine/Services/OrdinalIgnoreCase.hpp"
+#include "base/text/AsciiCase.hpp"
 #include "diagnostics/engine/Services/SdkReferenceRelease.hpp"
 #include "edsdk/EDSDK.h"
 #include "sdk/EDSDKLib/EDSDK.hpp"
@@ -91,7 +91,7 @@ std::optional<DirItemInfo> CameraFileLookup::Search(
                 const DirItemInfo& item = info.ResultData();
                 if (item.IsFolder()) {
                     result = Search(camera, Parent{nullptr, child}, fileName, depth + 1, token, all);
-                } else if (EqualsOrdinalIgnoreCase(item.Name(), fileName)) {
+                } else if (Lumiq::Text::EqualsIgnoreCaseAscii(item.Name(), fileName)) {
                     childIsResult = true;
                     if (all != nullptr) {
                         all->push_back(item);

@@ -1,6 +1,6 @@
 #include "diagnostics/engine/Services/VolumeNameResolver.hpp"
 
-#include "diagnostics/engine/Services/OrdinalIgnoreCase.hpp"
+#include "base/text/AsciiCase.hpp"
 
 namespace Lumiqhost::Diagnostics::Services {
 
@@ -19,7 +19,8 @@ std::optional<std::string> VolumeNameResolver::TryParseVolumeName(
 std::shared_ptr<Canon::State::CameraVolumeInfo> VolumeNameResolver::TryGetVolumeByName(
     const Canon::State::CameraListItem::VolumeList& volumes, std::string_view volumeName) {
     for (const auto& volume : volumes) {
-        if (volume && EqualsOrdinalIgnoreCase(volume->Name().value_or(std::string()), volumeName)) {
+        if (volume &&
+            Lumiq::Text::EqualsIgnoreCaseAscii(volume->Name().value_or(std::string()), volumeName)) {
             return volume;
         }
     }

@@ -4,69 +4,11 @@
 #include <cmath>
 #include <system_error>
 
+#include "base/text/UnicodeWhiteSpace.hpp"
+
 namespace Lumiqhost::InterActive::Command {
 
 namespace {
-
-// The byte length of the white-space character that starts `text`, or 0. ASCII white space and the
-// Unicode space separators, line and paragraph separators, U+0085 and U+00A0, in UTF-8.
-std::size_t WhiteSpaceAt(std::string_view text) {
-    if (text.empty()) {
-        return 0;
-    }
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char first = byte(0);
-    if (first == ' ' || (first >= '\t' && first <= '\r')) {
-        return 1;
-    }
-    if (first == 0xC2 && text.size() >= 2 && (byte(1) == 0x85 || byte(1) == 0xA0)) {
-        return 2;
-    }
-    if (text.size() < 3) {
-        return 0;
-    }
-    const unsigned second = byte(1);
-    const unsigned third = byte(2);
-    if (first == 0xE1 && second == 0x9A && third == 0x80) {  // U+1680
-        return 3;
-    }
-    if (first == 0xE2 && second == 0x80 &&
-        (third <= 0x8A || third == 0xA8 || third == 0xA9 ||
-         third == 0xAF)) {  // U+2000..200A, 2028, 2029, 202F
-        return 3;
-    }
-    if (first == 0xE2 && second == 0x81 && third == 0x9F) {  // U+205F
-        return 3;
-    }
-    if (first == 0xE3 && second == 0x80 && third == 0x80) {  // U+3000
-        return 3;
-    }
-    return 0;
-}
-
-// The byte length of the white-space character that ends `text`, or 0.
-std::size_t WhiteSpaceBefore(std::string_view text) {
-    for (std::size_t length = 1; length <= 3 && length <= text.size(); ++length) {
-        if (WhiteSpaceAt(text.substr(text.size() - length)) == length) {
-            return length;
-        }
-    }
-    return 0;
-}
-
-std::string_view Trim(std::string_view text) {
-    while (std::size_t length = WhiteSpaceAt(text)) {
-        text.remove_prefix(length);
-    }
-    while (std::size_t length = WhiteSpaceBefore(text)) {
-        text.remove_suffix(length);
-    }
-    return text;
-}
-
-char LowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
@@ -99,7 +41,7 @@ Words InterActiveArguments::SplitWords(std::string_view line) {
         if (blank == std::string_view::npos) {
             blank = line.size();
         }
-        std::string_view piece = Trim(line.substr(start, blank - start));
+        std::string_view piece = Lumiq::Text::TrimUnicodeWhiteSpace(line.substr(start, blank - start));
         if (!piece.empty()) {
             words.emplace_back(piece);
         }
@@ -117,30 +59,6 @@ std::string InterActiveArguments::Join(const std::vector<std::string>& parts, st
         joined += parts[i];
     }
     return joined;
-}
-
-bool InterActiveArguments::IsBlank(std::string_view line) {
-    return Trim(line).empty();
-}
-
-bool InterActiveArguments::EqualsIgnoreCase(std::string_view left, std::string_view right) {
-    if (left.size() != right.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < left.size(); ++i) {
-        if (LowerAscii(left[i]) != LowerAscii(right[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-std::string InterActiveArguments::ToLower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        c = LowerAscii(c);
-    }
-    return lower;
 }
 
 std::optional<std::int32_t> InterActiveArguments::TryParseInt32(std::string_view word) {

@@ -14,17 +14,12 @@ using Words = std::vector<std::string>;
 // the same way whatever the machine's locale: digits '0' to '9', '.' as the decimal point and ',' as the
 // group separator. Stateless; safe from any thread; throws nothing but std::bad_alloc.
 struct InterActiveArguments {
-    // The line split at U+0020 only, each piece trimmed of white space (ASCII and the Unicode spaces,
-    // UTF-8 encoded), empty pieces dropped. A tab inside a piece separates nothing.
+    // The line split at U+0020 only, each piece trimmed of Unicode white space (Lumiq::Text), empty
+    // pieces dropped. A tab inside a piece separates nothing. A blank line (Lumiq::Text::IsUnicodeBlank)
+    // has no words.
     static Words SplitWords(std::string_view line);
     // The parts in their order with `separator` between each two.
     static std::string Join(const std::vector<std::string>& parts, std::string_view separator);
-    // True for a line of white space only (or none at all), by the same white-space set.
-    static bool IsBlank(std::string_view line);
-
-    // Letter case of A-Z ignored, everything else compared byte by byte.
-    static bool EqualsIgnoreCase(std::string_view left, std::string_view right);
-    static std::string ToLower(std::string_view text);
 
     // Decimal digits with an optional leading '+' or '-', within the type's range.
     static std::optional<std::int32_t> TryParseInt32(std::string_view word);

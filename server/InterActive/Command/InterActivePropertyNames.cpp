@@ -3,6 +3,7 @@
 #include <span>
 #include <vector>
 
+#include "base/text/AsciiCase.hpp"
 #include "sdk/Canon/Values/Prop/EdsPropertyIdHelper.hpp"
 #include "server/InterActive/Command/InterActiveArguments.hpp"
 
@@ -54,8 +55,8 @@ const PropertyIdType* InterActivePropertyNames::FindByJsonName(std::string_view 
 
 const PropertyIdType* InterActivePropertyNames::FindIgnoringCase(std::string_view name) {
     for (const PropertyIdType* id : AllIds()) {
-        if (InterActiveArguments::EqualsIgnoreCase(id->JsonName(), name) ||
-            InterActiveArguments::EqualsIgnoreCase(id->Name(), name)) {
+        if (Lumiq::Text::EqualsIgnoreCaseAscii(id->JsonName(), name) ||
+            Lumiq::Text::EqualsIgnoreCaseAscii(id->Name(), name)) {
             return id;
         }
     }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/json/JsonEnum.hpp"
+#include "base/text/AsciiCase.hpp"
 
 namespace Lumiqhost::InterActive::Command {
 
@@ -16,7 +17,7 @@ std::optional<PowerZoomDriveType> TryParseDriveType(const std::string& word) {
     const std::optional<std::int32_t> number = InterActiveArguments::TryParseInt32(word);
     for (const auto& entry : Lumiq::Json::JsonEnumTraits<PowerZoomDriveType>::kEntries) {
         if (number ? static_cast<std::int32_t>(entry.value) == *number
-                   : InterActiveArguments::EqualsIgnoreCase(entry.name, word)) {
+                   : Lumiq::Text::EqualsIgnoreCaseAscii(entry.name, word)) {
             return entry.value;
         }
     }

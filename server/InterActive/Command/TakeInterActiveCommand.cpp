@@ -3,6 +3,8 @@
 #include <optional>
 #include <utility>
 
+#include "base/text/AsciiCase.hpp"
+
 namespace Lumiqhost::InterActive::Command {
 
 using LumiqServerApi::Abstraction::Enum::ImageTypeType;
@@ -24,7 +26,7 @@ TakeInterActiveCommand::TakeInterActiveCommand(
 
 bool TakeInterActiveCommand::TryCreateCommand(const Words& words,
                                               std::shared_ptr<const TakeCmdRequest>& request) {
-    const std::string kind = InterActiveArguments::ToLower(words.at(0));
+    const std::string kind = Lumiq::Text::ToLowerAscii(words.at(0));
     std::int32_t index = 0;
     std::optional<std::int32_t> expectedFileCount;
     ImageTypeType imageType = ImageTypeType::Picture;

@@ -6,6 +6,7 @@
 
 #include "base/coord/OperationCanceledException.hpp"
 #include "base/coord/TimeoutException.hpp"
+#include "base/text/AsciiCase.hpp"
 #include "camera/Canon/State/CameraListItem.hpp"
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
 
@@ -18,20 +19,6 @@ using State::CameraListItem;
 using State::CameraListItemExtensions;
 using Clock = std::chrono::system_clock;
 
-namespace {
-
-char FoldCase(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Ordinal comparison that ignores the letter case of ASCII letters.
-bool EqualsIgnoreCase(const std::string& left, const std::string& right) {
-    return std::equal(left.begin(), left.end(), right.begin(), right.end(),
-                      [](char a, char b) { return FoldCase(a) == FoldCase(b); });
-}
-
-}  // namespace
-
 CanonDownloadMonitor::CanonDownloadMonitor(const Lumiq::Log::LoggerFactory& loggerFactory)
     : logger_(loggerFactory.CreateLogger(kSourceContext)) {}
 
@@ -39,7 +26,7 @@ bool CanonDownloadMonitor::DownloadWaiter::MatchesStart(const std::string& camer
     if (StartedAtUtc) {
         return false;
     }
-    return !ExpectedFileName || EqualsIgnoreCase(*ExpectedFileName, cameraFileName);
+    return !ExpectedFileName || Lumiq::Text::EqualsIgnoreCaseAscii(*ExpectedFileName, cameraFileName);
 }
 
 CancellationToken CanonDownloadMonitor::GetDownloadCancellationToken(const CameraListItem& camera) {
@@ -181,7 +168,7 @@ std::vector<CanonDownloadMonitor::WaiterPtr> CanonDownloadMonitor::TakeCompletio
     auto& waiters = list->second;
     for (auto it = waiters.end(); it != waiters.begin();) {
         --it;
-        if ((*it)->StartedAtUtc && EqualsIgnoreCase((*it)->FilePath, cameraFileName)) {
+        if ((*it)->StartedAtUtc && Lumiq::Text::EqualsIgnoreCaseAscii((*it)->FilePath, cameraFileName)) {
             taken.push_back(*it);
             it = waiters.erase(it);
         }

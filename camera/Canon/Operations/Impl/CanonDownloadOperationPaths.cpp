@@ -1,11 +1,11 @@
 // The naming half of CanonDownloadOperation: where a camera file goes, and how the camera's next-image
 // settings advance with it.
 #include <algorithm>
-#include <cctype>
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
 
+#include "base/text/AsciiWhiteSpace.hpp"
 #include "camera/Canon/Operations/Impl/CanonDownloadOperation.hpp"
 #include "camera/Canon/State/CameraListItem.hpp"
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
@@ -19,10 +19,6 @@ using State::CameraListItem;
 using State::CameraListItemExtensions;
 
 namespace {
-
-bool IsBlank(const std::string& text) {
-    return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
-}
 
 std::string LastPathComponent(const std::string& name) {
     const std::size_t slash = name.find_last_of('/');
@@ -71,7 +67,7 @@ CanonDownloadOperation::DownloadFileInfo::DownloadFileInfo(bool isMovieDownload,
 
 CanonDownloadOperation::StemAndExtension CanonDownloadOperation::GetStemAndExtension(
     const std::string& name) {
-    if (IsBlank(name)) {
+    if (Lumiq::Text::IsAsciiBlank(name)) {
         return {};
     }
     const std::size_t dot = name.find_last_of('.');
@@ -102,7 +98,7 @@ CanonDownloadOperation::TryPreparePaths(const Results::DirItemInfo& info, Camera
         choice.NextImageFile = next.NextImageFile;
         choice.Directory = next.NextImagePath.empty() ? defaultDirectory : next.NextImagePath;
         choice.FileName = cameraFileName;
-        const bool fileBlank = IsBlank(next.NextImageFile);
+        const bool fileBlank = Lumiq::Text::IsAsciiBlank(next.NextImageFile);
         const auto lastFileCheck = [&] {
             if (next.FileCount + 1 >= next.ExpectedFileCount) {
                 next.NextImageState = NextImageStateType::Empty;
@@ -113,8 +109,8 @@ CanonDownloadOperation::TryPreparePaths(const Results::DirItemInfo& info, Camera
         };
         switch (choice.StateRead) {
             case NextImageStateType::Empty:
-                choice.Directory =
-                    IsBlank(next.UnhandledDirPath) ? unhandledDirectory : next.UnhandledDirPath;
+                choice.Directory = Lumiq::Text::IsAsciiBlank(next.UnhandledDirPath) ? unhandledDirectory
+                                                                                    : next.UnhandledDirPath;
                 break;
             case NextImageStateType::FastShot:
                 lastFileCheck();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/json/Utf8.hpp"
+#include "base/text/AsciiWhiteSpace.hpp"
 #include "camera/Canon/Operations/Impl/EdsDataTypeNames.hpp"
 #include "camera/Canon/Operations/Impl/PropertySizeStep.hpp"
 #include "camera/Canon/State/CameraListItem.hpp"
@@ -35,22 +36,6 @@ constexpr std::int64_t kUIntMaxValue = std::numeric_limits<std::uint32_t>::max()
 
 bool IsInteger(EdsDataType type) {
     return type == EdsDataType::Int32 || type == EdsDataType::UInt32;
-}
-
-bool IsAsciiWhiteSpace(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-std::string TrimAsciiWhiteSpace(std::string_view text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && IsAsciiWhiteSpace(text[begin])) {
-        ++begin;
-    }
-    while (end > begin && IsAsciiWhiteSpace(text[end - 1])) {
-        --end;
-    }
-    return std::string(text.substr(begin, end - begin));
 }
 
 // 7-bit ASCII: every character outside it (and every invalid UTF-8 sequence) becomes one "?".
@@ -207,7 +192,7 @@ CanonOperationResult<PropertyValue> CanonInternalPropertyOperation::GetPropertyD
                         "Failed to get property {PropertyId} (string) on camera {Camera}. Error: {Error}",
                         context, logger);
                 }
-                std::string trimmed = TrimAsciiWhiteSpace(text);
+                std::string trimmed(Lumiq::Text::TrimAsciiWhiteSpace(text));
                 logger.Debug("Property {PropertyId} (string) on camera {Camera} has value: {ValueString}",
                              in.name, in.cameraId, trimmed);
                 context.Data = PropertyValue(PropertyValue::Fields{.ValueInt = 0,

@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "base/coord/Sleep.hpp"
+#include "base/text/AsciiCase.hpp"
 #include "diagnostics/contract/json/DiagnosticsJsonContext.hpp"
 #include "diagnostics/contract/results/camera/SelectCameraResult.hpp"
 #include "diagnostics/engine/Services/ActiveCameraRequirement.hpp"
-#include "diagnostics/engine/Services/OrdinalIgnoreCase.hpp"
 #include "edsdk/EDSDK.h"
 
 namespace Lumiqhost::Diagnostics::Features::Camera {
@@ -30,7 +30,7 @@ template <class Text>
 std::int32_t FirstMatch(const Canon::State::CameraList::ItemList& cameras, const std::string& wanted,
                         Text text) {
     for (std::size_t i = 0; i < cameras.size(); ++i) {
-        if (Services::EqualsOrdinalIgnoreCase(text(*cameras[i]).value_or(std::string()), wanted)) {
+        if (Lumiq::Text::EqualsIgnoreCaseAscii(text(*cameras[i]).value_or(std::string()), wanted)) {
             return static_cast<std::int32_t>(i);
         }
     }

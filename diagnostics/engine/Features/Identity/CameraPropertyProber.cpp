@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/text/AsciiCase.hpp"
 #include "edsdk/EDSDK.h"
 #include "sdk/Canon/Values/Prop/EdsPropertyDescExtensions.hpp"
 #include "sdk/Canon/Values/Prop/EdsPropertyIdHelper.hpp"
@@ -54,12 +55,7 @@ std::string CameraPropertyProber::BuildReasonCode(std::string_view prefix, std::
     if (!edsError.has_value()) {
         return reason;
     }
-    std::string name = EDSDKLib::Utils::ErrorMapping::ToErrorName(*edsError);
-    for (char& c : name) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
+    std::string name = Lumiq::Text::ToLowerAscii(EDSDKLib::Utils::ErrorMapping::ToErrorName(*edsError));
     RemoveAll(name, kRemovedNamePrefix);
     for (char& c : name) {
         if (c == ' ') {

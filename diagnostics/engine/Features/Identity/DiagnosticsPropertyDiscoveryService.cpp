@@ -8,9 +8,9 @@
 #include "base/coord/ChannelClosedException.hpp"
 #include "base/coord/OperationCanceledException.hpp"
 #include "base/coord/ThreadRegistry.hpp"
+#include "base/text/UnicodeWhiteSpace.hpp"
 #include "base/util/ITimer.hpp"
 #include "camera/Canon/State/CameraListItem.hpp"
-#include "diagnostics/engine/Services/UnicodeWhiteSpace.hpp"
 #include "edsdk/EDSDK.h"
 
 namespace Lumiqhost::Diagnostics::Features::Identity {
@@ -57,7 +57,7 @@ DiagnosticsPropertyDiscoveryService::~DiagnosticsPropertyDiscoveryService() {
 }
 
 std::string DiagnosticsPropertyDiscoveryService::ModelKey(const std::optional<std::string>& model) {
-    if (!model.has_value() || Services::IsBlank(*model)) {
+    if (!model.has_value() || Lumiq::Text::IsUnicodeBlank(*model)) {
         return kUnknownModelKey;
     }
     return *model;

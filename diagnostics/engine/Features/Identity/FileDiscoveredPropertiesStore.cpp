@@ -6,12 +6,15 @@
 
 #include <cerrno>
 #include <random>
+#include <stdexcept>
 #include <system_error>
 #include <utility>
 
 #include <fmt/format.h>
 
 #include "base/json/JsonReader.hpp"
+#include "base/text/WholeFile.hpp"
+#include "base/util/FileDescriptor.hpp"
 #include "base/util/UserTemporaryDirectory.hpp"
 #include "diagnostics/contract/json/DiagnosticsJsonContext.hpp"
 #include "diagnostics/engine/Services/DiagnosticsWorkingDirectory.hpp"
@@ -20,74 +23,36 @@ namespace Lumiqhost::Diagnostics::Features::Identity {
 
 namespace {
 
+using Lumiqhost::Utils::FileDescriptor;
+
 constexpr int kTemporaryNameAttempts = 16;
 
 [[noreturn]] void ThrowLastError(const std::string& what) {
     throw std::system_error(errno, std::generic_category(), what);
 }
 
-// Closes a descriptor on every path; Close reports the close's own failure.
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);  // an earlier failure is already on its way; this close's result adds nothing
-        }
-    }
-    int Get() const { return fd_; }
-    void Close(const std::string& path) {
-        const int fd = std::exchange(fd_, -1);
-        if (::close(fd) != 0) {
-            ThrowLastError("close " + path);
-        }
-    }
-
-  private:
-    int fd_;
-};
-
 // The whole file, when it is a regular file of at most `maxBytes`; opened without blocking (a FIFO or a
 // device never holds the caller up) and never through a link.
-std::string ReadWholeFile(const std::string& path, std::int64_t maxBytes) {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-    if (file.Get() < 0) {
-        ThrowLastError("open " + path);
+std::string ReadGuardedFile(const std::string& path, std::int64_t maxBytes) {
+    using Failure = Lumiq::Text::RegularFileText::Failure;
+    Lumiq::Text::RegularFileText read = Lumiq::Text::ReadRegularFile(path, static_cast<std::size_t>(maxBytes),
+                                                                     Lumiq::Text::LinkPolicy::Refuse);
+    switch (read.failure) {
+        case Failure::None:
+            return std::move(read.text);
+        case Failure::Open:
+            throw std::system_error(read.error, std::generic_category(), "open " + path);
+        case Failure::Stat:
+            throw std::system_error(read.error, std::generic_category(), "fstat " + path);
+        case Failure::NotRegularFile:
+            throw std::system_error(EINVAL, std::generic_category(), path + " is not a regular file");
+        case Failure::TooLarge:
+            throw std::system_error(EFBIG, std::generic_category(),
+                                    fmt::format("{} is larger than {} bytes", path, maxBytes));
+        case Failure::Read:
+            throw std::system_error(read.error, std::generic_category(), "read " + path);
     }
-    struct stat info {};
-    if (::fstat(file.Get(), &info) != 0) {
-        ThrowLastError("fstat " + path);
-    }
-    if (!S_ISREG(info.st_mode)) {
-        throw std::system_error(EINVAL, std::generic_category(), path + " is not a regular file");
-    }
-    const auto tooLarge = [&path, maxBytes] {
-        return std::system_error(EFBIG, std::generic_category(),
-                                 fmt::format("{} is larger than {} bytes", path, maxBytes));
-    };
-    if (info.st_size > maxBytes) {
-        throw tooLarge();
-    }
-    std::string text;
-    char buffer[8192];
-    for (;;) {
-        if (static_cast<std::int64_t>(text.size()) > maxBytes) {
-            throw tooLarge();  // it grew while being read
-        }
-        const ssize_t n = ::read(file.Get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            ThrowLastError("read " + path);
-        }
-        if (n == 0) {
-            return text;
-        }
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
+    throw std::logic_error("unknown regular-file read failure");
 }
 
 void WriteAll(int fd, std::string_view bytes, const std::string& path) {
@@ -162,7 +127,7 @@ std::optional<DiscoveredPropertiesFile> FileDiscoveredPropertiesStore::Load() {
         if (!std::filesystem::exists(std::filesystem::symlink_status(path_))) {
             return std::nullopt;
         }
-        const std::string text = ReadWholeFile(path_, kMaxFileBytes);
+        const std::string text = ReadGuardedFile(path_, kMaxFileBytes);
         auto file = Contracts::Json::DiagnosticsJsonContext::Default()
                         .Deserialize<std::optional<DiscoveredPropertiesFile>>(text);
         if (file.has_value() && file->Version() == kCurrentVersion) {

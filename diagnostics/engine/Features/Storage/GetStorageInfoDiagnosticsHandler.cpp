@@ -5,11 +5,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/text/AsciiCase.hpp"
 #include "camera/Canon/State/CameraListItem.hpp"
 #include "diagnostics/contract/results/storage/StorageInfoResult.hpp"
 #include "diagnostics/engine/Services/ActiveCameraRequirement.hpp"
 #include "diagnostics/engine/Services/NamedVolumeRequirement.hpp"
-#include "diagnostics/engine/Services/OrdinalIgnoreCase.hpp"
 #include "diagnostics/engine/Services/VolumeNameResolver.hpp"
 #include "edsdk/EDSDK.h"
 
@@ -52,7 +52,7 @@ void GetStorageInfoDiagnosticsHandler::ExecuteAsync(const Contracts::Requests::D
     for (std::size_t i = 0; i < all.size(); ++i) {
         const auto& volume = *all[i];
         const std::string name = volume.Name().value_or(std::string());
-        if (filter && !Services::EqualsOrdinalIgnoreCase(name, *filter)) {
+        if (filter && !Lumiq::Text::EqualsIgnoreCaseAscii(name, *filter)) {
             continue;
         }
         const bool writable = volume.Access() == kEdsAccess_Write || volume.Access() == kEdsAccess_ReadWrite;

@@ -5,11 +5,11 @@
 #include <stdexcept>
 #include <utility>
 
+#include "base/text/AsciiCase.hpp"
+#include "base/text/UnicodeWhiteSpace.hpp"
 #include "diagnostics/engine/Repl/Dispatch/ReplRequestLine.hpp"
 #include "diagnostics/engine/Repl/Dispatch/ScriptText.hpp"
-#include "diagnostics/engine/Repl/Parsing/ReplText.hpp"
 #include "diagnostics/engine/Repl/ReplLineClassifier.hpp"
-#include "diagnostics/engine/Services/UnicodeWhiteSpace.hpp"
 
 namespace Lumiqhost::Diagnostics::Repl::Dispatch {
 
@@ -22,7 +22,7 @@ std::string LowerCaseExtension(const std::string& path) {
     if (dot == std::string::npos || dot + 1 == name.size()) {
         return "";
     }
-    return Parsing::LowerAscii(std::string_view(name).substr(dot));
+    return Lumiq::Text::ToLowerAscii(std::string_view(name).substr(dot));
 }
 
 bool IsFile(const std::string& path) {
@@ -86,7 +86,7 @@ void DiagnosticsScriptRunner::RunJsonlAsync(const std::vector<std::string>& line
         }
         // Trailing white space never changes whether a line is blank or a comment, so the trimmed form
         // decides; the line itself is read as it is.
-        if (ReplLineClassifier::IsIgnorable(Services::TrimWhiteSpace(line))) {
+        if (ReplLineClassifier::IsIgnorable(Lumiq::Text::TrimUnicodeWhiteSpace(line))) {
             continue;
         }
         if (const auto request = jsonLineReader_->ReadAsync(line, token)) {
@@ -103,7 +103,7 @@ void DiagnosticsScriptRunner::RunReplAsync(const std::vector<std::string>& lines
             return;
         }
         ++lineNumber;
-        const std::string_view trimmed = Services::TrimWhiteSpace(line);
+        const std::string_view trimmed = Lumiq::Text::TrimUnicodeWhiteSpace(line);
         if (ReplLineClassifier::IsIgnorable(trimmed)) {
             continue;
         }

@@ -1,15 +1,12 @@
 #include "diagnostics/engine/Repl/Dispatch/ScriptText.hpp"
 
-#include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unicode/unistr.h>
-#include <unistd.h>
 
 #include "base/json/Utf8.hpp"
-#include "diagnostics/engine/Services/ByteOrderMark.hpp"
+#include "base/text/ByteOrderMark.hpp"
+#include "base/text/WholeFile.hpp"
 
 namespace Lumiqhost::Diagnostics::Repl::Dispatch {
 
@@ -24,64 +21,34 @@ struct ByteOrderMark {
 constexpr ByteOrderMark kMarks[] = {
     {std::string_view("\xFF\xFE\x00\x00", 4), "UTF-32LE"},
     {std::string_view("\x00\x00\xFE\xFF", 4), "UTF-32BE"},
-    {Services::kUtf8ByteOrderMark, nullptr},
+    {Lumiq::Text::kUtf8ByteOrderMark, nullptr},
     {std::string_view("\xFF\xFE", 2), "UTF-16LE"},
     {std::string_view("\xFE\xFF", 2), "UTF-16BE"},
 };
 
-[[noreturn]] void ThrowErrno() {
-    throw ScriptReadException(std::strerror(errno));
+[[noreturn]] void ThrowFailure(const Lumiq::Text::RegularFileText& read) {
+    using Failure = Lumiq::Text::RegularFileText::Failure;
+    switch (read.failure) {
+        case Failure::NotRegularFile:
+            throw ScriptReadException("not a regular file");
+        case Failure::TooLarge:
+            throw ScriptReadException("the script is larger than the limit of " +
+                                      std::to_string(ScriptText::kMaxScriptBytes) + " bytes");
+        default:
+            throw ScriptReadException(std::strerror(read.error));
+    }
 }
-
-// Closes the descriptor on every path.
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() { ::close(fd_); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 }  // namespace
 
 std::vector<std::string> ScriptText::ReadLines(const std::filesystem::path& path) {
     // Without blocking: what lies at the path may have changed since the caller looked.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        ThrowErrno();
+    const Lumiq::Text::RegularFileText read =
+        Lumiq::Text::ReadRegularFile(path, kMaxScriptBytes, Lumiq::Text::LinkPolicy::Follow);
+    if (read.failure != Lumiq::Text::RegularFileText::Failure::None) {
+        ThrowFailure(read);
     }
-    const FileDescriptor file(fd);
-    struct stat info {};
-    if (::fstat(file.Get(), &info) != 0) {
-        ThrowErrno();
-    }
-    if (!S_ISREG(info.st_mode)) {
-        throw ScriptReadException("not a regular file");
-    }
-    std::string bytes;
-    char buffer[64 * 1024];
-    while (true) {
-        const ssize_t count = ::read(file.Get(), buffer, sizeof buffer);
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            ThrowErrno();
-        }
-        if (count == 0) {
-            break;
-        }
-        if (bytes.size() + static_cast<std::size_t>(count) > kMaxScriptBytes) {
-            throw ScriptReadException("the script is larger than the limit of " +
-                                      std::to_string(kMaxScriptBytes) + " bytes");
-        }
-        bytes.append(buffer, static_cast<std::size_t>(count));
-    }
-    return SplitLines(Decode(bytes));
+    return SplitLines(Decode(read.text));
 }
 
 std::string ScriptText::Decode(std::string_view bytes) {

@@ -7,10 +7,11 @@
 
 #include "base/json/JsonWriter.hpp"
 #include "base/json/Utf8.hpp"
+#include "base/text/AsciiCase.hpp"
+#include "base/text/UnicodeWhiteSpace.hpp"
 #include "base/text/VisibleControls.hpp"
 #include "diagnostics/engine/Repl/Parsing/ReplCommandTokenizer.hpp"
 #include "diagnostics/engine/Repl/Parsing/ReplText.hpp"
-#include "diagnostics/engine/Services/UnicodeWhiteSpace.hpp"
 
 namespace Lumiqhost::Diagnostics::Repl::Parsing {
 
@@ -29,7 +30,7 @@ bool IsBoolType(std::string_view type) {
 
 // Optional white space, an optional sign, ASCII digits, optional white space; a signed 32-bit value.
 std::optional<std::int32_t> ParseInt(std::string_view raw) {
-    std::string_view text = Services::TrimWhiteSpace(raw);
+    std::string_view text = Lumiq::Text::TrimUnicodeWhiteSpace(raw);
     bool negative = false;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
         negative = text.front() == '-';
@@ -58,7 +59,7 @@ std::optional<bool> ParseBool(std::string_view raw) {
     std::string_view text = raw;
     for (std::size_t before = text.size() + 1; before != text.size();) {
         before = text.size();
-        text = Services::TrimWhiteSpace(text);
+        text = Lumiq::Text::TrimUnicodeWhiteSpace(text);
         while (!text.empty() && text.front() == '\0') {
             text.remove_prefix(1);
         }
@@ -66,7 +67,7 @@ std::optional<bool> ParseBool(std::string_view raw) {
             text.remove_suffix(1);
         }
     }
-    const std::string word = LowerAscii(text);
+    const std::string word = Lumiq::Text::ToLowerAscii(text);
     if (word == "true") {
         return true;
     }

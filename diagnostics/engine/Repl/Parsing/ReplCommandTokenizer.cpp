@@ -2,8 +2,8 @@
 
 #include <optional>
 
+#include "base/text/UnicodeWhiteSpace.hpp"
 #include "diagnostics/engine/Repl/Parsing/ReplText.hpp"
-#include "diagnostics/engine/Services/UnicodeWhiteSpace.hpp"
 
 namespace Lumiqhost::Diagnostics::Repl::Parsing {
 
@@ -16,7 +16,7 @@ bool IsQuote(char c) noexcept {
 // Whether the character at byte `i` is white space; `next` is set past it.
 bool WhiteSpaceAt(std::string_view line, std::size_t i, std::size_t& next) noexcept {
     next = i;
-    return Services::IsUnicodeWhiteSpace(NextCodePoint(line, next));
+    return Lumiq::Text::IsUnicodeWhiteSpace(NextCodePoint(line, next));
 }
 
 bool AppendNamed(std::string_view name, std::string value, std::vector<ReplToken>& tokens,

@@ -51,16 +51,6 @@ std::u16string ToUtf16(std::string_view text) {
     return utf16;
 }
 
-std::string LowerAscii(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return lower;
-}
-
 bool IsLetter(std::uint32_t codePoint) noexcept {
     switch (u_charType(static_cast<UChar32>(codePoint))) {
         case U_UPPERCASE_LETTER:

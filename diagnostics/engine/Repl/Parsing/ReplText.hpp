@@ -21,9 +21,6 @@ std::size_t Utf16Length(std::string_view text) noexcept;
 // `text` as UTF-16 (invalid sequences as U+FFFD).
 std::u16string ToUtf16(std::string_view text);
 
-// `text` with A-Z lower-cased and every other byte as it is (the same whatever the locale).
-std::string LowerAscii(std::string_view text);
-
 // Unicode categories Lu, Ll, Lt, Lm, Lo.
 bool IsLetter(std::uint32_t codePoint) noexcept;
 // Unicode category Nd.

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace Lumiqhost::Diagnostics::Services {
+namespace Lumiq::Text {
 
 inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
@@ -15,4 +15,4 @@ inline void DropUtf8ByteOrderMark(std::string& line) {
     }
 }
 
-}  // namespace Lumiqhost::Diagnostics::Services
+}  // namespace Lumiq::Text

@@ -1,26 +1,10 @@
-#include "diagnostics/engine/Services/UnicodeWhiteSpace.hpp"
-
-#include <cstddef>
+#include "base/text/UnicodeWhiteSpace.hpp"
 
 #include "base/json/Utf8.hpp"
 
-namespace Lumiqhost::Diagnostics::Services {
+namespace Lumiq::Text {
 
 namespace {
-
-// The length of the white-space character at `i`, or 0 when the character there is something else.
-std::size_t WhiteSpaceLengthAt(std::string_view utf8, std::size_t i) noexcept {
-    const auto byte = static_cast<unsigned char>(utf8[i]);
-    if (byte < 0x80) {
-        return IsUnicodeWhiteSpace(byte) ? 1 : 0;
-    }
-    std::size_t length = 0;
-    std::uint32_t codePoint = 0;
-    if (!Lumiq::Json::DecodeUtf8Sequence(utf8, i, length, codePoint)) {
-        return 0;
-    }
-    return IsUnicodeWhiteSpace(codePoint) ? length : 0;
-}
 
 // The start of the last character before `end` (a UTF-8 lead byte or an invalid byte).
 std::size_t PreviousCharacterStart(std::string_view utf8, std::size_t end) noexcept {
@@ -55,28 +39,49 @@ bool IsUnicodeWhiteSpace(std::uint32_t codePoint) noexcept {
     }
 }
 
-bool IsBlank(std::string_view utf8) noexcept {
-    return TrimWhiteSpace(utf8).empty();
+std::size_t UnicodeWhiteSpaceLengthAt(std::string_view utf8, std::size_t i) noexcept {
+    const auto byte = static_cast<unsigned char>(utf8[i]);
+    if (byte < 0x80) {
+        return IsUnicodeWhiteSpace(byte) ? 1 : 0;
+    }
+    std::size_t length = 0;
+    std::uint32_t codePoint = 0;
+    if (!Lumiq::Json::DecodeUtf8Sequence(utf8, i, length, codePoint)) {
+        return 0;
+    }
+    return IsUnicodeWhiteSpace(codePoint) ? length : 0;
 }
 
-std::string_view TrimWhiteSpace(std::string_view utf8) noexcept {
+bool IsUnicodeBlank(std::string_view utf8) noexcept {
+    return TrimUnicodeWhiteSpaceStart(utf8).empty();
+}
+
+std::string_view TrimUnicodeWhiteSpaceStart(std::string_view utf8) noexcept {
     std::size_t begin = 0;
     while (begin < utf8.size()) {
-        const std::size_t length = WhiteSpaceLengthAt(utf8, begin);
+        const std::size_t length = UnicodeWhiteSpaceLengthAt(utf8, begin);
         if (length == 0) {
             break;
         }
         begin += length;
     }
+    return utf8.substr(begin);
+}
+
+std::string_view TrimUnicodeWhiteSpaceEnd(std::string_view utf8) noexcept {
     std::size_t end = utf8.size();
-    while (end > begin) {
+    while (end > 0) {
         const std::size_t start = PreviousCharacterStart(utf8, end);
-        if (start < begin || WhiteSpaceLengthAt(utf8, start) != end - start) {
+        if (UnicodeWhiteSpaceLengthAt(utf8, start) != end - start) {
             break;
         }
         end = start;
     }
-    return utf8.substr(begin, end - begin);
+    return utf8.substr(0, end);
 }
 
-}  // namespace Lumiqhost::Diagnostics::Services
+std::string_view TrimUnicodeWhiteSpace(std::string_view utf8) noexcept {
+    return TrimUnicodeWhiteSpaceEnd(TrimUnicodeWhiteSpaceStart(utf8));
+}
+
+}  // namespace Lumiq::Text

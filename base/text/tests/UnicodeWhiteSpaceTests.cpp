@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "diagnostics/engine/Services/UnicodeWhiteSpace.hpp"
+#include "base/text/UnicodeWhiteSpace.hpp"
 
-namespace Lumiqhost::Diagnostics::Services {
+namespace Lumiq::Text {
 namespace {
 
 struct TrimCase {
@@ -13,16 +13,16 @@ struct TrimCase {
     std::string trimmed;
 };
 
-class TrimWhiteSpaceTest : public ::testing::TestWithParam<TrimCase> {};
+class TrimUnicodeWhiteSpaceTest : public ::testing::TestWithParam<TrimCase> {};
 
 // Multi-byte blanks are taken off both ends whole; anything else, an invalid byte included, stays.
-TEST_P(TrimWhiteSpaceTest, TakesOffBlanksAtBothEnds) {
-    EXPECT_EQ(std::string(TrimWhiteSpace(GetParam().text)), GetParam().trimmed);
-    EXPECT_EQ(IsBlank(GetParam().text), GetParam().trimmed.empty());
+TEST_P(TrimUnicodeWhiteSpaceTest, TakesOffBlanksAtBothEnds) {
+    EXPECT_EQ(std::string(TrimUnicodeWhiteSpace(GetParam().text)), GetParam().trimmed);
+    EXPECT_EQ(IsUnicodeBlank(GetParam().text), GetParam().trimmed.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Texts, TrimWhiteSpaceTest,
+    Texts, TrimUnicodeWhiteSpaceTest,
     ::testing::Values(TrimCase{"Empty", "", ""}, TrimCase{"AsciiBlanks", " \t\r\n\v\f", ""},
                       TrimCase{"Nbsps", "\xC2\xA0\xC2\xA0", ""},
                       TrimCase{"IdeographicAndNextLine", "\xE3\x80\x80\xC2\x85", ""},
@@ -37,4 +37,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace Lumiqhost::Diagnostics::Services
+}  // namespace Lumiq::Text
