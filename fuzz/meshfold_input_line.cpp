@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/json/JsonReader.hpp"
-#include "base/json/Utf8.hpp"
+#include "base/text/Utf8.hpp"
 #include "photogrammetry/CommandLoop.hpp"
 #include "photogrammetry/InputJson.hpp"
 #include "photogrammetry/JsonHelpers.hpp"
@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::optional<InputJson> request;
     std::string description;
     try {
-        request = InputJson::Decode(Lumiq::Json::RepairUtf8(bytes));
+        request = InputJson::Decode(Lumiq::Text::RepairUtf8(bytes));
     } catch (const Lumiq::Json::JsonReadException& error) {
         description = Meshfold::DescribeReadFailure(error);
     }

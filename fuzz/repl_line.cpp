@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "base/coord/CancellationToken.hpp"
-#include "base/json/Utf8.hpp"
 #include "base/text/UnicodeWhiteSpace.hpp"
+#include "base/text/Utf8.hpp"
 #include "base/text/VisibleControls.hpp"
 #include "diagnostics/contract/requests/ReadDiagnosticsRequest.hpp"
 #include "diagnostics/engine/Repl/Dispatch/JsonLineReader.hpp"
@@ -113,7 +113,7 @@ void CheckTokensWriteBack(const std::vector<ReplToken>& tokens) {
 
 // The parameters member of `request` against the tokens of `line` and the method's schema.
 void CheckParameters(const DiagnosticsApiRequest& request, const Schema& schema, std::string_view line) {
-    const std::string repaired = Lumiq::Json::RepairUtf8(line);
+    const std::string repaired = Lumiq::Text::RepairUtf8(line);
     std::vector<ReplToken> tokens;
     std::string error;
     Check(ReplCommandTokenizer::TryTokenize(repaired, tokens, error) && !tokens.empty());
@@ -151,7 +151,7 @@ void CheckCommandLine(Rig& rig, std::string_view trimmed,
         Check(rig.output->lines.size() == 1);
         const std::string& line = rig.output->lines.front();
         Check(std::string_view(line).starts_with("[repl] error: "));
-        Check(Lumiq::Json::IsValidUtf8(line) && !Lumiq::Text::HasControlCharacters(line));
+        Check(Lumiq::Text::IsValidUtf8(line) && !Lumiq::Text::HasControlCharacters(line));
         return;
     }
     Check(rig.output->lines.empty());

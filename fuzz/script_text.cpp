@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "base/coord/CancellationToken.hpp"
-#include "base/json/Utf8.hpp"
 #include "base/text/ByteOrderMark.hpp"
 #include "base/text/UnicodeWhiteSpace.hpp"
+#include "base/text/Utf8.hpp"
 #include "diagnostics/engine/Repl/Dispatch/JsonLineReader.hpp"
 #include "diagnostics/engine/Repl/Dispatch/ScriptText.hpp"
 #include "diagnostics/engine/Repl/ReplLineClassifier.hpp"
@@ -96,7 +96,7 @@ std::vector<std::uint32_t> CodePoints(std::string_view utf8) {
     while (i < utf8.size()) {
         std::size_t length = 0;
         std::uint32_t codePoint = 0;
-        Check(Lumiq::Json::DecodeUtf8Sequence(utf8, i, length, codePoint));
+        Check(Lumiq::Text::DecodeUtf8Sequence(utf8, i, length, codePoint));
         codePoints.push_back(codePoint);
         i += length;
     }
@@ -151,11 +151,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Rig& rig = TheRig();
 
     const std::string text = ScriptText::Decode(bytes);
-    Check(Lumiq::Json::IsValidUtf8(text));
+    Check(Lumiq::Text::IsValidUtf8(text));
     const std::vector<std::string> lines = ScriptText::SplitLines(text);
     CheckLines(text, lines);
 
-    if (Lumiq::Json::IsValidUtf8(bytes) && !bytes.starts_with(Lumiq::Text::kUtf8ByteOrderMark)) {
+    if (Lumiq::Text::IsValidUtf8(bytes) && !bytes.starts_with(Lumiq::Text::kUtf8ByteOrderMark)) {
         CheckEncodingsAgree(bytes);
     }
 

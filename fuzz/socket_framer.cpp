@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/json/Utf8.hpp"
+#include "base/text/Utf8.hpp"
 #include "server/SocketServer/MessageFramer.hpp"
 #include "server/SocketServer/SocketService.hpp"
 
@@ -45,7 +45,7 @@ bool IsDocumentedWhiteSpace(std::uint32_t c) {
 // The code point that starts at text[i], of valid UTF-8 text.
 std::uint32_t CodePointAt(std::string_view text, std::size_t i, std::size_t& length) {
     std::uint32_t codePoint = 0;
-    if (!Lumiq::Json::DecodeUtf8Sequence(text, i, length, codePoint)) {
+    if (!Lumiq::Text::DecodeUtf8Sequence(text, i, length, codePoint)) {
         std::abort();
     }
     return codePoint;
@@ -62,7 +62,7 @@ std::size_t LastCodePoint(std::string_view text) {
 
 void CheckMessage(const std::string& message) {
     if (message.empty() || message.find(MessageFramer::kSeparator) != std::string::npos ||
-        !Lumiq::Json::IsValidUtf8(message)) {
+        !Lumiq::Text::IsValidUtf8(message)) {
         std::abort();
     }
     std::size_t length = 0;
@@ -87,10 +87,10 @@ bool IsAllWhiteSpace(std::string_view text) {
 
 // The piece's bytes with invalid UTF-8 repaired, in `copy` when a repair was needed.
 std::string_view Repaired(std::string_view bytes, std::string& copy) {
-    if (Lumiq::Json::IsValidUtf8(bytes)) {
+    if (Lumiq::Text::IsValidUtf8(bytes)) {
         return bytes;
     }
-    copy = Lumiq::Json::RepairUtf8(bytes);
+    copy = Lumiq::Text::RepairUtf8(bytes);
     return copy;
 }
 

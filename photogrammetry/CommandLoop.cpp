@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "base/json/Utf8.hpp"
+#include "base/text/Utf8.hpp"
 #include "photogrammetry/JsonHelpers.hpp"
 #include "photogrammetry/LineReader.hpp"
 #include "photogrammetry/OutputJson.hpp"
@@ -52,7 +52,7 @@ bool CommandLoop::handleLine(std::string_view bytes) {
     bool goOn = true;
     try {
         // Invalid UTF-8 becomes U+FFFD here, so the text is always valid UTF-8.
-        handleRequest(InputJson::Decode(Lumiq::Json::RepairUtf8(bytes)));
+        handleRequest(InputJson::Decode(Lumiq::Text::RepairUtf8(bytes)));
     } catch (const std::exception& error) {
         goOn = replyParseInput(DescribeReadFailure(error));
     }

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "base/json/JsonWriter.hpp"
-#include "base/json/Utf8.hpp"
+#include "base/text/Utf8.hpp"
 #include "photogrammetry/LineWriter.hpp"
 #include "photogrammetry/OutputJson.hpp"
 
@@ -35,7 +35,7 @@ void printJson(LineWriter& out, const Record& record) {
         Lumiq::Json::JsonWriteOptions{.indented = false, .escape = Lumiq::Json::JsonEscapeStyle::SlashUtf8});
     WriteJson(writer, record);
     std::string text = writer.Take();
-    if (!Lumiq::Json::IsValidUtf8(text)) {
+    if (!Lumiq::Text::IsValidUtf8(text)) {
         throw JsonParseError(JsonParseError::Case::invalidUtf8);
     }
     out.writeLine(text);

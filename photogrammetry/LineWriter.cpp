@@ -5,14 +5,14 @@
 #include <cerrno>
 #include <system_error>
 
-#include "base/json/Utf8.hpp"
+#include "base/text/Utf8.hpp"
 #include "base/text/VisibleControls.hpp"
 
 namespace Meshfold {
 
 void LineWriter::printLine(std::string_view text) {
     try {
-        writeLine(Lumiq::Text::WithVisibleControls(Lumiq::Json::RepairUtf8(text)));
+        writeLine(Lumiq::Text::WithVisibleControls(Lumiq::Text::RepairUtf8(text)));
     } catch (const std::exception&) {
         // A console line that cannot be written is lost; the host reads only reply lines.
     }

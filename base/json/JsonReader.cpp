@@ -18,8 +18,8 @@
 #include <optional>
 #include <vector>
 
-#include "base/json/Utf8.hpp"
 #include "base/text/AsciiWhiteSpace.hpp"
+#include "base/text/Utf8.hpp"
 
 namespace Lumiq::Json {
 
@@ -287,7 +287,7 @@ class JsonDocumentBuilder {
     bool String(const char* str, rapidjson::SizeType length, bool) {
         const std::size_t start = PositionOf(str) - 1;
         lastEnd_ = TextEnd(start, length);
-        if (!IsValidUtf8(std::string_view(str, length))) {
+        if (!Lumiq::Text::IsValidUtf8(std::string_view(str, length))) {
             return Fail(
                 "The JSON text contains invalid UTF-8 or an invalid UTF-16 surrogate escape in a string.",
                 start);
@@ -301,7 +301,7 @@ class JsonDocumentBuilder {
 
     bool Key(const char* str, rapidjson::SizeType length, bool) {
         lastEnd_ = TextEnd(PositionOf(str) - 1, length);
-        if (!IsValidUtf8(std::string_view(str, length))) {
+        if (!Lumiq::Text::IsValidUtf8(std::string_view(str, length))) {
             return Fail(
                 "The JSON text contains invalid UTF-8 or an invalid UTF-16 surrogate escape in a property "
                 "name.",

@@ -6,7 +6,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "base/json/Utf8.hpp"
+#include "base/text/Utf8.hpp"
 
 namespace Lumiq::Json {
 
@@ -87,7 +87,7 @@ void AppendEscaped(std::string& out, std::string_view text, const std::array<cha
         }
         std::size_t length = 0;
         std::uint32_t cp = 0;
-        bool valid = DecodeUtf8Sequence(text, i, length, cp);
+        bool valid = Lumiq::Text::DecodeUtf8Sequence(text, i, length, cp);
         if (strict) {
             out.append(text.data() + runStart, i - runStart);
             if (!valid) {

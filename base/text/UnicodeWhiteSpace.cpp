@@ -1,6 +1,6 @@
 #include "base/text/UnicodeWhiteSpace.hpp"
 
-#include "base/json/Utf8.hpp"
+#include "base/text/Utf8.hpp"
 
 namespace Lumiq::Text {
 
@@ -46,7 +46,7 @@ std::size_t UnicodeWhiteSpaceLengthAt(std::string_view utf8, std::size_t i) noex
     }
     std::size_t length = 0;
     std::uint32_t codePoint = 0;
-    if (!Lumiq::Json::DecodeUtf8Sequence(utf8, i, length, codePoint)) {
+    if (!Lumiq::Text::DecodeUtf8Sequence(utf8, i, length, codePoint)) {
         return 0;
     }
     return IsUnicodeWhiteSpace(codePoint) ? length : 0;

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "base/json/Utf8.hpp"
 #include "base/text/UnicodeWhiteSpace.hpp"
+#include "base/text/Utf8.hpp"
 
 namespace Lumiqhost::SocketServer {
 
@@ -48,7 +48,7 @@ std::vector<std::string> MessageFramer::GetMessages() {
 }
 
 std::string MessageFramer::DecodeMessage(std::string_view bytes) {
-    std::string text = Lumiq::Json::RepairUtf8(bytes);
+    std::string text = Lumiq::Text::RepairUtf8(bytes);
     const std::string_view trimmed = Lumiq::Text::TrimUnicodeWhiteSpace(text);
     if (trimmed.size() == text.size()) {
         return text;

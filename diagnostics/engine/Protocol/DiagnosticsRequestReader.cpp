@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "base/json/JsonReader.hpp"
-#include "base/json/Utf8.hpp"
 #include "base/text/ByteOrderMark.hpp"
 #include "base/text/UnicodeWhiteSpace.hpp"
+#include "base/text/Utf8.hpp"
 #include "diagnostics/contract/requests/ReadDiagnosticsRequest.hpp"
 #include "diagnostics/engine/Protocol/ConsoleLineSource.hpp"
 
@@ -70,7 +70,7 @@ std::optional<DiagnosticsApiRequest> DiagnosticsRequestReader::ReadNextRequestAs
             WriteLineTooLong();
             continue;
         }
-        const std::string text = Lumiq::Json::RepairUtf8(*line);
+        const std::string text = Lumiq::Text::RepairUtf8(*line);
         if (Lumiq::Text::IsUnicodeBlank(text)) {
             continue;
         }

@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <cstring>
 
-#include "base/json/Utf8.hpp"
+#include "base/text/Utf8.hpp"
 
 namespace EDSDKLib::Utils {
 
 std::string SdkText::SanitizeUtf8(std::string_view bytes) {
-    return Lumiq::Json::RepairUtf8(bytes);
+    return Lumiq::Text::RepairUtf8(bytes);
 }
 
 std::string SdkText::DecodeField(const char* field, std::size_t fieldSize) {

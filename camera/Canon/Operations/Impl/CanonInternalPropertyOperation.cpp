@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "base/json/Utf8.hpp"
 #include "base/text/AsciiWhiteSpace.hpp"
+#include "base/text/Utf8.hpp"
 #include "camera/Canon/Operations/Impl/EdsDataTypeNames.hpp"
 #include "camera/Canon/Operations/Impl/PropertySizeStep.hpp"
 #include "camera/Canon/State/CameraListItem.hpp"
@@ -52,7 +52,7 @@ std::vector<std::uint8_t> ToAsciiBytes(std::string_view text) {
         }
         std::size_t length = 0;
         std::uint32_t codePoint = 0;
-        Lumiq::Json::DecodeUtf8Sequence(text, i, length, codePoint);
+        Lumiq::Text::DecodeUtf8Sequence(text, i, length, codePoint);
         bytes.push_back('?');
         i += length;
     }

@@ -4,8 +4,8 @@
 
 #include <unicode/unistr.h>
 
-#include "base/json/Utf8.hpp"
 #include "base/text/ByteOrderMark.hpp"
+#include "base/text/Utf8.hpp"
 #include "base/text/WholeFile.hpp"
 
 namespace Lumiqhost::Diagnostics::Repl::Dispatch {
@@ -58,7 +58,7 @@ std::string ScriptText::Decode(std::string_view bytes) {
         }
         const std::string_view body = bytes.substr(mark.bytes.size());
         if (mark.encoding == nullptr) {
-            return Lumiq::Json::RepairUtf8(body);
+            return Lumiq::Text::RepairUtf8(body);
         }
         // ICU substitutes U+FFFD for every invalid or truncated unit sequence.
         const icu::UnicodeString text(body.data(), static_cast<int32_t>(body.size()), mark.encoding);
@@ -66,7 +66,7 @@ std::string ScriptText::Decode(std::string_view bytes) {
         text.toUTF8String(utf8);
         return utf8;
     }
-    return Lumiq::Json::RepairUtf8(bytes);
+    return Lumiq::Text::RepairUtf8(bytes);
 }
 
 std::vector<std::string> ScriptText::SplitLines(std::string_view text) {

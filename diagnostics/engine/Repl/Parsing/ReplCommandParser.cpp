@@ -6,9 +6,9 @@
 #include <stdexcept>
 
 #include "base/json/JsonWriter.hpp"
-#include "base/json/Utf8.hpp"
 #include "base/text/AsciiCase.hpp"
 #include "base/text/UnicodeWhiteSpace.hpp"
+#include "base/text/Utf8.hpp"
 #include "base/text/VisibleControls.hpp"
 #include "diagnostics/engine/Repl/Parsing/ReplCommandTokenizer.hpp"
 #include "diagnostics/engine/Repl/Parsing/ReplText.hpp"
@@ -101,7 +101,7 @@ ReplCommandParser::ReplCommandParser(std::shared_ptr<const ReplCommandCatalog> c
 std::optional<Contracts::Requests::DiagnosticsApiRequest> ReplCommandParser::Parse(std::string_view input) {
     // Typed bytes that are no UTF-8 read as U+FFFD, in values and in error lines alike.
     const std::string repaired =
-        Lumiq::Json::IsValidUtf8(input) ? std::string() : Lumiq::Json::RepairUtf8(input);
+        Lumiq::Text::IsValidUtf8(input) ? std::string() : Lumiq::Text::RepairUtf8(input);
     const std::string_view line = repaired.empty() ? input : std::string_view(repaired);
     std::vector<ReplToken> tokens;
     std::string error;

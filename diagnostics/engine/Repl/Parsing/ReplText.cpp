@@ -3,7 +3,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
 
-#include "base/json/Utf8.hpp"
+#include "base/text/Utf8.hpp"
 
 namespace Lumiqhost::Diagnostics::Repl::Parsing {
 
@@ -21,7 +21,7 @@ std::uint32_t NextCodePoint(std::string_view text, std::size_t& i) noexcept {
     }
     std::size_t length = 0;
     std::uint32_t codePoint = 0;
-    const bool valid = Lumiq::Json::DecodeUtf8Sequence(text, i, length, codePoint);
+    const bool valid = Lumiq::Text::DecodeUtf8Sequence(text, i, length, codePoint);
     i += length;
     return valid ? codePoint : kReplacementCharacter;
 }

@@ -1,6 +1,6 @@
-#include "base/json/Utf8.hpp"
+#include "base/text/Utf8.hpp"
 
-namespace Lumiq::Json {
+namespace Lumiq::Text {
 
 bool DecodeUtf8Sequence(std::string_view text, std::size_t i, std::size_t& length, std::uint32_t& codePoint) {
     auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
@@ -68,4 +68,4 @@ std::string RepairUtf8(std::string_view text) {
     return out;
 }
 
-}  // namespace Lumiq::Json
+}  // namespace Lumiq::Text

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace Lumiq::Json {
+namespace Lumiq::Text {
 
 // Decodes the sequence that starts at text[i] (i < text.size()). A valid sequence sets
 // `length` to its bytes and `codePoint` to its value; an invalid one sets `length` to its
@@ -45,4 +45,4 @@ inline bool IsValidUtf8(std::string_view text) {
 // `text` with every maximal invalid subpart replaced by U+FFFD; valid text comes back as it is.
 std::string RepairUtf8(std::string_view text);
 
-}  // namespace Lumiq::Json
+}  // namespace Lumiq::Text

@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "base/json/Utf8.hpp"
+#include "base/text/Utf8.hpp"
 
-namespace Lumiq::Json {
+namespace Lumiq::Text {
 namespace {
 
 TEST(Utf8Test, InvalidSequencesBecomeOneReplacementCharacterEach) {
@@ -53,4 +53,4 @@ TEST(Utf8Test, DecodesCodePoints) {
 }
 
 }  // namespace
-}  // namespace Lumiq::Json
+}  // namespace Lumiq::Text
