@@ -13,7 +13,7 @@
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
 #include "camera/Canon/State/CanonStateStore.hpp"
 #include "camera/Canon/State/CanonStateStoreExtensions.hpp"
-#include "camera/tests/FakeCameraServices.hpp"
+#include "camera/testing/FakeCameraServices.hpp"
 #include "protocol/common/Camera.hpp"
 #include "sdk/Canon/EdsdkRunState.hpp"
 #include "sdk/tests/SdkTestSupport.hpp"

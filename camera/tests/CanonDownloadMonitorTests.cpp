@@ -16,7 +16,7 @@
 #include "base/coord/TimeoutException.hpp"
 #include "camera/Canon/Events/Download/CanonDownloadMonitor.hpp"
 #include "camera/Canon/State/CameraList.hpp"
-#include "camera/tests/FakeCameraServices.hpp"
+#include "camera/testing/FakeCameraServices.hpp"
 #include "testing/Gate.hpp"
 
 namespace Lumiqhost::Canon::Events::Download {

@@ -11,7 +11,7 @@
 #include "base/host/ApplicationLifetime.hpp"
 #include "camera/Canon/Operations/Impl/CanonDownloadOperation.hpp"
 #include "camera/Canon/State/CameraList.hpp"
-#include "camera/tests/FakeCameraServices.hpp"
+#include "camera/testing/FakeCameraServices.hpp"
 #include "testing/ScopedWorkingDirectory.hpp"
 #include "testing/TempDirectory.hpp"
 

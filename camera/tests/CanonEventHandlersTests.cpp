@@ -15,7 +15,7 @@
 #include "camera/Canon/Values/Event/EdsObjectEventHelper.hpp"
 #include "camera/Canon/Values/Event/EdsPropertyEventHelper.hpp"
 #include "camera/Canon/Values/Event/EdsStateEventHelper.hpp"
-#include "camera/tests/FakeCameraServices.hpp"
+#include "camera/testing/FakeCameraServices.hpp"
 
 namespace Lumiqhost::Canon {
 namespace {

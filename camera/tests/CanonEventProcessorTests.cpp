@@ -25,7 +25,7 @@
 #include "camera/Canon/Events/Pending/CanonPendingEventQueue.hpp"
 #include "camera/Canon/State/CameraList.hpp"
 #include "camera/Canon/State/CanonStateStore.hpp"
-#include "camera/tests/FakeCameraServices.hpp"
+#include "camera/testing/FakeCameraServices.hpp"
 #include "protocol/notification/CameraRemovedNotification.hpp"
 #include "sdk/Canon/EdsdkRunState.hpp"
 #include "sdk/Canon/Values/Prop/EdsPropertyIdHelper.hpp"

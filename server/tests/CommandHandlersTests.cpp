@@ -11,7 +11,7 @@
 #include "base/host/ApplicationLifetime.hpp"
 #include "camera/Canon/State/CameraList.hpp"
 #include "camera/Canon/State/CanonStateStore.hpp"
-#include "camera/tests/FakeCameraServices.hpp"
+#include "camera/testing/FakeCameraServices.hpp"
 #include "protocol/abstraction/PropertyIdType.hpp"
 #include "protocol/common/Camera.hpp"
 #include "protocol/request/InfoCmdRequest.hpp"

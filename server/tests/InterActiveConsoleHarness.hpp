@@ -12,7 +12,7 @@
 #include "base/coord/CancellationTokenSource.hpp"
 #include "camera/Canon/State/CameraList.hpp"
 #include "camera/Canon/State/CanonStateStore.hpp"
-#include "camera/tests/FakeCameraServices.hpp"
+#include "camera/testing/FakeCameraServices.hpp"
 #include "protocol/json/LumiqJsonContext.hpp"
 #include "sdk/Canon/EdsdkRunState.hpp"
 #include "server/Infrastructure/Command/ICommandExecutor.hpp"

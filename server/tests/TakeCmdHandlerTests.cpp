@@ -21,7 +21,7 @@
 #include "base/coord/OperationCanceledException.hpp"
 #include "camera/Canon/State/CameraList.hpp"
 #include "camera/Canon/State/CanonStateStore.hpp"
-#include "camera/tests/FakeCameraServices.hpp"
+#include "camera/testing/FakeCameraServices.hpp"
 #include "protocol/common/Camera.hpp"
 #include "sdk/Canon/EdsdkRunState.hpp"
 #include "server/Command/CommandHandlerServices.hpp"

@@ -8,7 +8,7 @@
 #include "camera/Canon/Operations/Impl/CanonInternalPropertyOperation.hpp"
 #include "camera/Canon/Operations/Impl/CanonPropertyOperation.hpp"
 #include "camera/Canon/Operations/Impl/CanonVolumeOperation.hpp"
-#include "camera/tests/sim/CameraSimHarness.hpp"
+#include "camera/testing/CameraSimHarness.hpp"
 #include "testing/SimCallLogFile.hpp"
 #include "testing/TempDirectory.hpp"
 

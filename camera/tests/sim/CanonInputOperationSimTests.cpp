@@ -22,8 +22,8 @@
 #include "camera/Canon/Operations/Impl/CanonPowerZoomOperation.hpp"
 #include "camera/Canon/Operations/Impl/CanonPropertyOperation.hpp"
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
-#include "camera/tests/sim/LiveViewSimSupport.hpp"
-#include "camera/tests/sim/SimCameraRig.hpp"
+#include "camera/testing/LiveViewSimSupport.hpp"
+#include "camera/testing/SimCameraRig.hpp"
 #include "sdk/Canon/ArgumentOutOfRangeException.hpp"
 #include "testing/TempDirectory.hpp"
 

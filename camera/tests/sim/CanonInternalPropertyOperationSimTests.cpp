@@ -8,7 +8,7 @@
 
 #include "camera/Canon/Operations/Impl/CanonInternalPropertyOperation.hpp"
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
-#include "camera/tests/sim/SimCameraRig.hpp"
+#include "camera/testing/SimCameraRig.hpp"
 
 namespace Lumiqhost::Canon::Operations::Impl {
 namespace {

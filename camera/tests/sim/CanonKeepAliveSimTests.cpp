@@ -13,7 +13,7 @@
 #include "base/coord/CancellationTokenSource.hpp"
 #include "camera/Canon/State/CameraList.hpp"
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
-#include "camera/tests/sim/CameraSimHarness.hpp"
+#include "camera/testing/CameraSimHarness.hpp"
 #include "sdk/EDSDKLib/EDSDK.hpp"
 #include "settings/Configuration/LumiqServerConfiguration.hpp"
 #include "testing/SimCallLogFile.hpp"

@@ -13,8 +13,8 @@
 #include "base/coord/OperationCanceledException.hpp"
 #include "camera/Canon/Operations/Impl/CanonLiveViewOperation.hpp"
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
-#include "camera/tests/sim/LiveViewSimSupport.hpp"
-#include "camera/tests/sim/SimCameraRig.hpp"
+#include "camera/testing/LiveViewSimSupport.hpp"
+#include "camera/testing/SimCameraRig.hpp"
 #include "testing/TempDirectory.hpp"
 #include "testing/TextFiles.hpp"
 

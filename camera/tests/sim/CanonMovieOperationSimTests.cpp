@@ -6,8 +6,8 @@
 
 #include "camera/Canon/Operations/Impl/CanonMovieOperation.hpp"
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
-#include "camera/tests/sim/SessionSimRig.hpp"
-#include "camera/tests/sim/StepHookQueue.hpp"
+#include "camera/testing/SessionSimRig.hpp"
+#include "camera/testing/StepHookQueue.hpp"
 #include "edsdk/EDSDK.h"
 
 namespace Lumiqhost::Tests::Sim {

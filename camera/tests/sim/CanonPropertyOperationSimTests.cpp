@@ -9,7 +9,7 @@
 #include "camera/Canon/Operations/Impl/CanonInternalPropertyOperation.hpp"
 #include "camera/Canon/Operations/Impl/CanonPropertyOperation.hpp"
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
-#include "camera/tests/sim/SimCameraRig.hpp"
+#include "camera/testing/SimCameraRig.hpp"
 #include "sdk/Canon/ArgumentOutOfRangeException.hpp"
 
 namespace Lumiqhost::Canon::Operations::Impl {

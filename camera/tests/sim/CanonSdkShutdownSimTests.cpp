@@ -14,7 +14,7 @@
 #include "camera/Canon/CanonSdkShutdownSequence.hpp"
 #include "camera/Canon/CanonSdkShutdownService.hpp"
 #include "camera/Canon/Operations/Impl/CanonVolumeOperation.hpp"
-#include "camera/tests/sim/DownloadSimRig.hpp"
+#include "camera/testing/DownloadSimRig.hpp"
 #include "sdk/Canon/CanonSdkWorkScope.hpp"
 #include "settings/Configuration/LumiqServerConfiguration.hpp"
 #include "testing/SimCallLogFile.hpp"

@@ -12,8 +12,8 @@
 #include "camera/Canon/Events/Pending/CanonObjectPendingEvent.hpp"
 #include "camera/Canon/Operations/Impl/CanonInternalPropertyOperation.hpp"
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
-#include "camera/tests/sim/SessionSimRig.hpp"
-#include "camera/tests/sim/StepHookQueue.hpp"
+#include "camera/testing/SessionSimRig.hpp"
+#include "camera/testing/StepHookQueue.hpp"
 #include "edsdk/EDSDK.h"
 #include "sdk/EDSDKLib/EDSDK.hpp"
 

@@ -13,7 +13,7 @@
 #include "base/coord/OperationCanceledException.hpp"
 #include "camera/Canon/Operations/Impl/CanonShutterOperation.hpp"
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
-#include "camera/tests/sim/SessionSimRig.hpp"
+#include "camera/testing/SessionSimRig.hpp"
 #include "testing/FailingThreadStarter.hpp"
 #include "testing/WaitUntil.hpp"
 

@@ -12,8 +12,8 @@
 #include "base/coord/OperationCanceledException.hpp"
 #include "camera/Canon/Operations/Impl/CanonVolumeOperation.hpp"
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
-#include "camera/tests/sim/SimCameraRig.hpp"
-#include "camera/tests/sim/StepHookQueue.hpp"
+#include "camera/testing/SimCameraRig.hpp"
+#include "camera/testing/StepHookQueue.hpp"
 #include "testing/WaitUntil.hpp"
 
 namespace Lumiqhost::Canon::Operations::Impl {

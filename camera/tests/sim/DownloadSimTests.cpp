@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/coord/CancellationTokenSource.hpp"
-#include "camera/tests/sim/DownloadSimRig.hpp"
+#include "camera/testing/DownloadSimRig.hpp"
 #include "testing/TextFiles.hpp"
 #include "testing/WaitUntil.hpp"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "camera/tests/sim/CameraSimHarness.hpp"
+#include "camera/testing/CameraSimHarness.hpp"
 #include "testing/ProcessRunner.hpp"
 
 namespace Lumiqhost::Tests::Sim {

@@ -11,7 +11,7 @@
 #include "base/coord/OperationCanceledException.hpp"
 #include "camera/Canon/Events/CanonEventContextRegistry.hpp"
 #include "camera/Canon/Events/Pending/CanonObjectPendingEvent.hpp"
-#include "camera/tests/sim/CameraSimHarness.hpp"
+#include "camera/testing/CameraSimHarness.hpp"
 #include "sdk/EDSDKLib/EDSDK.hpp"
 #include "sdk/tests/SdkTestSupport.hpp"
 #include "testing/SimCallLogFile.hpp"

@@ -9,7 +9,7 @@
 #include "base/coord/CancellationTokenSource.hpp"
 #include "base/coord/OperationCanceledException.hpp"
 #include "camera/Canon/State/CameraList.hpp"
-#include "camera/tests/sim/CameraSimHarness.hpp"
+#include "camera/testing/CameraSimHarness.hpp"
 #include "sdk/tests/SdkTestSupport.hpp"
 
 namespace Lumiqhost::Tests::Sim {

@@ -10,7 +10,7 @@
 #include "base/coord/Sleep.hpp"
 #include "camera/Canon/Operations/Impl/CanonMovieOperation.hpp"
 #include "camera/Canon/Operations/Impl/CanonShutterOperation.hpp"
-#include "camera/tests/sim/DownloadSimRig.hpp"
+#include "camera/testing/DownloadSimRig.hpp"
 
 namespace Lumiqhost::Tests::Sim {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "camera/Canon/State/CameraList.hpp"
 #include "camera/Canon/State/CanonStateStore.hpp"
-#include "camera/tests/FakeCameraServices.hpp"
+#include "camera/testing/FakeCameraServices.hpp"
 #include "diagnostics/engine/Services/DiagnosticsCameraState.hpp"
 #include "sdk/Canon/EdsdkRunState.hpp"
 

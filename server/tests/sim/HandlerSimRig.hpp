@@ -11,7 +11,7 @@
 #include "base/coord/CancellationToken.hpp"
 #include "camera/Canon/State/CameraList.hpp"
 #include "camera/Canon/State/CameraListItem.hpp"
-#include "camera/tests/sim/DownloadSimRig.hpp"
+#include "camera/testing/DownloadSimRig.hpp"
 #include "protocol/abstraction/ICamera.hpp"
 #include "protocol/abstraction/IMessage.hpp"
 #include "protocol/abstraction/response/ICommandResponse.hpp"

@@ -11,7 +11,7 @@
 #include "camera/Canon/Operations/Impl/CanonDownloadOperation.hpp"
 #include "camera/Canon/Operations/Impl/CanonInternalPropertyOperation.hpp"
 #include "camera/Canon/Operations/Impl/CanonVolumeOperation.hpp"
-#include "camera/tests/sim/CameraSimHarness.hpp"
+#include "camera/testing/CameraSimHarness.hpp"
 #include "diagnostics/engine/DependencyInjection/DiagnosticsServices.hpp"
 #include "diagnostics/engine/IDiagnosticsHandler.hpp"
 #include "diagnostics/engine/tests/CameraMethodsCapturingWriter.hpp"

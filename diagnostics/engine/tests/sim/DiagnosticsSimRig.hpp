@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/log/LoggerFactory.hpp"
-#include "camera/tests/sim/CameraSimHarness.hpp"
+#include "camera/testing/CameraSimHarness.hpp"
 #include "diagnostics/engine/DependencyInjection/DiagnosticsServices.hpp"
 #include "diagnostics/engine/DependencyInjection/HostApplicationBuilderExtensions.hpp"
 #include "diagnostics/engine/tests/DiagnosticsApiCapture.hpp"

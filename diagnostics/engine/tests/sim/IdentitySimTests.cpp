@@ -11,7 +11,7 @@
 #include "base/util/TimerFactory.hpp"
 #include "camera/Canon/Operations/Impl/CanonInternalPropertyOperation.hpp"
 #include "camera/Canon/Operations/Impl/CanonPropertyOperation.hpp"
-#include "camera/tests/sim/SimCameraRig.hpp"
+#include "camera/testing/SimCameraRig.hpp"
 #include "diagnostics/contract/requests/DiagnosticsApiRequest.hpp"
 #include "diagnostics/contract/results/identity/CameraIdentityResult.hpp"
 #include "diagnostics/engine/Features/Identity/BaselineProperties.hpp"

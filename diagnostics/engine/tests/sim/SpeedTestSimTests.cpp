@@ -14,7 +14,7 @@
 #include "camera/Canon/Operations/Impl/CanonDirectoryOperation.hpp"
 #include "camera/Canon/Operations/Impl/CanonShutterOperation.hpp"
 #include "camera/Canon/Operations/Impl/CanonVolumeOperation.hpp"
-#include "camera/tests/sim/DownloadSimRig.hpp"
+#include "camera/testing/DownloadSimRig.hpp"
 #include "diagnostics/engine/Features/SpeedTest/DiagnosticsCaptureOptions.hpp"
 #include "diagnostics/engine/Features/SpeedTest/DiagnosticsCaptureOrchestrator.hpp"
 #include "diagnostics/engine/Services/CameraFileLookup.hpp"

@@ -1,4 +1,4 @@
-#include "camera/tests/sim/CameraSimHarness.hpp"
+#include "camera/testing/CameraSimHarness.hpp"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 
 #include "camera/Canon/State/CameraList.hpp"
 #include "camera/Canon/State/CameraListItem.hpp"
-#include "camera/tests/sim/CameraSimHarness.hpp"
+#include "camera/testing/CameraSimHarness.hpp"
 #include "testing/SimCallLogFile.hpp"
 #include "testing/TempDirectory.hpp"
 

@@ -12,7 +12,7 @@
 #include "base/log/LogEvent.hpp"
 #include "camera/Canon/State/CameraList.hpp"
 #include "camera/Canon/State/CameraListItem.hpp"
-#include "camera/tests/sim/CameraSimHarness.hpp"
+#include "camera/testing/CameraSimHarness.hpp"
 #include "sdk/EDSDKLib/EDSDK.hpp"
 #include "testing/SimCallLogFile.hpp"
 #include "testing/TempDirectory.hpp"

@@ -15,7 +15,7 @@
 #include "camera/Canon/Events/Download/CanonDownloadWorker.hpp"
 #include "camera/Canon/Operations/Impl/CanonDownloadOperation.hpp"
 #include "camera/SocketServer/ISocketNotificationSink.hpp"
-#include "camera/tests/sim/CameraSimHarness.hpp"
+#include "camera/testing/CameraSimHarness.hpp"
 #include "testing/Journal.hpp"
 #include "testing/SimCallLogFile.hpp"
 #include "testing/TempDirectory.hpp"

@@ -1,4 +1,4 @@
-#include "camera/tests/sim/DownloadSimRig.hpp"
+#include "camera/testing/DownloadSimRig.hpp"
 
 #include <dlfcn.h>
 #include <fmt/format.h>
