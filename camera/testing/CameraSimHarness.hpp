@@ -33,7 +33,7 @@
 #include "sdk/EDSDKLib/Utils/LibUsbResetHelper.hpp"
 #include "sdk/EDSDKLib/Utils/Mac/MacEdsdkPlatformCleanup.hpp"
 #include "sdk/Infrastructure/MainLoop/LumiqServerMainLoop.hpp"
-#include "sdk/tests/binding/BindingTestSupport.hpp"
+#include "testing/CapturedLog.hpp"
 #include "testing/SimulatorControl.hpp"
 
 namespace Lumiqhost::Tests::Sim {

@@ -13,7 +13,7 @@
 #include "camera/Canon/State/CameraListItem.hpp"
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
 #include "camera/Canon/State/CameraModelServices.hpp"
-#include "sdk/tests/binding/BindingTestSupport.hpp"
+#include "testing/CapturedLog.hpp"
 #include "testing/Journal.hpp"
 
 namespace Lumiqhost::Tests {

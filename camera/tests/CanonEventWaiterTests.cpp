@@ -10,7 +10,7 @@
 #include "base/util/TimerFactory.hpp"
 #include "camera/Canon/Events/CanonEventWaiterFactory.hpp"
 #include "camera/Canon/Events/CanonEventWaiterNotifier.hpp"
-#include "sdk/tests/binding/BindingTestSupport.hpp"
+#include "testing/CapturedLog.hpp"
 
 namespace Lumiqhost::Canon::Events {
 namespace {

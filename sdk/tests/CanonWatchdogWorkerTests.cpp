@@ -13,7 +13,7 @@
 #include "base/host/ApplicationLifetime.hpp"
 #include "sdk/Canon/CanonProcessAbort.hpp"
 #include "sdk/tests/FakeProcessTerminator.hpp"
-#include "sdk/tests/binding/BindingTestSupport.hpp"
+#include "testing/CapturedLog.hpp"
 #include "settings/Configuration/LumiqServerConfiguration.hpp"
 #include "testing/FakeMonotonicClock.hpp"
 #include "testing/WaitUntil.hpp"

@@ -8,7 +8,7 @@
 #include "base/json/JsonReader.hpp"
 #include "protocol/abstraction/enum/CmdType.hpp"
 #include "protocol/request/EchoCmdRequest.hpp"
-#include "sdk/tests/binding/BindingTestSupport.hpp"
+#include "testing/CapturedLog.hpp"
 #include "server/Command/Parser/GeneratedParsers.hpp"
 #include "server/Infrastructure/Command/MessageTypeNames.hpp"
 #include "server/Infrastructure/Command/StringExtensions.hpp"

@@ -14,7 +14,7 @@
 #include "protocol/request/EchoCmdRequest.hpp"
 #include "protocol/request/TakeCmdRequest.hpp"
 #include "protocol/response/EchoCmdResponse.hpp"
-#include "sdk/tests/binding/BindingTestSupport.hpp"
+#include "testing/CapturedLog.hpp"
 #include "server/Infrastructure/Command/CommandHandler.hpp"
 
 namespace Lumiqhost::Infrastructure::Command {

@@ -14,7 +14,7 @@
 #include "protocol/notification/CameraRemovedNotification.hpp"
 #include "protocol/request/EchoCmdRequest.hpp"
 #include "sdk/Canon/EdsdkRunState.hpp"
-#include "sdk/tests/binding/BindingTestSupport.hpp"
+#include "testing/CapturedLog.hpp"
 #include "server/Infrastructure/Command/DependencyInjection/CommandInfrastructureExtensions.hpp"
 
 namespace Lumiqhost::Infrastructure::Command::DependencyInjection {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/json/JsonReader.hpp"
-#include "sdk/tests/binding/BindingTestSupport.hpp"
+#include "testing/CapturedLog.hpp"
 #include "server/Command/Parser/GeneratedParsers.hpp"
 #include "server/Infrastructure/Command/CommandDeserializer.hpp"
 #include "server/Infrastructure/Command/MessageTypeNames.hpp"

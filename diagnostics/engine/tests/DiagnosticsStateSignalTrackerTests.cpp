@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sdk/tests/binding/BindingTestSupport.hpp"
+#include "testing/CapturedLog.hpp"
 #include "testing/ManualWallClock.hpp"
 
 namespace Lumiqhost::Diagnostics::Services {

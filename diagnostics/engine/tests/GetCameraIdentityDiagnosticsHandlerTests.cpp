@@ -23,7 +23,7 @@
 #include "diagnostics/engine/tests/IdentityResponseCapture.hpp"
 #include "diagnostics/engine/tests/IdentityTestServices.hpp"
 #include "sdk/Canon/EdsdkRunState.hpp"
-#include "sdk/tests/binding/BindingTestSupport.hpp"
+#include "testing/CapturedLog.hpp"
 
 namespace Lumiqhost::Diagnostics::Features::Identity {
 namespace {

@@ -31,7 +31,7 @@
 #include "diagnostics/engine/Features/Identity/BaselineProperties.hpp"
 #include "diagnostics/engine/Features/Identity/DiagnosticsPropertyDiscoveryService.hpp"
 #include "diagnostics/engine/Features/Identity/FileDiscoveredPropertiesStore.hpp"
-#include "sdk/tests/binding/BindingTestSupport.hpp"
+#include "testing/CapturedLog.hpp"
 #include "testing/FakeMonotonicClock.hpp"
 #include "testing/Gate.hpp"
 #include "testing/TempDirectory.hpp"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "diagnostics/engine/Services/DiagnosticsWorkingDirectory.hpp"
-#include "sdk/tests/binding/BindingTestSupport.hpp"
+#include "testing/CapturedLog.hpp"
 #include "testing/TempDirectory.hpp"
 
 namespace Lumiqhost::Diagnostics::Services {

@@ -22,7 +22,7 @@
 #include "sdk/Canon/Threading/EdSdkThreadSynchronization.hpp"
 #include "sdk/Canon/Threading/LockingStrategyFactory.hpp"
 #include "sdk/Infrastructure/MainLoop/LumiqServerMainLoop.hpp"
-#include "sdk/tests/binding/BindingTestSupport.hpp"
+#include "testing/CapturedLog.hpp"
 #include "testing/CapturedProcessLog.hpp"
 #include "testing/FakeMonotonicClock.hpp"
 #include "testing/WaitUntil.hpp"

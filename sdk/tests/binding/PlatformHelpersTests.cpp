@@ -13,7 +13,7 @@
 #include "sdk/EDSDKLib/Utils/LibUsbResetHelper.hpp"
 #include "sdk/EDSDKLib/Utils/Mac/MacEdsdkPlatformCleanup.hpp"
 #include "sdk/EDSDKLib/Utils/MacOsHelper.hpp"
-#include "sdk/tests/binding/BindingTestSupport.hpp"
+#include "testing/CapturedLog.hpp"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "sdk/EDSDKLib/Utils/PtpCameraDaemonHelper.hpp"
-#include "sdk/tests/binding/BindingTestSupport.hpp"
+#include "testing/CapturedLog.hpp"
 #include "testing/TempDirectory.hpp"
 #include "testing/WaitUntil.hpp"
 
