@@ -13,7 +13,7 @@
 #include "base/log/LogPipeline.hpp"
 #include "base/log/LoggerFactory.hpp"
 
-namespace Lumiqhost::Tests {
+namespace Lumiq::Testing {
 
 struct CapturedLine {
     Lumiq::Log::LogLevel level;
@@ -68,4 +68,4 @@ class CapturedLog {
     std::unique_ptr<Lumiq::Log::LoggerFactory> factory_;
 };
 
-}  // namespace Lumiqhost::Tests
+}  // namespace Lumiq::Testing

@@ -14,7 +14,7 @@
 #include "sdk/EDSDKLib/EDSDK.hpp"
 #include "sdk/EDSDKLib/EdsdkBinding.hpp"
 
-namespace Lumiqhost::Tests::Sim {
+namespace Lumiqhost::Canon::Testing {
 
 namespace {
 
@@ -203,4 +203,4 @@ void CameraSimHarness::StopEverything() noexcept {
     }
 }
 
-}  // namespace Lumiqhost::Tests::Sim
+}  // namespace Lumiqhost::Canon::Testing

@@ -36,7 +36,7 @@
 #include "testing/CapturedLog.hpp"
 #include "testing/SimulatorControl.hpp"
 
-namespace Lumiqhost::Tests::Sim {
+namespace Lumiqhost::Canon::Testing {
 
 // The camera layer as the server runs it, over the simulator: the real main loop on a thread named
 // "main" (the SDK start and stop run there, and it pumps the SDK's events), the executor worker, the
@@ -100,7 +100,7 @@ class CameraSimHarness {
     // included).
     std::vector<std::int32_t> DaemonStops() const;
 
-    CapturedLog log;
+    Lumiq::Testing::CapturedLog log;
     Lumiq::Testing::SimulatorControl simulator;
     std::shared_ptr<Lumiq::Host::ApplicationLifetime> lifetime =
         std::make_shared<Lumiq::Host::ApplicationLifetime>();
@@ -141,4 +141,4 @@ class CameraSimHarness {
     std::deque<Lumiq::Coord::CancellationTokenSource> bounds_;  // guarded by boundsMutex_
 };
 
-}  // namespace Lumiqhost::Tests::Sim
+}  // namespace Lumiqhost::Canon::Testing

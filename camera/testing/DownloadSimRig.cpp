@@ -20,7 +20,7 @@
 #include "sdk/EDSDKLib/EDSDK.hpp"
 #include "testing/WaitUntil.hpp"
 
-namespace Lumiqhost::Tests::Sim {
+namespace Lumiqhost::Canon::Testing {
 
 using Canon::CanonOperationContext;
 using Canon::CanonOperationResult;
@@ -319,4 +319,4 @@ bool DownloadSimRig::Logged(const std::string& message) const {
     return harness.log.CountOf(message) > 0;
 }
 
-}  // namespace Lumiqhost::Tests::Sim
+}  // namespace Lumiqhost::Canon::Testing

@@ -20,7 +20,7 @@
 #include "testing/SimCallLogFile.hpp"
 #include "testing/TempDirectory.hpp"
 
-namespace Lumiqhost::Tests::Sim {
+namespace Lumiqhost::Canon::Testing {
 
 // The whole road of a camera file over the simulator: the camera harness (main loop pumping the SDK's
 // events, executor, queue, lifecycle, store, callbacks) plus the event processing worker and the
@@ -85,4 +85,4 @@ class DownloadSimRig {
     std::vector<std::pair<std::string, std::string>> contents_;  // guarded by contentMutex_
 };
 
-}  // namespace Lumiqhost::Tests::Sim
+}  // namespace Lumiqhost::Canon::Testing

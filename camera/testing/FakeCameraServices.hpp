@@ -16,7 +16,7 @@
 #include "testing/CapturedLog.hpp"
 #include "testing/Journal.hpp"
 
-namespace Lumiqhost::Tests {
+namespace Lumiqhost::Canon::Testing {
 
 using Lumiq::Testing::Journal;
 
@@ -141,7 +141,7 @@ struct FakeCameraModel {
         services = made;
     }
 
-    CapturedLog log;
+    Lumiq::Testing::CapturedLog log;
     std::shared_ptr<Journal> journal = std::make_shared<Journal>();
     std::shared_ptr<FakeLifecycle> lifecycle = std::make_shared<FakeLifecycle>(journal);
     std::shared_ptr<FakeSession> session = std::make_shared<FakeSession>(journal);
@@ -149,4 +149,4 @@ struct FakeCameraModel {
     std::shared_ptr<const Canon::State::CameraModelServices> services;
 };
 
-}  // namespace Lumiqhost::Tests
+}  // namespace Lumiqhost::Canon::Testing

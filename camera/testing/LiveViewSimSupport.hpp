@@ -13,7 +13,7 @@
 #include "camera/Canon/State/CameraListItem.hpp"
 #include "testing/Journal.hpp"
 
-namespace Lumiqhost::Canon::Tests {
+namespace Lumiqhost::Canon::Testing {
 
 // What the live-view operation told its reporter: "started", "frame <retries>", "ended".
 class RecordingReporter final : public Diagnostics::ILiveViewActivityReporter {
@@ -58,4 +58,4 @@ inline std::vector<std::pair<std::uint64_t, std::uint64_t>> CallArgs(const std::
     return pairs;
 }
 
-}  // namespace Lumiqhost::Canon::Tests
+}  // namespace Lumiqhost::Canon::Testing

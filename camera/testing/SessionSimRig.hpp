@@ -15,7 +15,7 @@
 #include "testing/SimCallLogFile.hpp"
 #include "testing/TempDirectory.hpp"
 
-namespace Lumiqhost::Tests::Sim {
+namespace Lumiqhost::Canon::Testing {
 
 // One simulated camera of model "A" with the model members `model` (a JSON object body, without its
 // braces) and the fault rules `faults`, over a camera harness made with `sessionPauses` and the access
@@ -87,4 +87,4 @@ class SessionSimRig {
     CallLog callLog_;
 };
 
-}  // namespace Lumiqhost::Tests::Sim
+}  // namespace Lumiqhost::Canon::Testing

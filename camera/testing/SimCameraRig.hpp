@@ -17,7 +17,7 @@
 #include "testing/SimCallLogFile.hpp"
 #include "testing/TempDirectory.hpp"
 
-namespace Lumiqhost::Canon::Tests {
+namespace Lumiqhost::Canon::Testing {
 
 // The camera layer over one simulated world, ready for camera operations: the scenario loaded, the SDK
 // started, the cameras rescanned into the store and opened by the session operation, each then given its
@@ -80,7 +80,7 @@ class SimCameraRig {
         return messages;
     }
 
-    Lumiqhost::Tests::Sim::CameraSimHarness harness;
+    Lumiqhost::Canon::Testing::CameraSimHarness harness;
     std::shared_ptr<State::CameraList> list;
 
   private:
@@ -94,4 +94,4 @@ class SimCameraRig {
     std::size_t callsBeforeTest_ = 0;
 };
 
-}  // namespace Lumiqhost::Canon::Tests
+}  // namespace Lumiqhost::Canon::Testing

@@ -10,7 +10,7 @@
 
 #include "sdk/Canon/ICanonOperationQueue.hpp"
 
-namespace Lumiqhost::Tests::Sim {
+namespace Lumiqhost::Canon::Testing {
 
 // Passes every operation to the real queue, but runs `hook` on the caller's thread once, at the `step`-th
 // operation named `name` (counted from 1): before it is handed on (its function made, not yet run), or
@@ -95,4 +95,4 @@ class StepHookQueue final : public Canon::ICanonOperationQueue {
     bool ran_ = false;            // guarded by mutex_
 };
 
-}  // namespace Lumiqhost::Tests::Sim
+}  // namespace Lumiqhost::Canon::Testing

@@ -21,10 +21,10 @@
 namespace Lumiqhost::Canon::State {
 namespace {
 
+using Canon::Testing::FakeCameraModel;
+using Canon::Testing::FakeRef;
 using Lumiq::Log::LogLevel;
-using Tests::CapturedLine;
-using Tests::FakeCameraModel;
-using Tests::FakeRef;
+using Lumiq::Testing::CapturedLine;
 using State = CameraListItem::CameraStateType;
 
 std::int64_t NowUnixMs() {
@@ -315,7 +315,7 @@ TEST_F(CameraModelTest, TwoThreadsClearingOneListReleaseEachReferenceOnce) {
     // Both clears reach the close of the opened camera before either goes on.
     model.session->onClose = [&] {
         ++closes;
-        Tests::WaitUntil([&] { return closes.load() >= 2; });
+        Lumiq::Testing::WaitUntil([&] { return closes.load() >= 2; });
     };
 
     std::thread other([&] { list->ClearAsync(Lumiq::Coord::CancellationToken::None()); });

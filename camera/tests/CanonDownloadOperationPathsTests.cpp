@@ -19,8 +19,8 @@ namespace Lumiqhost::Canon::Operations::Impl {
 namespace {
 
 using NextImageStateType = LumiqServerApi::Abstraction::Enum::NextImageStateType;
-using Tests::FakeCameraModel;
-using Tests::FakeRef;
+using Canon::Testing::FakeCameraModel;
+using Canon::Testing::FakeRef;
 namespace fs = std::filesystem;
 
 Results::DirItemInfo FileItem(const std::string& name) {

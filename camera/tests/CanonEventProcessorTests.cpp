@@ -35,12 +35,12 @@
 namespace Lumiqhost::Canon::Events {
 namespace {
 
+using Canon::Testing::FakeCameraModel;
+using Canon::Testing::FakeRef;
 using Lumiq::Coord::CancellationToken;
 using Lumiq::Log::LogLevel;
-using Tests::CapturedLine;
-using Tests::FakeCameraModel;
-using Tests::FakeRef;
-using Tests::Journal;
+using Lumiq::Testing::CapturedLine;
+using Lumiq::Testing::Journal;
 using Values::Event::CanonEventArgs;
 using Values::Event::CanonEventKind;
 
@@ -472,7 +472,7 @@ TEST(CanonNotificationPublisherTest, AnswersTheSinksVerdictAndLogsOnlyWhatHappen
          CapturedLine{LogLevel::Warning, "Failed to publish CameraRemoved notification.", true}},
     };
     for (const Row& row : rows) {
-        Tests::CapturedLog log;
+        Lumiq::Testing::CapturedLog log;
         auto sink = std::make_shared<ScriptedSink>();
         sink->answer = row.answer;
         CanonNotificationPublisher publisher(sink, log.Factory());
@@ -487,7 +487,7 @@ TEST(CanonNotificationPublisherTest, AnswersTheSinksVerdictAndLogsOnlyWhatHappen
 }
 
 TEST(CanonNotificationPublisherTest, ACancellationPropagates) {
-    Tests::CapturedLog log;
+    Lumiq::Testing::CapturedLog log;
     auto sink = std::make_shared<ScriptedSink>();
     sink->answer = []() -> bool {
         throw Lumiq::Coord::OperationCanceledException(CancellationToken::None());
@@ -516,7 +516,7 @@ class EndingEventProcessor final : public ICanonEventProcessor {
 
 TEST(CanonEventProcessingWorkerTest, AnyEndOfTheLoopAsksTheApplicationToStop) {
     for (const bool fails : {false, true}) {
-        Tests::CapturedLog log;
+        Lumiq::Testing::CapturedLog log;
         auto lifetime = std::make_shared<Lumiq::Host::ApplicationLifetime>();
         auto worker = std::make_shared<CanonEventProcessingWorker>(
             lifetime, std::make_shared<EndingEventProcessor>(fails), log.Factory());

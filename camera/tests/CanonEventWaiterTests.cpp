@@ -42,7 +42,7 @@ class CanonEventWaiterTest : public ::testing::Test {
         return std::chrono::duration_cast<milliseconds>(Clock::now() - start);
     }
 
-    Tests::CapturedLog log;
+    Lumiq::Testing::CapturedLog log;
     std::shared_ptr<CanonEventWaiterNotifier> notifier_ = std::make_shared<CanonEventWaiterNotifier>(
         std::make_shared<CanonEventWaiterFactory>(std::make_shared<Utils::TimerFactory>(), log.Factory()));
     CanonEventWaiterNotifier& notifier = *notifier_;

@@ -22,14 +22,10 @@ namespace Meshfold {
 namespace {
 
 namespace fs = std::filesystem;
-using Testing::CapturingLineWriter;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::MatchesRegex;
-using Testing::ScriptedEngine;
-using Testing::ScriptGate;
-using Testing::ScriptStep;
 using ::testing::StartsWith;
 
 constexpr const char* kParseInput =

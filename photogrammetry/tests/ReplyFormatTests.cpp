@@ -16,7 +16,7 @@ namespace {
 using ::testing::ElementsAre;
 
 TEST(PrintJsonTest, TextsKeepUtf8AndEscapeSlashesQuotesAndControls) {
-    Testing::CapturingLineWriter out;
+    CapturingLineWriter out;
     printJson(out, ErrorJson{.errorCode = "x", .errorMessage = "a/b \"q\" \\ \xC3\xA9\xE2\x82\xAC\n\x01"});
     EXPECT_THAT(out.Lines(),
                 ElementsAre("{\"code\":\"error\",\"errorCode\":\"x\",\"errorMessage\":\"a\\/b \\\"q\\\" "
@@ -26,7 +26,7 @@ TEST(PrintJsonTest, TextsKeepUtf8AndEscapeSlashesQuotesAndControls) {
 // A console line carries texts from outside (a folder name, an engine message): none of them may
 // start a line of its own or drive the terminal, and invalid UTF-8 is shown as U+FFFD.
 TEST(PrintLineTest, ControlCharactersAreShownEscapedAndInvalidUtf8Replaced) {
-    Testing::CapturingLineWriter out;
+    CapturingLineWriter out;
     out.printLine(
         "Warning: a\nFake line\r\x1B[2J\xC2\x9B"
         "1m\x7F\xFF end");
@@ -35,7 +35,7 @@ TEST(PrintLineTest, ControlCharactersAreShownEscapedAndInvalidUtf8Replaced) {
 }
 
 TEST(PrintJsonTest, DoublesReadBackToTheSameValue) {
-    Testing::CapturingLineWriter out;
+    CapturingLineWriter out;
     const double values[] = {0.1, 1.0 / 3, 1e-7, 123456.789, 5e-324, 1.0, 0.0, -2.5e300};
     for (double value : values) {
         printJson(out, DoubleJson{.code = "v", .value = value});
@@ -51,7 +51,7 @@ TEST(PrintJsonTest, DoublesReadBackToTheSameValue) {
 }
 
 TEST(PrintJsonTest, ANonFiniteDoubleIsAFailureAndNothingIsWritten) {
-    Testing::CapturingLineWriter out;
+    CapturingLineWriter out;
     for (double value : {std::nan(""), std::numeric_limits<double>::infinity()}) {
         EXPECT_THROW(printJson(out, DoubleJson{.code = "v", .value = value}),
                      Lumiq::Json::JsonWriteException);
@@ -60,7 +60,7 @@ TEST(PrintJsonTest, ANonFiniteDoubleIsAFailureAndNothingIsWritten) {
 }
 
 TEST(PrintJsonTest, ErrorJsonReadsBackFromItsThreeKeys) {
-    Testing::CapturingLineWriter out;
+    CapturingLineWriter out;
     printJson(out, ErrorJson{.errorCode = "busy", .errorMessage = "m"});
     ErrorJson read = ErrorJson::Read(Lumiq::Json::ParseJson(out.Lines().at(0)));
     EXPECT_EQ(read.code, "error");
@@ -86,7 +86,7 @@ TEST(InputJsonTest, FieldsDecodeNullIsAbsentAndTheLastDuplicateWins) {
 }
 
 TEST(InputJsonTest, APrintedRequestDecodesToAnEqualOneWithAbsentFieldsLeftOut) {
-    Testing::CapturingLineWriter out;
+    CapturingLineWriter out;
     InputJson full{.code = "create3DModel",
                    .inputFolder = "/photos/\xC3\xA9t\xC3\xA9 \"q\"",
                    .outputPath = "m\\n.usdz",

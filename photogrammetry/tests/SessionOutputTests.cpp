@@ -25,14 +25,10 @@ namespace Meshfold {
 namespace {
 
 namespace fs = std::filesystem;
-using Testing::CapturingLineWriter;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
-using Testing::ScriptedEngine;
-using Testing::ScriptedSession;
-using Testing::ScriptStep;
 using ::testing::StartsWith;
 
 constexpr const char* kTimeTaken = R"(\{"code":"timeTaken","value":[0-9.eE+-]+\})";

@@ -20,12 +20,9 @@ namespace Meshfold {
 namespace {
 
 namespace fs = std::filesystem;
-using Testing::CapturingLineWriter;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::MatchesRegex;
-using Testing::ScriptedEngine;
-using Testing::ScriptStep;
 using ::testing::StartsWith;
 
 void Write(const fs::path& file, std::string_view bytes = "\xFF\xD8\xFF") {

@@ -15,7 +15,7 @@
 #include "base/coord/ThreadRegistry.hpp"
 #include "sdk/tests/SdkTestSupport.hpp"
 
-namespace Lumiqhost::Tests {
+namespace Lumiqhost::Canon {
 namespace {
 
 using Canon::CanonOperationContext;
@@ -259,4 +259,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<PumpCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace Lumiqhost::Tests
+}  // namespace Lumiqhost::Canon

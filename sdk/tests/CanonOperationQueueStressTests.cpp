@@ -13,7 +13,7 @@
 #include "base/coord/OperationCanceledException.hpp"
 #include "sdk/tests/SdkTestSupport.hpp"
 
-namespace Lumiqhost::Tests {
+namespace Lumiqhost::Canon {
 namespace {
 
 using Canon::CanonOperationContext;
@@ -138,4 +138,4 @@ TEST(CanonOperationQueueStressTest, ManyCallersWithRandomCancellations) {
 }
 
 }  // namespace
-}  // namespace Lumiqhost::Tests
+}  // namespace Lumiqhost::Canon

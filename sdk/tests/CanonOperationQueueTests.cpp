@@ -18,7 +18,7 @@
 #include "sdk/Canon/CanonSdkWorkScope.hpp"
 #include "sdk/tests/SdkTestSupport.hpp"
 
-namespace Lumiqhost::Tests {
+namespace Lumiqhost::Canon {
 namespace {
 
 using Canon::CanonOperationContext;
@@ -541,4 +541,4 @@ TEST_F(CanonOperationQueueTest, OnceTheShutdownBeganOnlyTheWorkItNeedsIsQueued) 
 }
 
 }  // namespace
-}  // namespace Lumiqhost::Tests
+}  // namespace Lumiqhost::Canon

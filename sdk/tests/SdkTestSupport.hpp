@@ -31,7 +31,7 @@
 #include "testing/Gate.hpp"
 #include "testing/WaitUntil.hpp"
 
-namespace Lumiqhost::Tests {
+namespace Lumiqhost::Canon {
 
 inline constexpr auto kBound = Lumiq::Testing::kWaitBound;
 using Lumiq::Testing::Gate;
@@ -138,4 +138,4 @@ class QueueHarness {
 inline const std::string kItemSource = "Lumiqhost.Canon.CanonOperationItem";
 inline const std::string kWorkerSource = "Lumiqhost.Canon.CanonExecutorWorker";
 
-}  // namespace Lumiqhost::Tests
+}  // namespace Lumiqhost::Canon

@@ -84,10 +84,11 @@ class CommandHandlerOutcomeTest : public testing::Test {
         lifecycle_->markRunning = false;
     }
     std::shared_ptr<Canon::State::CameraList> NewList(int cameras) {
-        auto list =
-            std::make_shared<Canon::State::CameraList>(Tests::FakeRef(0x100 + next_++), model_.services);
+        auto list = std::make_shared<Canon::State::CameraList>(Canon::Testing::FakeRef(0x100 + next_++),
+                                                               model_.services);
         for (int i = 0; i < cameras; ++i) {
-            list->AddCamera(Tests::FakeRef(0x1000 + next_++))->SetCameraState(CameraStateType::Detected);
+            list->AddCamera(Canon::Testing::FakeRef(0x1000 + next_++))
+                ->SetCameraState(CameraStateType::Detected);
         }
         return list;
     }
@@ -111,7 +112,7 @@ class CommandHandlerOutcomeTest : public testing::Test {
     }
 
     int next_ = 0;
-    Tests::FakeCameraModel model_;
+    Canon::Testing::FakeCameraModel model_;
     std::shared_ptr<Canon::EdsdkRunState> runState_ = std::make_shared<Canon::EdsdkRunState>();
     std::shared_ptr<Canon::State::CanonStateStore> store_ =
         std::make_shared<Canon::State::CanonStateStore>(model_.log.Factory(), runState_);
@@ -180,8 +181,8 @@ TEST_F(CommandHandlerOutcomeTest, FailedRescanLeavesNoListSoInfoAndCameraCommand
     EXPECT_TRUE(old->Invalidated());
     EXPECT_EQ(Info()->Message(),
               "EDSDK is initialized but camera list is not available. Please rescan cameras.");
-    OpenCmdHandler open(std::make_shared<Tests::FakeSession>(model_.journal), nullptr, validation_.Camera,
-                        Log(OpenCmdHandler::kSourceContext));
+    OpenCmdHandler open(std::make_shared<Canon::Testing::FakeSession>(model_.journal), nullptr,
+                        validation_.Camera, Log(OpenCmdHandler::kSourceContext));
     EXPECT_EQ(
         open.HandleAsync(OpenCmdRequest({"c", 4, "", Cam(0, old->ServiceId())}), CancellationToken::None())
             ->Message(),
@@ -192,8 +193,8 @@ TEST_F(CommandHandlerOutcomeTest, FailedOpenLeavesTheCameraDetected) {
     store_->SetSdkInitialized(true);
     auto list = NewList(1);
     store_->SetCameraList(list);
-    OpenCmdHandler open(std::make_shared<Tests::FakeSession>(model_.journal), nullptr, validation_.Camera,
-                        Log(OpenCmdHandler::kSourceContext));
+    OpenCmdHandler open(std::make_shared<Canon::Testing::FakeSession>(model_.journal), nullptr,
+                        validation_.Camera, Log(OpenCmdHandler::kSourceContext));
     auto response =
         open.HandleAsync(OpenCmdRequest({"c", 4, "", Cam(0, list->ServiceId())}), CancellationToken::None());
     EXPECT_EQ(response->CmdResult(), CmdResultType::Error);

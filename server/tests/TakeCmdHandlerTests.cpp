@@ -233,8 +233,8 @@ class FakeMonitor final : public ICanonDownloadMonitor {
 class TakeCmdHandlerTest : public testing::Test {
   protected:
     TakeCmdHandlerTest() {
-        list_ = std::make_shared<Canon::State::CameraList>(Tests::FakeRef(0x100), model_.services);
-        camera_ = list_->AddCamera(Tests::FakeRef(0x200));
+        list_ = std::make_shared<Canon::State::CameraList>(Canon::Testing::FakeRef(0x100), model_.services);
+        camera_ = list_->AddCamera(Canon::Testing::FakeRef(0x200));
         camera_->SetCameraState(CameraListItem::CameraStateType::Opened);
         store_->SetCameraList(list_);
         store_->SetSdkInitialized(true);
@@ -297,7 +297,7 @@ class TakeCmdHandlerTest : public testing::Test {
         return false;
     }
 
-    Tests::FakeCameraModel model_;
+    Canon::Testing::FakeCameraModel model_;
     std::shared_ptr<Canon::State::CanonStateStore> store_ = std::make_shared<Canon::State::CanonStateStore>(
         model_.log.Factory(), std::make_shared<Canon::EdsdkRunState>());
     Infrastructure::Command::Validation::HandlerValidation validation_ =

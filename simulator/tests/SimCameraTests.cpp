@@ -10,7 +10,7 @@
 #include "simulator/tests/SimHarness.hpp"
 #include "testing/TempDirectory.hpp"
 
-namespace Lumiq::Sim::Testing {
+namespace Lumiq::Sim {
 namespace {
 
 class CameraTest : public SimTest {};
@@ -423,4 +423,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace Lumiq::Sim::Testing
+}  // namespace Lumiq::Sim

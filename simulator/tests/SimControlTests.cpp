@@ -8,7 +8,7 @@
 #include "simulator/tests/SimHarness.hpp"
 #include "testing/TempDirectory.hpp"
 
-namespace Lumiq::Sim::Testing {
+namespace Lumiq::Sim {
 namespace {
 
 class ControlTest : public SimTest {};
@@ -175,4 +175,4 @@ TEST(ScenarioFilesTest, ShippedScenariosLoad) {
 }
 
 }  // namespace
-}  // namespace Lumiq::Sim::Testing
+}  // namespace Lumiq::Sim

@@ -14,7 +14,7 @@
 
 extern char** environ;
 
-namespace Lumiq::Sim::Testing {
+namespace Lumiq::Sim {
 namespace {
 
 bool InChild() {
@@ -154,4 +154,4 @@ TEST_F(EnvironmentTest, StrictModeAbortsOnADoubleRelease) {
 }
 
 }  // namespace
-}  // namespace Lumiq::Sim::Testing
+}  // namespace Lumiq::Sim

@@ -5,7 +5,7 @@
 #include "simulator/tests/SimHarness.hpp"
 #include "testing/TempDirectory.hpp"
 
-namespace Lumiq::Sim::Testing {
+namespace Lumiq::Sim {
 namespace {
 
 class SequenceTest : public SimTest {
@@ -138,4 +138,4 @@ TEST_F(SequenceTest, TakeToHostThenDownloadReleasesEverythingToZero) {
 }
 
 }  // namespace
-}  // namespace Lumiq::Sim::Testing
+}  // namespace Lumiq::Sim

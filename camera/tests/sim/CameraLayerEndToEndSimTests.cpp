@@ -15,7 +15,7 @@
 namespace Lumiqhost::Canon::Operations::Impl {
 namespace {
 
-using Lumiqhost::Tests::Sim::CameraSimHarness;
+using Lumiqhost::Canon::Testing::CameraSimHarness;
 using LumiqServerApi::Abstraction::PropertyIdType;
 using LumiqServerApi::Common::PropertyValue;
 

@@ -13,10 +13,10 @@
 namespace Lumiqhost::Canon::Operations::Impl {
 namespace {
 
+using Canon::Testing::SimCameraRig;
 using EDSDKLib::EDSDK;
 using EDSDKLib::EdsRef;
 using Lumiq::Log::LogLevel;
-using Tests::SimCameraRig;
 
 constexpr const char* kScenario = R"({"cameras": [{"model": "A", "body_id": "SIM000000001", "cards": [
         {"label": "SD1", "files": {"DCIM/100SIMCM": [{"name": "BIG.CR3", "bytes": 12582912}, "IMG_0002.JPG"]}}]}]})";

@@ -13,9 +13,9 @@
 namespace Lumiqhost::Canon::Operations::Impl {
 namespace {
 
+using Canon::Testing::SimCameraRig;
 using Lumiq::Log::LogLevel;
 using LumiqServerApi::Common::PropertyValue;
-using Tests::SimCameraRig;
 
 constexpr std::uint32_t kUInt32Property = 0x1001;
 constexpr std::uint32_t kInt32Property = 0x1002;

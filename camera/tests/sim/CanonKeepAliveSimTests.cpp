@@ -20,9 +20,10 @@
 #include "testing/TempDirectory.hpp"
 #include "testing/WaitUntil.hpp"
 
-namespace Lumiqhost::Tests::Sim {
+namespace Lumiqhost::Canon {
 namespace {
 
+using Canon::Testing::CameraSimHarness;
 using namespace std::chrono_literals;
 using Canon::CanonKeepAliveWorker;
 using Canon::State::CameraListItem;
@@ -331,4 +332,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LateChangeCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace Lumiqhost::Tests::Sim
+}  // namespace Lumiqhost::Canon

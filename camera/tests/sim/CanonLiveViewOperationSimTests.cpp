@@ -24,8 +24,8 @@ namespace {
 using namespace std::chrono_literals;
 using Lumiq::Log::LogLevel;
 using Pairs = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
-using Tests::CallArgs;
-using Tests::LiveViewScenario;
+using Canon::Testing::CallArgs;
+using Canon::Testing::LiveViewScenario;
 
 constexpr const char* kLog = CanonLiveViewOperation::kSourceContext;
 constexpr const char* kNotReady = R"({"fn": "EdsDownloadEvfImage", "error": "EDS_ERR_OBJECT_NOTREADY")";
@@ -63,8 +63,9 @@ class LiveViewSimTest : public ::testing::Test {
         return props;
     }
 
-    Tests::SimCameraRig rig_;
-    std::shared_ptr<Tests::RecordingReporter> reporter_ = std::make_shared<Tests::RecordingReporter>();
+    Canon::Testing::SimCameraRig rig_;
+    std::shared_ptr<Canon::Testing::RecordingReporter> reporter_ =
+        std::make_shared<Canon::Testing::RecordingReporter>();
     CanonLiveViewOperation live_{rig_.harness.queue, reporter_, rig_.Loggers(), {1ms, 1ms}};
     Lumiq::Testing::TempDirectory folder_;
     std::shared_ptr<State::CameraListItem> camera_;

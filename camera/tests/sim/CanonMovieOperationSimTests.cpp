@@ -10,12 +10,14 @@
 #include "camera/testing/StepHookQueue.hpp"
 #include "edsdk/EDSDK.h"
 
-namespace Lumiqhost::Tests::Sim {
+namespace Lumiqhost::Canon::Operations::Impl {
 namespace {
 
 using Canon::Operations::Impl::CanonMovieOperation;
 using Canon::Operations::Results::MovieOffStep;
 using Canon::State::CameraListItemExtensions;
+using Canon::Testing::SessionSimRig;
+using Canon::Testing::StepHookQueue;
 using namespace std::chrono_literals;
 
 class MovieSimTest : public testing::Test {
@@ -195,4 +197,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace Lumiqhost::Tests::Sim
+}  // namespace Lumiqhost::Canon::Operations::Impl

@@ -15,11 +15,11 @@
 namespace Lumiqhost::Canon::Operations::Impl {
 namespace {
 
+using Canon::Testing::SimCameraRig;
 using Lumiq::Log::LogLevel;
 using LumiqServerApi::Abstraction::PropertyIdType;
 using LumiqServerApi::Common::PropertyValue;
 using Results::PropertyDescPair;
-using Tests::SimCameraRig;
 
 // Tv describes a code PropTv lacks (0x01) and all bits set; ContinuousAfMode is a hidden property the
 // camera serves without enabling.

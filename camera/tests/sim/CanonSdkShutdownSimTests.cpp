@@ -20,9 +20,10 @@
 #include "testing/SimCallLogFile.hpp"
 #include "testing/WaitUntil.hpp"
 
-namespace Lumiqhost::Tests::Sim {
+namespace Lumiqhost::Canon {
 namespace {
 
+using Canon::Testing::DownloadSimRig;
 using namespace std::chrono_literals;
 using Canon::CanonOperationResult;
 using Canon::CanonSdkShutdownLimits;
@@ -426,4 +427,4 @@ TEST(CanonSdkShutdownSimTest, WithTheExecutorEndedTheTerminateStillRunsAndTheRel
 }
 
 }  // namespace
-}  // namespace Lumiqhost::Tests::Sim
+}  // namespace Lumiqhost::Canon

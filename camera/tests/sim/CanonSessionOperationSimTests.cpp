@@ -17,12 +17,15 @@
 #include "edsdk/EDSDK.h"
 #include "sdk/EDSDKLib/EDSDK.hpp"
 
-namespace Lumiqhost::Tests::Sim {
+namespace Lumiqhost::Canon::Operations::Impl {
 namespace {
 
 using Canon::Operations::Impl::CanonInternalPropertyOperation;
 using Canon::Operations::Impl::CanonSessionPauses;
 using Canon::State::CameraListItemExtensions;
+using Canon::Testing::CameraSimHarness;
+using Canon::Testing::SessionSimRig;
+using Canon::Testing::StepHookQueue;
 using CameraState = Canon::State::CameraListItem::CameraStateType;
 using namespace std::chrono_literals;
 
@@ -381,4 +384,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace Lumiqhost::Tests::Sim
+}  // namespace Lumiqhost::Canon::Operations::Impl

@@ -17,11 +17,12 @@
 #include "testing/FailingThreadStarter.hpp"
 #include "testing/WaitUntil.hpp"
 
-namespace Lumiqhost::Tests::Sim {
+namespace Lumiqhost::Canon::Operations::Impl {
 namespace {
 
 using Canon::Operations::Impl::CanonShutterOperation;
 using Canon::State::CameraListItemExtensions;
+using Canon::Testing::SessionSimRig;
 using namespace std::chrono_literals;
 
 // The (command, parameter) pairs of the camera commands sent, in order.
@@ -257,4 +258,4 @@ TEST_F(ShutterSimTest, BusyStormFromTwoThreadsReleasesEveryPress) {
 }
 
 }  // namespace
-}  // namespace Lumiqhost::Tests::Sim
+}  // namespace Lumiqhost::Canon::Operations::Impl

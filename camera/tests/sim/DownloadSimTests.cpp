@@ -16,12 +16,14 @@
 #include "testing/TextFiles.hpp"
 #include "testing/WaitUntil.hpp"
 
-namespace Lumiqhost::Tests::Sim {
+namespace Lumiqhost::Canon::Events::Download {
 namespace {
 
 using Canon::Events::Download::DownloadCompletionResult;
 using Canon::Events::Download::DownloadWaitHandle;
 using Canon::State::CameraListItem;
+using Canon::Testing::CameraSimHarness;
+using Canon::Testing::DownloadSimRig;
 using NextImageStateType = LumiqServerApi::Abstraction::Enum::NextImageStateType;
 namespace fs = std::filesystem;
 
@@ -403,4 +405,4 @@ TEST_F(DownloadPartLinkSimTest, APartSwappedForALinkDuringTheTransferIsNotMoved)
 }
 
 }  // namespace
-}  // namespace Lumiqhost::Tests::Sim
+}  // namespace Lumiqhost::Canon::Events::Download

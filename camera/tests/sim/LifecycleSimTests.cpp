@@ -17,13 +17,14 @@
 #include "testing/SimCallLogFile.hpp"
 #include "testing/TempDirectory.hpp"
 
-namespace Lumiqhost::Tests::Sim {
+namespace Lumiqhost::Canon {
 namespace {
 
 using Canon::CanonOperationPhase;
 using Canon::Events::CanonEventContextRegistry;
 using Canon::Events::CanonEventHandlerContext;
 using Canon::Events::Pending::CanonObjectPendingEvent;
+using Canon::Testing::CameraSimHarness;
 using EDSDKLib::EDSDK;
 using Lumiq::Coord::CancellationTokenSource;
 using Lumiq::Coord::OperationCanceledException;
@@ -342,4 +343,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<DiscardCase>& info) { return info.param.name; });
 
 }  // namespace
-}  // namespace Lumiqhost::Tests::Sim
+}  // namespace Lumiqhost::Canon

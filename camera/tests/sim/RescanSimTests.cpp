@@ -12,12 +12,14 @@
 #include "camera/testing/CameraSimHarness.hpp"
 #include "sdk/tests/SdkTestSupport.hpp"
 
-namespace Lumiqhost::Tests::Sim {
+namespace Lumiqhost::Canon::Operations {
 namespace {
 
 using Canon::State::CameraList;
 using Canon::State::CameraListItem;
+using Canon::Testing::CameraSimHarness;
 using Lumiq::Log::LogLevel;
+using Lumiq::Testing::CapturedLine;
 using State = CameraListItem::CameraStateType;
 
 // The trace of the child steps of `count` cameras, with `failingIndex` failing with `error`.
@@ -241,4 +243,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<AbandonCase>& info) { return info.param.name; });
 
 }  // namespace
-}  // namespace Lumiqhost::Tests::Sim
+}  // namespace Lumiqhost::Canon::Operations

@@ -21,10 +21,10 @@ namespace {
 
 using Canon::CanonOperationResult;
 using Canon::State::CameraListItem;
+using Diagnostics::FakeCamera;
+using Diagnostics::Request;
 using Lumiq::Coord::CancellationToken;
 using Lumiq::Log::LogLevel;
-using Tests::FakeCamera;
-using Tests::Request;
 using CameraStateType = CameraListItem::CameraStateType;
 using namespace std::chrono_literals;
 
@@ -125,7 +125,7 @@ class SelectCameraTest : public ::testing::Test {
         world_.cameraState->SetActiveCameraIndex(active);
     }
 
-    Tests::FakeCameraWorld world_;
+    Diagnostics::FakeCameraWorld world_;
     std::shared_ptr<Lumiq::Testing::Journal> journal_ = std::make_shared<Lumiq::Testing::Journal>();
     std::shared_ptr<ScriptedSession> session_ = std::make_shared<ScriptedSession>(journal_);
     std::shared_ptr<Services::DiagnosticsStateSignalTracker> tracker_ =
@@ -133,7 +133,7 @@ class SelectCameraTest : public ::testing::Test {
     std::vector<std::chrono::milliseconds> delays_;
     std::function<void()> onSleep_;
     SelectCameraDiagnosticsHandler handler_{Collaborators()};
-    Tests::CameraMethodsCapturingWriter writer_;
+    Diagnostics::CameraMethodsCapturingWriter writer_;
 };
 
 struct ResolutionCase {
@@ -145,7 +145,7 @@ struct ResolutionCase {
 class SelectCameraResolutionTest : public ::testing::TestWithParam<ResolutionCase> {};
 
 TEST_P(SelectCameraResolutionTest, FirstApplicableRuleDecides) {
-    Tests::FakeCameraWorld world;
+    Diagnostics::FakeCameraWorld world;
     const auto list = world.StoreCameras({kA0, kB1, kA2, FakeCamera{std::nullopt, std::nullopt}});
     const auto request = SelectCameraDiagnosticsHandler::DeserializeParameters(
         Contracts::Json::RawJson::Parse(GetParam().parameters));
@@ -342,12 +342,12 @@ class ListAndProbeTest : public ::testing::Test {
         return list;
     }
 
-    Tests::FakeCameraWorld world_;
+    Diagnostics::FakeCameraWorld world_;
     std::shared_ptr<Lumiq::Testing::Journal> journal_ = std::make_shared<Lumiq::Testing::Journal>();
     std::shared_ptr<ScriptedRescan> rescan_ = std::make_shared<ScriptedRescan>(journal_);
     ListCamerasDiagnosticsHandler list_{{world_.store, rescan_, world_.cameraState}};
     ProbeCameraDiagnosticsHandler probe_{world_.cameraState};
-    Tests::CameraMethodsCapturingWriter writer_;
+    Diagnostics::CameraMethodsCapturingWriter writer_;
 };
 
 TEST_F(ListAndProbeTest, ListScansOnlyWhileNoCameraIsKnown) {

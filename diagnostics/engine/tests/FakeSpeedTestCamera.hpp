@@ -23,7 +23,7 @@
 // Camera operations and a download monitor for the speed test, each as the operation queue behaves: a
 // call with a cancelled token is not run and ends with OperationCanceledException. Every call is
 // recorded; any thread.
-namespace Lumiqhost::Diagnostics::Tests {
+namespace Lumiqhost::Diagnostics {
 
 inline EDSDKLib::EdsRef SpeedTestRef(std::uintptr_t value) {
     return reinterpret_cast<EDSDKLib::EdsRef>(value);
@@ -245,4 +245,4 @@ class FakeSpeedTestVolumes final : public Canon::Operations::ICanonVolumeOperati
     Canon::State::CameraListItem::VolumeList volumes;
 };
 
-}  // namespace Lumiqhost::Diagnostics::Tests
+}  // namespace Lumiqhost::Diagnostics

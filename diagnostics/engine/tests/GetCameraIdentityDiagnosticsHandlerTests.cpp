@@ -120,14 +120,14 @@ class GetCameraIdentityHandlerTest : public ::testing::Test {
             Lumiq::Coord::CancellationToken::None());
     }
 
-    Lumiqhost::Tests::CapturedLog log_;
+    Lumiq::Testing::CapturedLog log_;
     std::shared_ptr<FakeInternalPropertyOperation> internal_ =
         std::make_shared<FakeInternalPropertyOperation>();
     std::shared_ptr<Canon::State::CanonStateStore> store_ = std::make_shared<Canon::State::CanonStateStore>(
         log_.Factory(), std::make_shared<Canon::EdsdkRunState>());
     DependencyInjection::DiagnosticsServices services_ =
-        Tests::IdentityTestServices(internal_, store_, log_.Factory());
-    Tests::IdentityResponseCapture writer_;
+        Diagnostics::IdentityTestServices(internal_, store_, log_.Factory());
+    Diagnostics::IdentityResponseCapture writer_;
 };
 
 TEST_F(GetCameraIdentityHandlerTest, WithoutActiveCameraAnswersCameraNotConnectedAndReadsNothing) {
@@ -186,7 +186,7 @@ TEST_F(GetCameraIdentityHandlerTest, ProbesBodyLensThenDiscoveredIdsAndSumsTheGr
     EXPECT_EQ(result->Camera(),
               Contracts::Results::Identity::CameraIdentityInfo(0, "M1", "usb:1", "B1", std::nullopt));
     EXPECT_EQ(result->DynamicState(), Contracts::Results::Identity::CameraIdentityDynamicState(
-                                          Tests::IdentityNoFileStore::kPath, false));
+                                          Diagnostics::IdentityNoFileStore::kPath, false));
     const auto json = writer_.OnlyResultJson();
     EXPECT_TRUE(json.Find("camera")->Find("firmwareVersion")->IsNull());
 }

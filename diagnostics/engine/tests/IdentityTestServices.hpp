@@ -15,7 +15,7 @@
 #include "diagnostics/engine/Features/Identity/IDiscoveredPropertiesStore.hpp"
 #include "diagnostics/engine/Services/DiagnosticsCameraState.hpp"
 
-namespace Lumiqhost::Diagnostics::Tests {
+namespace Lumiqhost::Diagnostics {
 
 // A discovered-properties store for the identity tests whose file never exists: nothing loads, saves
 // are dropped. Any thread.
@@ -50,4 +50,4 @@ inline DependencyInjection::DiagnosticsServices IdentityTestServices(
     return services;
 }
 
-}  // namespace Lumiqhost::Diagnostics::Tests
+}  // namespace Lumiqhost::Diagnostics

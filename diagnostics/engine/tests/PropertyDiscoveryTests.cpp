@@ -44,8 +44,8 @@ namespace {
 using namespace std::chrono_literals;
 using Canon::Values::Event::CanonEventArgs;
 using Lumiq::Log::LogLevel;
-using Lumiqhost::Tests::CapturedLine;
-using Lumiqhost::Tests::CapturedLog;
+using Lumiq::Testing::CapturedLine;
+using Lumiq::Testing::CapturedLog;
 
 constexpr std::uint32_t kPropertyChanged = 0x101;
 

@@ -36,11 +36,11 @@ using Canon::Events::Download::DownloadCompletionResult;
 using Canon::Operations::Results::DirItemInfo;
 using Canon::State::CameraListItem;
 using Contracts::Requests::DiagnosticsApiRequest;
+using Diagnostics::DiagnosticsApiCapture;
+using Diagnostics::SpeedTestRef;
 using EDSDKLib::EdsSaveTo;
 using Lumiq::Json::JsonValue;
 using std::chrono::milliseconds;
-using Tests::DiagnosticsApiCapture;
-using Tests::SpeedTestRef;
 
 constexpr std::string_view kOrchestrator = DiagnosticsCaptureOrchestrator::kSourceContext;
 const EDSDKLib::EdsRef kShotRef = SpeedTestRef(0x501);
@@ -197,15 +197,18 @@ class SpeedTestOrchestratorTest : public ::testing::Test {
 
     DiagnosticsApiCapture capture_;
     std::shared_ptr<Lumiq::Log::LoggerFactory> loggers_;
-    std::shared_ptr<Tests::FakeSpeedTestLifecycle> lifecycle_ =
-        std::make_shared<Tests::FakeSpeedTestLifecycle>();
-    std::shared_ptr<Tests::FakeSpeedTestSession> session_ = std::make_shared<Tests::FakeSpeedTestSession>();
-    std::shared_ptr<Tests::FakeSpeedTestShutter> shutter_ = std::make_shared<Tests::FakeSpeedTestShutter>();
-    std::shared_ptr<Tests::FakeSpeedTestDirectory> directory_ =
-        std::make_shared<Tests::FakeSpeedTestDirectory>();
-    std::shared_ptr<Tests::FakeSpeedTestDownloadMonitor> monitor_ =
-        std::make_shared<Tests::FakeSpeedTestDownloadMonitor>();
-    std::shared_ptr<Tests::FakeSpeedTestVolumes> volumes_ = std::make_shared<Tests::FakeSpeedTestVolumes>();
+    std::shared_ptr<Diagnostics::FakeSpeedTestLifecycle> lifecycle_ =
+        std::make_shared<Diagnostics::FakeSpeedTestLifecycle>();
+    std::shared_ptr<Diagnostics::FakeSpeedTestSession> session_ =
+        std::make_shared<Diagnostics::FakeSpeedTestSession>();
+    std::shared_ptr<Diagnostics::FakeSpeedTestShutter> shutter_ =
+        std::make_shared<Diagnostics::FakeSpeedTestShutter>();
+    std::shared_ptr<Diagnostics::FakeSpeedTestDirectory> directory_ =
+        std::make_shared<Diagnostics::FakeSpeedTestDirectory>();
+    std::shared_ptr<Diagnostics::FakeSpeedTestDownloadMonitor> monitor_ =
+        std::make_shared<Diagnostics::FakeSpeedTestDownloadMonitor>();
+    std::shared_ptr<Diagnostics::FakeSpeedTestVolumes> volumes_ =
+        std::make_shared<Diagnostics::FakeSpeedTestVolumes>();
     std::shared_ptr<const Canon::State::CameraModelServices> modelServices_ =
         Canon::State::CameraModelServices::Create(lifecycle_, session_,
                                                   Lumiq::Log::LoggerFactory(capture_.pipeline));

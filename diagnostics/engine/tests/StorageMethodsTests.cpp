@@ -16,8 +16,8 @@ namespace {
 
 using Canon::CanonOperationResult;
 using Canon::State::CameraVolumeInfo;
+using Diagnostics::Request;
 using Lumiq::Coord::CancellationToken;
-using Tests::Request;
 
 constexpr std::uint64_t kAllOnes = 0xFFFFFFFFFFFFFFFFULL;
 
@@ -53,7 +53,7 @@ class StorageMethodsTest : public ::testing::Test {
                                              std::uint64_t size, std::uint64_t free,
                                              std::uint32_t storageType) {
         return std::make_shared<CameraVolumeInfo>(
-            Lumiqhost::Tests::FakeRef(900 + volumes_->volumes.size() + size % 7),
+            Lumiqhost::Canon::Testing::FakeRef(900 + volumes_->volumes.size() + size % 7),
             CameraVolumeInfo::Fields{name, size, free, storageType, access}, world_.Camera(0),
             world_.model.services);
     }
@@ -70,11 +70,11 @@ class StorageMethodsTest : public ::testing::Test {
         return writer_.Result().empty() ? writer_.Error() : writer_.Result();
     }
 
-    Tests::FakeCameraWorld world_;
+    Diagnostics::FakeCameraWorld world_;
     std::shared_ptr<ScriptedVolumes> volumes_ = std::make_shared<ScriptedVolumes>();
     GetStorageInfoDiagnosticsHandler storage_{{world_.cameraState, volumes_}};
     DownloadFileDiagnosticsHandler download_{DownloadCollaborators()};
-    Tests::CameraMethodsCapturingWriter writer_;
+    Diagnostics::CameraMethodsCapturingWriter writer_;
 };
 
 TEST_F(StorageMethodsTest, ListsEveryVolumeWithClampedSizesAndWritableAccess) {

@@ -33,10 +33,10 @@ using EDSDKLib::Utils::MacOsHelper;
 using Lumiq::Coord::CancellationToken;
 using Lumiq::Coord::ThreadRegistry;
 using Lumiq::Log::LogLevel;
+using Lumiq::Testing::CapturedLine;
+using Lumiq::Testing::CapturedLog;
 using Lumiqhost::Infrastructure::MainLoop::IVersionLogger;
 using Lumiqhost::Infrastructure::MainLoop::LumiqServerMainLoop;
-using Lumiqhost::Tests::CapturedLine;
-using Lumiqhost::Tests::CapturedLog;
 using PumpResult = MacOsHelper::RunLoopPumpResult;
 
 constexpr auto kBound = std::chrono::seconds(10);

@@ -22,8 +22,8 @@ using EDSDKLib::Utils::LibUsbResetHelper;
 using EDSDKLib::Utils::MacOsHelper;
 using EDSDKLib::Utils::Mac::MacEdsdkPlatformCleanup;
 using Lumiq::Log::LogLevel;
-using Lumiqhost::Tests::CapturedLine;
-using Lumiqhost::Tests::CapturedLog;
+using Lumiq::Testing::CapturedLine;
+using Lumiq::Testing::CapturedLog;
 using ExitReason = MacOsHelper::CFRunLoopExitReason;
 
 const std::string kFakeLibUsb = LUMIQ_FAKE_LIBUSB_PATH;

@@ -23,8 +23,8 @@ namespace {
 
 using EDSDKLib::Utils::PtpCameraDaemonHelper;
 using Lumiq::Log::LogLevel;
-using Lumiqhost::Tests::CapturedLine;
-using Lumiqhost::Tests::CapturedLog;
+using Lumiq::Testing::CapturedLine;
+using Lumiq::Testing::CapturedLog;
 
 using Lumiq::Testing::WaitUntil;
 

@@ -23,7 +23,7 @@
 #include "testing/SimCallLogFile.hpp"
 #include "testing/WaitUntil.hpp"
 
-namespace Lumiqhost::Command::Tests {
+namespace Lumiqhost::Command {
 
 namespace {
 
@@ -37,7 +37,7 @@ fs::path MakeWorkFolder(const fs::path& root) {
 }
 
 // The camera layer's instances the handlers use, over the rig's harness and download road.
-Hosting::CameraLayerServices CameraLayer(Lumiqhost::Tests::Sim::DownloadSimRig& sim) {
+Hosting::CameraLayerServices CameraLayer(Lumiqhost::Canon::Testing::DownloadSimRig& sim) {
     auto& harness = sim.harness;
     const Lumiq::Log::LoggerFactory& loggers = harness.log.Factory();
     Hosting::CameraLayerServices camera;
@@ -173,7 +173,7 @@ void HandlerSimRig::Control(const std::string& actionJson) {
 bool HandlerSimRig::WaitForFiles(const fs::path& folder, const std::vector<std::string>& names) {
     // A download writes "<name>.part" first and renames it once the file is whole.
     return Lumiq::Testing::WaitUntil([&] { return FilesIn(folder) == names; },
-                                     Lumiqhost::Tests::Sim::CameraSimHarness::kBound);
+                                     Lumiqhost::Canon::Testing::CameraSimHarness::kBound);
 }
 
 std::vector<std::string> HandlerSimRig::FilesIn(const fs::path& folder) {
@@ -188,4 +188,4 @@ std::vector<std::string> HandlerSimRig::FilesIn(const fs::path& folder) {
     return names;
 }
 
-}  // namespace Lumiqhost::Command::Tests
+}  // namespace Lumiqhost::Command

@@ -20,7 +20,7 @@ namespace Lumiqhost::Diagnostics::Repl {
 namespace {
 
 using Lumiq::Testing::ProcessRunner;
-using namespace Lumiqhost::Diagnostics::Tests;
+using namespace Lumiqhost::Diagnostics;
 namespace fs = std::filesystem;
 
 const std::string kArrow = "\xE2\x86\x90 ";

@@ -16,7 +16,7 @@
 #include "server/SocketServer/NullSocketNotificationSink.hpp"
 #include "testing/SimulatorControl.hpp"
 
-namespace Lumiqhost::Diagnostics::Tests {
+namespace Lumiqhost::Diagnostics {
 
 namespace {
 
@@ -179,4 +179,4 @@ std::vector<std::string> CameraMethodsSimRig::Messages(std::string_view sourceCo
     return messages;
 }
 
-}  // namespace Lumiqhost::Diagnostics::Tests
+}  // namespace Lumiqhost::Diagnostics

@@ -19,7 +19,7 @@
 #include "testing/SimCallLogFile.hpp"
 #include "testing/TempDirectory.hpp"
 
-namespace Lumiqhost::Diagnostics::Tests {
+namespace Lumiqhost::Diagnostics {
 
 // The diagnostics methods as the diagnostics mode makes them, over the camera layer and the simulator:
 // the camera harness (main loop pumping the SDK's events, executor, queue, lifecycle, session, rescan,
@@ -61,7 +61,7 @@ class CameraMethodsSimRig {
     const std::filesystem::path& SystemTemporary() const { return temporary_.Path(); }
 
     Lumiq::Testing::FakeMonotonicClock stopwatch;
-    Lumiqhost::Tests::Sim::CameraSimHarness harness;
+    Lumiqhost::Canon::Testing::CameraSimHarness harness;
     std::shared_ptr<Canon::Operations::Impl::CanonVolumeOperation> volumes;
     std::shared_ptr<Canon::Operations::Impl::CanonDirectoryOperation> directory;
     std::shared_ptr<Canon::Operations::Impl::CanonDownloadOperation> download;
@@ -78,4 +78,4 @@ class CameraMethodsSimRig {
     bool started_ = false;
 };
 
-}  // namespace Lumiqhost::Diagnostics::Tests
+}  // namespace Lumiqhost::Diagnostics

@@ -28,8 +28,8 @@ namespace {
 
 using Contracts::Results::SpeedTest::DiagRunResult;
 using EDSDKLib::EdsSaveTo;
-using Lumiqhost::Tests::Sim::CameraSimHarness;
-using Lumiqhost::Tests::Sim::DownloadSimRig;
+using Lumiqhost::Canon::Testing::CameraSimHarness;
+using Lumiqhost::Canon::Testing::DownloadSimRig;
 
 std::string Scenario(const std::string& card, const std::string& faults = "[]") {
     return R"({"version": 1, "models": {"A": {"description": "SIM Camera A",
@@ -116,7 +116,7 @@ class SpeedTestSimTest : public ::testing::Test {
     }
 
     DownloadSimRig rig_;
-    Tests::DiagnosticsApiCapture capture_;
+    Diagnostics::DiagnosticsApiCapture capture_;
     Lumiq::Testing::TempDirectory temporary_;
     std::shared_ptr<Canon::State::CameraListItem> camera_;
     std::shared_ptr<Canon::Operations::Impl::CanonVolumeOperation> volumes_;
@@ -145,7 +145,7 @@ TEST_F(SpeedTestSimTest, ACallerCancelDuringTheDownloadStillRestoresSaveToAndGiv
 
     EXPECT_EQ(SaveTo(), EdsSaveTo::Host);
     for (const auto& value : capture_.ApiValues()) {
-        EXPECT_EQ(Tests::DiagnosticsApiCapture::Text(value, {"kind"}), "event");
+        EXPECT_EQ(Diagnostics::DiagnosticsApiCapture::Text(value, {"kind"}), "event");
     }
     const auto bound = Lumiq::Coord::CancellationTokenSource::CreateBounded(CameraSimHarness::kBound);
     EXPECT_TRUE(watch.Completion().Wait(bound.Token()).Success);

@@ -70,7 +70,7 @@ class StorageMethodsSimTest : public ::testing::Test {
         return result == nullptr ? "" : Contracts::Json::RawJson(*result->Find(name)).ToJsonText();
     }
 
-    Tests::CameraMethodsSimRig rig_;
+    Diagnostics::CameraMethodsSimRig rig_;
 };
 
 TEST_F(StorageMethodsSimTest, ListsEveryVolumeOfTheCameraOrTheNamedOne) {
