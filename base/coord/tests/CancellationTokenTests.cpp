@@ -9,19 +9,15 @@
 #include "base/coord/OperationCanceledException.hpp"
 #include "base/coord/Sleep.hpp"
 
-using namespace std::chrono_literals;
-using Lumiq::Coord::CancellationToken;
-using Lumiq::Coord::CancellationTokenSource;
-using Lumiq::Coord::OperationCanceledException;
-
+namespace Lumiq::Coord {
 namespace {
+
+using namespace std::chrono_literals;
 
 // Ends the test with a failure instead of hanging when a token never fires.
 void ExpectCancelledWithin(const CancellationToken& token, std::chrono::milliseconds bound) {
     EXPECT_TRUE(token.WaitFor(bound)) << "token was not cancelled within " << bound.count() << " ms";
 }
-
-}  // namespace
 
 TEST(CancellationToken, NoneNeverFiresAndEqualsNone) {
     const CancellationToken none = CancellationToken::None();
@@ -196,3 +192,6 @@ TEST(Sleep, AlreadyCancelledTokenThrowsEvenForZeroAndPlainSleepReturns) {
     EXPECT_NO_THROW(Lumiq::Coord::Sleep(5ms, CancellationToken::None()));
     EXPECT_GE(std::chrono::steady_clock::now() - started, 5ms);
 }
+
+}  // namespace
+}  // namespace Lumiq::Coord

@@ -15,23 +15,16 @@
 #include "base/coord/OperationCanceledException.hpp"
 #include "testing/WaitUntil.hpp"
 
-using namespace std::chrono_literals;
-using Lumiq::Coord::CancellationToken;
-using Lumiq::Coord::CancellationTokenSource;
-using Lumiq::Coord::Channel;
-using Lumiq::Coord::ChannelClosedException;
-using Lumiq::Coord::ChannelFullMode;
-using Lumiq::Coord::OperationCanceledException;
-
+namespace Lumiq::Coord {
 namespace {
+
+using namespace std::chrono_literals;
 
 CancellationTokenSource Bound() {
     CancellationTokenSource bound;
     bound.CancelAfter(10s);
     return bound;
 }
-
-}  // namespace
 
 // Several writers, one reader: nothing is lost or repeated, and each writer's items come out in the
 // order that writer wrote them.
@@ -227,3 +220,6 @@ TEST(Channel, ByteBoundNeedsABoundAndAWeigher) {
                  std::invalid_argument);
     EXPECT_THROW(Channel<std::string>(1, 1, nullptr), std::invalid_argument);
 }
+
+}  // namespace
+}  // namespace Lumiq::Coord

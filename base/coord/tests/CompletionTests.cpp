@@ -12,13 +12,10 @@
 #include "base/coord/OperationCanceledException.hpp"
 #include "testing/WaitUntil.hpp"
 
-using namespace std::chrono_literals;
-using Lumiq::Coord::CancellationToken;
-using Lumiq::Coord::CancellationTokenSource;
-using Lumiq::Coord::Completion;
-using Lumiq::Coord::OperationCanceledException;
-
+namespace Lumiq::Coord {
 namespace {
+
+using namespace std::chrono_literals;
 
 enum class Kind { Value, Failure, Cancel };
 
@@ -56,8 +53,6 @@ std::string Expected(Kind kind, int n) {
     }
     return {};
 }
-
-}  // namespace
 
 // Threads race to complete one completion with values, failures and cancellations: exactly one
 // wins, and every waiter (blocked before, or arriving after) sees that winner's outcome.
@@ -154,3 +149,6 @@ TEST(Completion, CopiesShareTheOutcomeAndWakeABlockedWaiter) {
     waiter.join();
     EXPECT_EQ(seen, "done");
 }
+
+}  // namespace
+}  // namespace Lumiq::Coord

@@ -12,21 +12,15 @@
 #include "base/coord/OperationCanceledException.hpp"
 #include "testing/WaitUntil.hpp"
 
-using namespace std::chrono_literals;
-using Lumiq::Coord::CancellationToken;
-using Lumiq::Coord::CancellationTokenSource;
-using Lumiq::Coord::FifoLock;
-using Lumiq::Coord::LockRecursionException;
-using Lumiq::Coord::OperationCanceledException;
-
+namespace Lumiq::Coord {
 namespace {
+
+using namespace std::chrono_literals;
 
 // Polls until the lock has the given number of waiters; false after a generous bound.
 bool WaitForWaiters(const FifoLock& lock, std::size_t count) {
     return Lumiq::Testing::WaitUntil([&] { return lock.WaiterCount() == count; });
 }
-
-}  // namespace
 
 // Threads queue up one after another behind a holder; each release hands the lock to the longest
 // waiter, so they get it in the order they asked, and a newcomer cannot overtake them.
@@ -197,3 +191,6 @@ TEST(FifoLock, OnlyTheHolderCountsAsHoldingIt) {
     held.Release();
     EXPECT_FALSE(lock.IsHeldByCurrentThread());
 }
+
+}  // namespace
+}  // namespace Lumiq::Coord

@@ -10,8 +10,7 @@
 
 #include "base/coord/ThreadRegistry.hpp"
 
-using Lumiq::Coord::ThreadRegistry;
-
+namespace Lumiq::Coord {
 namespace {
 
 std::string OsNameOfCurrentThread() {
@@ -19,8 +18,6 @@ std::string OsNameOfCurrentThread() {
     pthread_getname_np(pthread_self(), buffer.data(), buffer.size());
     return buffer.data();
 }
-
-}  // namespace
 
 // Tests run on the process main thread, which holds the first managed id.
 TEST(ThreadRegistry, ProcessMainThreadHoldsTheFirstIdAndKeepsItsOsName) {
@@ -71,3 +68,6 @@ TEST(ThreadRegistry, OsNameIsTheLogicalNameCutTo15Characters) {
         }).join();
     }
 }
+
+}  // namespace
+}  // namespace Lumiq::Coord

@@ -23,18 +23,15 @@
 #include "base/log/Logger.hpp"
 #include "testing/Journal.hpp"
 
+namespace Lumiq::Host {
+namespace {
+
 using namespace std::chrono_literals;
 using Lumiq::Coord::CancellationToken;
 using Lumiq::Coord::CancellationTokenSource;
 using Lumiq::Coord::OperationCanceledException;
-using Lumiq::Host::ApplicationLifetime;
-using Lumiq::Host::BackgroundWorker;
-using Lumiq::Host::Host;
-using Lumiq::Host::IHostedService;
 using Lumiq::Log::CapturingSink;
 using Lumiq::Log::LogLevel;
-
-namespace {
 
 using Lumiq::Testing::Journal;
 
@@ -137,8 +134,6 @@ struct HostFixture : ::testing::Test {
     std::thread runner;
     std::exception_ptr runFailure;
 };
-
-}  // namespace
 
 // Starts run in registration order; on a stop request stopping fires, the workers stop in reverse
 // order, then stopped fires.
@@ -284,3 +279,6 @@ TEST_F(HostFixture, WorkerBodyRunsOnItsOwnNamedThread) {
     EXPECT_EQ(threadName, "NamedWorker");
     EXPECT_NE(threadId, Lumiq::Coord::ThreadRegistry::CurrentManagedThreadId());
 }
+
+}  // namespace
+}  // namespace Lumiq::Host

@@ -13,11 +13,10 @@
 #include "base/host/SignalThread.hpp"
 #include "testing/CapturedProcessLog.hpp"
 
-using namespace std::chrono_literals;
-using Lumiq::Host::ApplicationLifetime;
-using Lumiq::Host::SignalThread;
-
+namespace Lumiq::Host {
 namespace {
+
+using namespace std::chrono_literals;
 
 // As main does: block the stop signals before any test makes a thread, so every thread of this
 // program inherits the block and a process-directed signal can only reach a signal thread.
@@ -28,8 +27,6 @@ class PrepareProcessEnvironment : public ::testing::Environment {
 
 [[maybe_unused]] ::testing::Environment* const kPrepareProcess =
     ::testing::AddGlobalTestEnvironment(new PrepareProcessEnvironment);
-
-}  // namespace
 
 TEST(SignalThread, InterruptAndTerminateBecomeAStopRequest) {
     for (int signal : {SIGINT, SIGTERM}) {
@@ -70,3 +67,6 @@ TEST(SignalThread, WritingToAClosedPipeFailsInsteadOfKillingTheProcess) {
     ::close(fds[1]);
     EXPECT_FALSE(lifetime->StopRequested().IsCancellationRequested());
 }
+
+}  // namespace
+}  // namespace Lumiq::Host

@@ -15,11 +15,9 @@
 #include "sdk/EDSDKLib/Utils/SdkText.hpp"
 #include "testing/TempDirectory.hpp"
 
+namespace EDSDKLib {
 namespace {
 
-using EDSDKLib::EdsdkBinding;
-using EDSDKLib::NativeLibrary;
-using EDSDKLib::NativeLibraryException;
 using EDSDKLib::Utils::SdkText;
 
 const std::string kTestLibrary = LUMIQ_TEST_EDSDK_PATH;
@@ -316,3 +314,4 @@ TEST(SdkTextTest, FixedFieldsAndPassedInTexts) {
 }
 
 }  // namespace
+}  // namespace EDSDKLib

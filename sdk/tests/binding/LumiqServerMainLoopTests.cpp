@@ -27,6 +27,7 @@
 #include "testing/FakeMonotonicClock.hpp"
 #include "testing/WaitUntil.hpp"
 
+namespace Lumiqhost::Infrastructure::MainLoop {
 namespace {
 
 using EDSDKLib::Utils::MacOsHelper;
@@ -35,8 +36,6 @@ using Lumiq::Coord::ThreadRegistry;
 using Lumiq::Log::LogLevel;
 using Lumiq::Testing::CapturedLine;
 using Lumiq::Testing::CapturedLog;
-using Lumiqhost::Infrastructure::MainLoop::IVersionLogger;
-using Lumiqhost::Infrastructure::MainLoop::LumiqServerMainLoop;
 using PumpResult = MacOsHelper::RunLoopPumpResult;
 
 constexpr auto kBound = std::chrono::seconds(10);
@@ -432,3 +431,4 @@ TEST(LumiqServerMainLoopTest, AVersionLoggingFailurePropagatesAfterTheStopReques
 }
 
 }  // namespace
+}  // namespace Lumiqhost::Infrastructure::MainLoop

@@ -22,10 +22,10 @@
 #include "sdk/EDSDKLib/Utils/EdsdkKnownVersions.hpp"
 #include "sdk/EDSDKLib/Utils/ErrorMapping.hpp"
 
+namespace Lumiqhost::Canon::Values::Prop {
 namespace {
 
 using EDSDKLib::Utils::ErrorMapping;
-using namespace Lumiqhost::Canon::Values::Prop;
 
 struct ErrorNameCase {
     std::uint32_t code;
@@ -231,3 +231,4 @@ TEST(EdsdkKnownVersionsTest, HoldsNoVendorDigests) {
 }
 
 }  // namespace
+}  // namespace Lumiqhost::Canon::Values::Prop

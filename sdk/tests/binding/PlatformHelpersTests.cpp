@@ -15,11 +15,10 @@
 #include "sdk/EDSDKLib/Utils/MacOsHelper.hpp"
 #include "testing/CapturedLog.hpp"
 
+namespace EDSDKLib::Utils {
 namespace {
 
 using EDSDKLib::EdsdkBinding;
-using EDSDKLib::Utils::LibUsbResetHelper;
-using EDSDKLib::Utils::MacOsHelper;
 using EDSDKLib::Utils::Mac::MacEdsdkPlatformCleanup;
 using Lumiq::Log::LogLevel;
 using Lumiq::Testing::CapturedLine;
@@ -254,3 +253,4 @@ TEST(EdsdkPlatformCleanupFactoryTest, MakesTheMacCleanupOrRefusesWithoutALogger)
 }
 
 }  // namespace
+}  // namespace EDSDKLib::Utils

@@ -19,13 +19,12 @@
 
 extern char** environ;
 
+namespace EDSDKLib::Utils {
 namespace {
 
-using EDSDKLib::Utils::PtpCameraDaemonHelper;
 using Lumiq::Log::LogLevel;
 using Lumiq::Testing::CapturedLine;
 using Lumiq::Testing::CapturedLog;
-
 using Lumiq::Testing::WaitUntil;
 
 // A copy of sleep started under the given name; killed and always reaped when the object goes away.
@@ -122,3 +121,4 @@ TEST(PtpCameraDaemonHelperTest, KillsTheDaemonByExactName) {
 }
 
 }  // namespace
+}  // namespace EDSDKLib::Utils
