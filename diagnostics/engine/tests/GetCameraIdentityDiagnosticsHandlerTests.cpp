@@ -12,7 +12,6 @@
 
 #include "base/coord/CancellationToken.hpp"
 #include "base/util/TimerFactory.hpp"
-#include "camera/Canon/Operations/Impl/CanonPropertyOperation.hpp"
 #include "camera/Canon/State/CameraList.hpp"
 #include "camera/Canon/State/CanonStateStore.hpp"
 #include "diagnostics/contract/requests/DiagnosticsApiRequest.hpp"

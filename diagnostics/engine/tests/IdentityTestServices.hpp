@@ -7,8 +7,8 @@
 #include "base/log/LoggerFactory.hpp"
 #include "base/util/TimerFactory.hpp"
 #include "camera/Canon/Operations/ICanonInternalPropertyOperation.hpp"
-#include "camera/Canon/Operations/Impl/CanonPropertyOperation.hpp"
 #include "camera/Canon/State/ICanonStateStore.hpp"
+#include "camera/testing/SimCameraOperations.hpp"
 #include "diagnostics/engine/DependencyInjection/DiagnosticsServices.hpp"
 #include "diagnostics/engine/Features/Identity/CameraPropertyProber.hpp"
 #include "diagnostics/engine/Features/Identity/DiagnosticsPropertyDiscoveryService.hpp"
@@ -42,8 +42,7 @@ inline DependencyInjection::DiagnosticsServices IdentityTestServices(
     services.CameraState = std::make_shared<Services::DiagnosticsCameraState>(stateStore);
     services.CameraState->SetActiveCameraIndex(0);
     services.PropertyProber = std::make_shared<Features::Identity::CameraPropertyProber>(internal);
-    services.Camera.PropertyOperation =
-        std::make_shared<Canon::Operations::Impl::CanonPropertyOperation>(internal, loggers);
+    services.Camera.PropertyOperation = Canon::Testing::SimCameraOperations::PropertyOver(internal, loggers);
     services.DiscoveredPropertiesStore = std::make_shared<IdentityNoFileStore>();
     services.PropertyDiscovery = std::make_shared<Features::Identity::DiagnosticsPropertyDiscoveryService>(
         services.DiscoveredPropertiesStore, std::make_shared<Utils::TimerFactory>(), loggers);

@@ -34,13 +34,11 @@ Function SimulatorExport(const char* name) {
 
 CameraMethodsSimRig::CameraMethodsSimRig() : callLog_(logFolder_.Path() / "calls.jsonl") {
     const auto& loggers = harness.log.Factory();
-    volumes = std::make_shared<Canon::Operations::Impl::CanonVolumeOperation>(harness.queue, harness.services,
-                                                                              loggers);
-    directory = std::make_shared<Canon::Operations::Impl::CanonDirectoryOperation>(harness.queue, loggers);
-    download = std::make_shared<Canon::Operations::Impl::CanonDownloadOperation>(harness.queue,
-                                                                                 harness.lifetime, loggers);
-    properties =
-        std::make_shared<Canon::Operations::Impl::CanonInternalPropertyOperation>(harness.queue, loggers);
+    const Canon::Testing::SimCameraOperations operations(harness);
+    volumes = operations.volume;
+    directory = operations.directory;
+    download = operations.download;
+    properties = operations.internalProperty;
 
     services = std::make_shared<DependencyInjection::DiagnosticsServices>();
     services->Lifetime = harness.lifetime;

@@ -7,11 +7,8 @@
 #include <vector>
 
 #include "camera/Canon/Events/CanonEventProcessingWorker.hpp"
-#include "camera/Canon/Operations/Impl/CanonDirectoryOperation.hpp"
-#include "camera/Canon/Operations/Impl/CanonDownloadOperation.hpp"
-#include "camera/Canon/Operations/Impl/CanonInternalPropertyOperation.hpp"
-#include "camera/Canon/Operations/Impl/CanonVolumeOperation.hpp"
 #include "camera/testing/CameraSimHarness.hpp"
+#include "camera/testing/SimCameraOperations.hpp"
 #include "diagnostics/engine/DependencyInjection/DiagnosticsServices.hpp"
 #include "diagnostics/engine/IDiagnosticsHandler.hpp"
 #include "diagnostics/engine/tests/CameraMethodsCapturingWriter.hpp"

@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "base/util/TimerFactory.hpp"
-#include "camera/Canon/Operations/Impl/CanonInternalPropertyOperation.hpp"
-#include "camera/Canon/Operations/Impl/CanonPropertyOperation.hpp"
+#include "camera/testing/SimCameraOperations.hpp"
 #include "camera/testing/SimCameraRig.hpp"
 #include "diagnostics/contract/requests/DiagnosticsApiRequest.hpp"
 #include "diagnostics/contract/results/identity/CameraIdentityResult.hpp"
@@ -51,8 +50,7 @@ class IdentitySimTest : public ::testing::Test {
   protected:
     void Start(const char* scenario, const std::vector<std::string>& bodyIds) {
         rig_.Start(scenario, bodyIds);
-        internal_ = std::make_shared<Canon::Operations::Impl::CanonInternalPropertyOperation>(rig_.Queue(),
-                                                                                              rig_.Loggers());
+        internal_ = Canon::Testing::SimCameraOperations(rig_.harness).internalProperty;
         services_ = Diagnostics::IdentityTestServices(internal_, rig_.harness.store, rig_.Loggers());
     }
 
