@@ -10,7 +10,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <string_view>
 
 #include "photogrammetry/ModelAsset.hpp"
@@ -18,6 +17,7 @@
 #include "photogrammetry/UsdaLayer.hpp"
 #include "photogrammetry/UsdzArchive.hpp"
 #include "testing/TempDirectory.hpp"
+#include "testing/TextFiles.hpp"
 
 namespace Meshfold {
 namespace {
@@ -26,13 +26,6 @@ namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::UnorderedElementsAreArray;
-
-std::string Read(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 std::vector<std::string> FolderNames(const fs::path& folder) {
     std::vector<std::string> names;
@@ -179,7 +172,7 @@ TEST_P(CompanionPlacementTest, AFailureLeavesTheFolderAsItWas) {
     std::map<std::string, std::string> after;
     for (const auto& entry : fs::recursive_directory_iterator(temp_.Path())) {
         if (entry.is_regular_file()) {
-            after[fs::relative(entry.path(), temp_.Path()).string()] = Read(entry.path());
+            after[fs::relative(entry.path(), temp_.Path()).string()] = Lumiq::Testing::ReadText(entry.path());
         }
     }
     EXPECT_EQ(after, GetParam().after);
@@ -242,7 +235,8 @@ TEST(ModelAssetTest, AnExistingFileIsReplacedWhole) {
     fs::path file = temp.Path() / "m.usda";
     std::ofstream(file) << std::string(100000, 'x');
     PlaceholderAsset().Export(file);
-    EXPECT_EQ(Read(file), WriteUsdaLayer(PlaceholderCube(), kPlaceholderRootName, kPlaceholderDocumentation));
+    EXPECT_EQ(Lumiq::Testing::ReadText(file),
+              WriteUsdaLayer(PlaceholderCube(), kPlaceholderRootName, kPlaceholderDocumentation));
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "photogrammetry/CommandLoop.hpp"
 #include "photogrammetry/FileBrowserOrder.hpp"
@@ -15,6 +14,7 @@
 #include "photogrammetry/tests/support/ScriptedEngine.hpp"
 #include "testing/ScopedWorkingDirectory.hpp"
 #include "testing/TempDirectory.hpp"
+#include "testing/TextFiles.hpp"
 
 namespace Meshfold {
 namespace {
@@ -27,13 +27,6 @@ using ::testing::StartsWith;
 
 void Write(const fs::path& file, std::string_view bytes = "\xFF\xD8\xFF") {
     std::ofstream(file) << bytes;
-}
-
-std::string Read(const fs::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 std::vector<std::string> Names(const std::vector<fs::path>& paths) {
@@ -153,7 +146,7 @@ TEST_F(StagingTest, AFolderAtTheOutputPathFailsTheStartAndIsLeftAsItWas) {
     std::vector<std::string> lines = out_.Lines();
     EXPECT_THAT(lines.back(), StartsWith(R"({"code":"error","errorCode":"parse-input")"));
     EXPECT_THAT(lines[lines.size() - 2], StartsWith("Cleaned up temp directory: "));
-    EXPECT_EQ(Read(model / "keep.txt"), "precious");
+    EXPECT_EQ(Lumiq::Testing::ReadText(model / "keep.txt"), "precious");
     EXPECT_TRUE(engine_.Creations().empty());
     EXPECT_TRUE(fs::is_empty(UserTemp()));
 }
@@ -168,7 +161,7 @@ TEST_F(StagingTest, APreviousModelIsRestoredWhenTheStartFails) {
         (failure == 0 ? engine_.createFailure : engine_.processFailure) = "refused";
         EXPECT_TRUE(loop_->handleLine(CreateLine(model)));
         EXPECT_THAT(out_.Lines().back(), StartsWith(R"({"code":"error","errorCode":"parse-input")"));
-        EXPECT_EQ(Read(model), "previous model");
+        EXPECT_EQ(Lumiq::Testing::ReadText(model), "previous model");
         std::vector<fs::path> outFolder;
         for (const auto& entry : fs::directory_iterator(model.parent_path())) {
             outFolder.push_back(entry.path());
@@ -193,7 +186,7 @@ TEST_F(StagingTest, APreviousModelOrLinkIsGoneBeforeTheSessionAndDeletedOnceTheS
         ASSERT_TRUE(loop_->waitUntilIdle(std::chrono::seconds(10)));
         EXPECT_FALSE(engine_.Creations().back().outputExisted);
         EXPECT_TRUE(fs::is_empty(model.parent_path()));
-        EXPECT_EQ(Read(target), "not ours");
+        EXPECT_EQ(Lumiq::Testing::ReadText(target), "not ours");
     }
 }
 
