@@ -8,6 +8,7 @@
 #include "camera/Canon/State/CameraList.hpp"
 #include "camera/Canon/State/CanonStateStore.hpp"
 #include "camera/testing/FakeCameraServices.hpp"
+#include "camera/testing/FakeRescanOperation.hpp"
 #include "protocol/common/Camera.hpp"
 #include "sdk/Canon/EdsdkRunState.hpp"
 #include "server/Command/InfoCmdHandler.hpp"
@@ -65,18 +66,6 @@ class ScriptedLifecycle final : public Canon::Operations::ICanonSdkLifecycleOper
     std::shared_ptr<Canon::EdsdkRunState> runState_;
 };
 
-// A rescan that answers a scripted list or a failure.
-class ScriptedRescan final : public Canon::Operations::ICanonRescanOperation {
-  public:
-    Canon::Operations::Results::CameraListResult RescanAsync(const CancellationToken&) override {
-        ++calls;
-        return Canon::Operations::Results::MakeCameraListResult(result, list);
-    }
-    int calls = 0;
-    Canon::CanonOperationResult<> result{true, "EdsGetCameraList OK", 0};
-    std::shared_ptr<Canon::State::CameraList> list;
-};
-
 class CommandHandlerOutcomeTest : public testing::Test {
   protected:
     CommandHandlerOutcomeTest() {
@@ -119,7 +108,8 @@ class CommandHandlerOutcomeTest : public testing::Test {
     Infrastructure::Command::Validation::HandlerValidation validation_ =
         Infrastructure::Command::Validation::HandlerValidation::AddHandlerValidation(store_);
     std::shared_ptr<ScriptedLifecycle> lifecycle_ = std::make_shared<ScriptedLifecycle>(runState_);
-    std::shared_ptr<ScriptedRescan> rescan_ = std::make_shared<ScriptedRescan>();
+    std::shared_ptr<Canon::Testing::FakeRescanOperation> rescan_ =
+        std::make_shared<Canon::Testing::FakeRescanOperation>();
 };
 
 TEST_F(CommandHandlerOutcomeTest, SecondStartIsRefusedWithoutAnSdkCall) {
@@ -171,7 +161,7 @@ TEST_F(CommandHandlerOutcomeTest, FailedRescanLeavesNoListSoInfoAndCameraCommand
     store_->SetSdkInitialized(true);
     auto old = NewList(1);
     store_->SetCameraList(old);
-    rescan_->result = Canon::CanonOperationResult<>::CreateFailed("EdsGetCameraList failed", 0x81);
+    rescan_->failure = Canon::CanonOperationResult<>::CreateFailed("EdsGetCameraList failed", 0x81);
     auto response = Rescan();
     EXPECT_EQ(response->CmdResult(), CmdResultType::Error);
     EXPECT_EQ(response->Message(), "EdsGetCameraList failed");

@@ -9,7 +9,7 @@
 
 #include "base/coord/OperationCanceledException.hpp"
 #include "base/json/JsonReader.hpp"
-#include "camera/Canon/Operations/ICanonRescanOperation.hpp"
+#include "camera/testing/FakeRescanOperation.hpp"
 #include "diagnostics/engine/Features/Camera/ListCamerasDiagnosticsHandler.hpp"
 #include "diagnostics/engine/Features/Camera/ProbeCameraDiagnosticsHandler.hpp"
 #include "diagnostics/engine/Features/Camera/SelectCameraDiagnosticsHandler.hpp"
@@ -306,28 +306,6 @@ TEST_F(SelectCameraTest, ACancelledRetryDelayEndsTheMethodAndLeavesTheIndex) {
     EXPECT_TRUE(writer_.Lines().empty());
 }
 
-// The rescan answers the scripted lists in order (none: a failed scan), each journaled "rescan".
-class ScriptedRescan final : public Canon::Operations::ICanonRescanOperation {
-  public:
-    explicit ScriptedRescan(std::shared_ptr<Lumiq::Testing::Journal> journal)
-        : journal_(std::move(journal)) {}
-    Canon::Operations::Results::CameraListResult RescanAsync(const CancellationToken&) override {
-        journal_->Add("rescan");
-        auto list = lists.empty() ? nullptr : lists.front();
-        if (!lists.empty()) {
-            lists.pop_front();
-        }
-        return Canon::Operations::Results::MakeCameraListResult(
-            list ? CanonOperationResult<>(true, "EdsGetCameraList OK", 0)
-                 : CanonOperationResult<>(false, "EdsGetCameraList Error", 0x80),
-            list);
-    }
-    std::deque<std::shared_ptr<Canon::State::CameraList>> lists;
-
-  private:
-    std::shared_ptr<Lumiq::Testing::Journal> journal_;
-};
-
 class ListAndProbeTest : public ::testing::Test {
   protected:
     std::string Run(IDiagnosticsHandler& handler) {
@@ -344,7 +322,8 @@ class ListAndProbeTest : public ::testing::Test {
 
     Diagnostics::FakeCameraWorld world_;
     std::shared_ptr<Lumiq::Testing::Journal> journal_ = std::make_shared<Lumiq::Testing::Journal>();
-    std::shared_ptr<ScriptedRescan> rescan_ = std::make_shared<ScriptedRescan>(journal_);
+    std::shared_ptr<Canon::Testing::FakeRescanOperation> rescan_ =
+        std::make_shared<Canon::Testing::FakeRescanOperation>(journal_);
     ListCamerasDiagnosticsHandler list_{{world_.store, rescan_, world_.cameraState}};
     ProbeCameraDiagnosticsHandler probe_{world_.cameraState};
     Diagnostics::CameraMethodsCapturingWriter writer_;
