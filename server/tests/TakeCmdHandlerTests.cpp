@@ -22,6 +22,7 @@
 #include "camera/Canon/State/CameraList.hpp"
 #include "camera/Canon/State/CanonStateStore.hpp"
 #include "camera/testing/FakeCameraServices.hpp"
+#include "camera/testing/FakeShutterOperation.hpp"
 #include "protocol/common/Camera.hpp"
 #include "sdk/Canon/EdsdkRunState.hpp"
 #include "server/Command/CommandHandlerServices.hpp"
@@ -50,31 +51,7 @@ using LumiqServerApi::Request::TakeCmdRequest;
 using LumiqServerApi::Response::TakeCmdResponse;
 using namespace std::chrono_literals;
 
-// Journals "press", "movie-on" and "movie-off" with the camera's NextImageState at the time of the call.
-class FakeShutter final : public Canon::Operations::ICanonShutterOperation {
-  public:
-    explicit FakeShutter(std::shared_ptr<Journal> journal) : journal_(std::move(journal)) {}
-    CanonOperationResult<bool> PressShutterWithCheckAsync(const std::shared_ptr<CameraListItem>& camera,
-                                                          const CancellationToken&) override {
-        journal_->Add("press in state " +
-                      std::to_string(static_cast<int>(camera->NextImage().NextImageState)));
-        if (duringPress) {
-            duringPress();
-        }
-        return result;
-    }
-    CanonOperationResult<> PressShutterAsync(const std::shared_ptr<CameraListItem>&,
-                                             EDSDKLib::EdsShutterButton, const CancellationToken&) override {
-        journal_->Add("single press");
-        return result;
-    }
-    CanonOperationResult<bool> result{true, "press OK", 0, true};
-    std::function<void()> duringPress;  // what happens elsewhere while the press runs
-
-  private:
-    std::shared_ptr<Journal> journal_;
-};
-
+// Journals "movie-on" with the camera's NextImageState at the time of the call, and "movie-off".
 class FakeMovie final : public Canon::Operations::ICanonMovieOperation {
   public:
     explicit FakeMovie(std::shared_ptr<Journal> journal) : journal_(std::move(journal)) {}
@@ -305,7 +282,8 @@ class TakeCmdHandlerTest : public testing::Test {
     std::shared_ptr<Canon::State::CameraList> list_;
     std::shared_ptr<CameraListItem> camera_;
     std::shared_ptr<Journal> journal_ = std::make_shared<Journal>();
-    std::shared_ptr<FakeShutter> shutter_ = std::make_shared<FakeShutter>(journal_);
+    std::shared_ptr<Canon::Testing::FakeShutterOperation> shutter_ =
+        std::make_shared<Canon::Testing::FakeShutterOperation>(journal_);
     std::shared_ptr<FakeMovie> movie_ = std::make_shared<FakeMovie>(journal_);
     std::shared_ptr<FakeSession> session_ = std::make_shared<FakeSession>(journal_);
     std::shared_ptr<FakeMonitor> monitor_ = std::make_shared<FakeMonitor>();
@@ -453,7 +431,7 @@ class TakeRefusedTest : public TakeCmdHandlerTest, public testing::WithParamInte
 TEST_P(TakeRefusedTest, PutsBackTheSettingsItReplacedUnlessTheyChanged) {
     const RefusedCase& row = GetParam();
     shutter_->result = CanonOperationResult<bool>(false, "press Error: EDS_ERR_DEVICE_BUSY", 0x81, false);
-    shutter_->duringPress = [&] {
+    shutter_->onPress = [&] {
         if (row.meanwhile) {
             camera_->UpdateNextImage(row.meanwhile);
         }

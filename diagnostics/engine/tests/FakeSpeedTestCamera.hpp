@@ -15,7 +15,6 @@
 #include "camera/Canon/Operations/ICanonDirectoryOperation.hpp"
 #include "camera/Canon/Operations/ICanonSdkLifecycleOperation.hpp"
 #include "camera/Canon/Operations/ICanonSessionOperation.hpp"
-#include "camera/Canon/Operations/ICanonShutterOperation.hpp"
 #include "camera/Canon/Operations/ICanonVolumeOperation.hpp"
 #include "camera/Canon/State/CameraListItem.hpp"
 #include "camera/Canon/State/CameraVolumeInfo.hpp"
@@ -90,34 +89,6 @@ class FakeSpeedTestSession final : public Canon::Operations::ICanonSessionOperat
     std::set<EdsSaveTo> refused;         // guarded by mutex
     std::optional<EdsSaveTo> throwsOn;   // guarded by mutex; setting this value throws
     std::vector<EdsSaveTo> setCalls;     // guarded by mutex
-};
-
-// Answers the codes of `codes` in turn (the last one again when they run out); `onPress` runs first.
-class FakeSpeedTestShutter final : public Canon::Operations::ICanonShutterOperation {
-  public:
-    Canon::CanonOperationResult<bool> PressShutterWithCheckAsync(
-        const std::shared_ptr<Canon::State::CameraListItem>&,
-        const Lumiq::Coord::CancellationToken& token) override {
-        token.ThrowIfCancellationRequested();
-        if (onPress) {
-            onPress();
-        }
-        std::lock_guard lock(mutex);
-        const std::uint32_t code = codes.empty() ? 0 : codes[std::min(calls, codes.size() - 1)];
-        ++calls;
-        return Canon::CanonOperationResult<bool>(
-            code == 0, code == 0 ? "EdsSendCommand OK" : "EdsSendCommand failed", code, code == 0);
-    }
-    Canon::CanonOperationResult<> PressShutterAsync(const std::shared_ptr<Canon::State::CameraListItem>&,
-                                                    EDSDKLib::EdsShutterButton,
-                                                    const Lumiq::Coord::CancellationToken&) override {
-        throw std::logic_error("not used by the speed test");
-    }
-
-    std::function<void()> onPress;
-    std::mutex mutex;
-    std::vector<std::uint32_t> codes;  // guarded by mutex
-    std::size_t calls = 0;             // guarded by mutex
 };
 
 class FakeSpeedTestDirectory final : public Canon::Operations::ICanonDirectoryOperation {

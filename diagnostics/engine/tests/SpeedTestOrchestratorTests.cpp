@@ -18,6 +18,7 @@
 #include "camera/Canon/State/CameraList.hpp"
 #include "camera/Canon/State/CameraModelServices.hpp"
 #include "camera/Canon/State/CanonStateStore.hpp"
+#include "camera/testing/FakeShutterOperation.hpp"
 #include "diagnostics/engine/Features/SpeedTest/DiagnosticsCaptureOrchestrator.hpp"
 #include "diagnostics/engine/Features/SpeedTest/RunSpeedTestDiagnosticsHandler.hpp"
 #include "diagnostics/engine/Services/TempDirectoryCleanup.hpp"
@@ -201,8 +202,8 @@ class SpeedTestOrchestratorTest : public ::testing::Test {
         std::make_shared<Diagnostics::FakeSpeedTestLifecycle>();
     std::shared_ptr<Diagnostics::FakeSpeedTestSession> session_ =
         std::make_shared<Diagnostics::FakeSpeedTestSession>();
-    std::shared_ptr<Diagnostics::FakeSpeedTestShutter> shutter_ =
-        std::make_shared<Diagnostics::FakeSpeedTestShutter>();
+    std::shared_ptr<Canon::Testing::FakeShutterOperation> shutter_ =
+        std::make_shared<Canon::Testing::FakeShutterOperation>();
     std::shared_ptr<Diagnostics::FakeSpeedTestDirectory> directory_ =
         std::make_shared<Diagnostics::FakeSpeedTestDirectory>();
     std::shared_ptr<Diagnostics::FakeSpeedTestDownloadMonitor> monitor_ =
