@@ -61,6 +61,7 @@ class CapturedLog {
     }
 
     Lumiq::Log::CapturingSink& Sink() { return *sink_; }
+    const Lumiq::Log::CapturingSink& Sink() const { return *sink_; }
 
   private:
     std::shared_ptr<Lumiq::Log::CapturingSink> sink_ = std::make_shared<Lumiq::Log::CapturingSink>();

@@ -82,10 +82,10 @@ TEST(CanonExecutorWorkerTest, IdleLoopLogsNothingAndStopLogsTheStopLineAndReques
                                                                             EDSDKLib::Architecture::Arm64),
                                  [passes]() -> std::uint32_t { return passes->fetch_add(1), 0; }));
     ASSERT_TRUE(Ping(h));
-    h.sink->Clear();
+    h.log.Sink().Clear();
     const int before = passes->load();
     EXPECT_TRUE(WaitUntil([&] { return passes->load() >= before + 3; })) << "the idle loop does not cycle";
-    EXPECT_EQ(h.sink->Count(), 0u);
+    EXPECT_EQ(h.log.Sink().Count(), 0u);
 
     h.StopExecutor();
     const auto lines = WorkerLines(h);
@@ -187,7 +187,7 @@ TEST(CanonExecutorWorkerTest, FailureInAPassEndsTheLoopWithTheErrorLineAndCloses
     h.StartExecutor(worker);
     ASSERT_TRUE(WaitUntil([&] { return h.lifetime->StopRequested().IsCancellationRequested(); }));
 
-    const auto events = h.sink->Events();
+    const auto events = h.log.Sink().Events();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].Level(), LogLevel::Error);
     EXPECT_EQ(events[0].RenderMessage(), "Error reading from channel in CanonExecutorWorker.");

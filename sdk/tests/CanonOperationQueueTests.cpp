@@ -106,7 +106,7 @@ TEST_F(CanonOperationQueueTest, AlreadyCancelledTokenQueuesNothing) {
     EXPECT_EQ(h_.queue->PendingExecutorItemCount(), 0u);
     EXPECT_EQ(h_.mainLoop->EnqueuedCount(), 0u);
     EXPECT_EQ(h_.tracker->CurrentOperation(), nullptr);
-    EXPECT_EQ(h_.sink->Count(), 0u);
+    EXPECT_EQ(h_.log.Sink().Count(), 0u);
     EXPECT_FALSE(ran->load());
 }
 
