@@ -16,7 +16,7 @@
 #include "camera/Canon/Events/Download/CanonDownloadProcessor.hpp"
 #include "camera/Canon/Operations/Impl/CanonDirectoryOperation.hpp"
 #include "camera/Canon/Operations/Impl/OperationTrace.hpp"
-#include "protocol/notification/CameraRemovedNotification.hpp"
+#include "camera/testing/FakeNotificationSink.hpp"
 #include "sdk/EDSDKLib/EDSDK.hpp"
 #include "testing/WaitUntil.hpp"
 
@@ -43,22 +43,6 @@ ReadContentFunction ReadContentExport() {
     }();
     return function;
 }
-
-// Journals "notify <reason>"; counts as sent.
-class JournalSink final : public SocketServer::ISocketNotificationSink {
-  public:
-    explicit JournalSink(std::shared_ptr<Lumiq::Testing::Journal> journal) : journal_(std::move(journal)) {}
-    bool SendAsync(const LumiqServerApi::Abstraction::Notification::NotificationBase& notification,
-                   const CancellationToken&) override {
-        const auto& removed =
-            dynamic_cast<const LumiqServerApi::Notification::CameraRemovedNotification&>(notification);
-        journal_->Add("notify " + removed.Reason().value_or(""));
-        return true;
-    }
-
-  private:
-    std::shared_ptr<Lumiq::Testing::Journal> journal_;
-};
 
 // Journals "observe 0x<code>" of state and object events.
 class JournalObserver final : public Canon::Events::ICanonEventObserver {
@@ -180,7 +164,7 @@ DownloadSimRig::DownloadSimRig() : callLog_(folder.Path() / "calls.jsonl") {
     d.DownloadMonitor = monitor;
     d.StateStore = harness.store;
     d.Publisher = std::make_shared<Canon::Events::CanonNotificationPublisher>(
-        std::make_shared<JournalSink>(journal), loggers);
+        std::make_shared<FakeNotificationSink>(journal), loggers);
     d.Observers = {std::make_shared<JournalObserver>(journal)};
     d.WaiterNotifier = waiter;
     eventWorker = std::make_shared<Canon::Events::CanonEventProcessingWorker>(

@@ -26,6 +26,7 @@
 #include "camera/Canon/State/CameraList.hpp"
 #include "camera/Canon/State/CanonStateStore.hpp"
 #include "camera/testing/FakeCameraServices.hpp"
+#include "camera/testing/FakeNotificationSink.hpp"
 #include "protocol/notification/CameraRemovedNotification.hpp"
 #include "sdk/Canon/EdsdkRunState.hpp"
 #include "sdk/Canon/Values/Prop/EdsPropertyIdHelper.hpp"
@@ -447,16 +448,6 @@ TEST(CanonEventProcessorProgressTest, AnUnwritableProgressFileIsLoggedOnly) {
                            "Failed to write download progress to file. FilePath=" + folder.Path().string()));
 }
 
-// A sink that answers as set, or throws.
-class ScriptedSink final : public SocketServer::ISocketNotificationSink {
-  public:
-    bool SendAsync(const LumiqServerApi::Abstraction::Notification::NotificationBase&,
-                   const CancellationToken&) override {
-        return answer();
-    }
-    std::function<bool()> answer;
-};
-
 TEST(CanonNotificationPublisherTest, AnswersTheSinksVerdictAndLogsOnlyWhatHappened) {
     struct Row {
         const char* name;
@@ -473,7 +464,7 @@ TEST(CanonNotificationPublisherTest, AnswersTheSinksVerdictAndLogsOnlyWhatHappen
     };
     for (const Row& row : rows) {
         Lumiq::Testing::CapturedLog log;
-        auto sink = std::make_shared<ScriptedSink>();
+        auto sink = std::make_shared<Canon::Testing::FakeNotificationSink>();
         sink->answer = row.answer;
         CanonNotificationPublisher publisher(sink, log.Factory());
         ProcessorRig rig;
@@ -488,7 +479,7 @@ TEST(CanonNotificationPublisherTest, AnswersTheSinksVerdictAndLogsOnlyWhatHappen
 
 TEST(CanonNotificationPublisherTest, ACancellationPropagates) {
     Lumiq::Testing::CapturedLog log;
-    auto sink = std::make_shared<ScriptedSink>();
+    auto sink = std::make_shared<Canon::Testing::FakeNotificationSink>();
     sink->answer = []() -> bool {
         throw Lumiq::Coord::OperationCanceledException(CancellationToken::None());
     };

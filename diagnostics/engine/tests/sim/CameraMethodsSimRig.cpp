@@ -9,11 +9,11 @@
 #include "camera/Canon/Events/CanonEventProcessor.hpp"
 #include "camera/Canon/Events/CanonNotificationPublisher.hpp"
 #include "camera/Canon/Events/Download/CanonDownloadQueue.hpp"
+#include "camera/testing/FakeNotificationSink.hpp"
 #include "diagnostics/engine/DependencyInjection/GeneratedDiagnosticsHandlers.hpp"
 #include "diagnostics/engine/Features/Meta/CommandDescriptorProviderHandle.hpp"
 #include "diagnostics/engine/Services/VolumeNameResolver.hpp"
 #include "diagnostics/engine/tests/FakeBuildVersions.hpp"
-#include "server/SocketServer/NullSocketNotificationSink.hpp"
 #include "testing/SimulatorControl.hpp"
 
 namespace Lumiqhost::Diagnostics {
@@ -79,8 +79,10 @@ CameraMethodsSimRig::CameraMethodsSimRig() : callLog_(logFolder_.Path() / "calls
     d.DownloadQueue = std::make_shared<Canon::Events::Download::CanonDownloadQueue>();
     d.DownloadMonitor = harness.downloadMonitor;
     d.StateStore = harness.store;
-    d.Publisher = std::make_shared<Canon::Events::CanonNotificationPublisher>(
-        std::make_shared<SocketServer::NullSocketNotificationSink>(), loggers);
+    // No client is ever reached, as in the diagnostics mode, which runs no socket server.
+    auto sink = std::make_shared<Canon::Testing::FakeNotificationSink>();
+    sink->answer = [] { return false; };
+    d.Publisher = std::make_shared<Canon::Events::CanonNotificationPublisher>(sink, loggers);
     d.Observers = {services->StateSignalTracker};
     d.WaiterNotifier = harness.eventWaiter;
     eventWorker_ = std::make_shared<Canon::Events::CanonEventProcessingWorker>(
