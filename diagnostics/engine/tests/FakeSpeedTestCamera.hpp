@@ -15,9 +15,7 @@
 #include "camera/Canon/Operations/ICanonDirectoryOperation.hpp"
 #include "camera/Canon/Operations/ICanonSdkLifecycleOperation.hpp"
 #include "camera/Canon/Operations/ICanonSessionOperation.hpp"
-#include "camera/Canon/Operations/ICanonVolumeOperation.hpp"
 #include "camera/Canon/State/CameraListItem.hpp"
-#include "camera/Canon/State/CameraVolumeInfo.hpp"
 
 // Camera operations and a download monitor for the speed test, each as the operation queue behaves: a
 // call with a cancelled token is not run and ends with OperationCanceledException. Every call is
@@ -186,34 +184,6 @@ class FakeSpeedTestDownloadMonitor final : public Canon::Events::Download::ICano
     int prepared = 0;                         // guarded by mutex
     int disposed = 0;                         // guarded by mutex
     std::optional<std::string> expectedName;  // guarded by mutex
-};
-
-// Lists the camera's volumes from `volumes`, or fails.
-class FakeSpeedTestVolumes final : public Canon::Operations::ICanonVolumeOperation {
-  public:
-    Canon::Operations::Results::VolumeListResult ListVolumesAsync(
-        const std::shared_ptr<Canon::State::CameraListItem>& camera,
-        const Lumiq::Coord::CancellationToken& token) override {
-        token.ThrowIfCancellationRequested();
-        ++listings;
-        if (fail) {
-            camera->ExchangeVolumes({});
-            return Canon::Operations::Results::VolumeListResult(
-                Canon::CanonOperationResult<>::CreateFailed("EdsGetChildCount EDS_ERR_DEVICE_BUSY", 0x81),
-                std::nullopt);
-        }
-        camera->ExchangeVolumes(volumes);
-        return Canon::Operations::Results::VolumeListResult(Canon::CanonOperationResult<>(true, "OK", 0),
-                                                            volumes);
-    }
-    Canon::CanonOperationResult<> FormatVolumeAsync(const std::shared_ptr<Canon::State::CameraVolumeInfo>&,
-                                                    const Lumiq::Coord::CancellationToken&) override {
-        throw std::logic_error("not used by the speed test");
-    }
-
-    bool fail = false;
-    int listings = 0;
-    Canon::State::CameraListItem::VolumeList volumes;
 };
 
 }  // namespace Lumiqhost::Diagnostics

@@ -19,6 +19,7 @@
 #include "camera/Canon/State/CameraModelServices.hpp"
 #include "camera/Canon/State/CanonStateStore.hpp"
 #include "camera/testing/FakeShutterOperation.hpp"
+#include "camera/testing/FakeVolumeOperation.hpp"
 #include "diagnostics/engine/Features/SpeedTest/DiagnosticsCaptureOrchestrator.hpp"
 #include "diagnostics/engine/Features/SpeedTest/RunSpeedTestDiagnosticsHandler.hpp"
 #include "diagnostics/engine/Services/TempDirectoryCleanup.hpp"
@@ -208,8 +209,8 @@ class SpeedTestOrchestratorTest : public ::testing::Test {
         std::make_shared<Diagnostics::FakeSpeedTestDirectory>();
     std::shared_ptr<Diagnostics::FakeSpeedTestDownloadMonitor> monitor_ =
         std::make_shared<Diagnostics::FakeSpeedTestDownloadMonitor>();
-    std::shared_ptr<Diagnostics::FakeSpeedTestVolumes> volumes_ =
-        std::make_shared<Diagnostics::FakeSpeedTestVolumes>();
+    std::shared_ptr<Canon::Testing::FakeVolumeOperation> volumes_ =
+        std::make_shared<Canon::Testing::FakeVolumeOperation>();
     std::shared_ptr<const Canon::State::CameraModelServices> modelServices_ =
         Canon::State::CameraModelServices::Create(lifecycle_, session_,
                                                   Lumiq::Log::LoggerFactory(capture_.pipeline));
@@ -249,7 +250,9 @@ class SpeedTestHandlerCheckTest : public SpeedTestOrchestratorTest,
 
 TEST_P(SpeedTestHandlerCheckTest, AnswersTheFirstFailedCheckAndStartsNoRun) {
     cameraState_->SetActiveCameraIndex(GetParam().activeIndex);
-    volumes_->fail = GetParam().listFails;
+    if (GetParam().listFails) {
+        volumes_->failure = "EdsGetChildCount EDS_ERR_DEVICE_BUSY";
+    }
     const auto answer = RunThroughHandler(GetParam().parameters);
     EXPECT_EQ(DiagnosticsApiCapture::Text(answer, {"error", "code"}), GetParam().code);
     EXPECT_EQ(DiagnosticsApiCapture::Text(answer, {"error", "message"}), GetParam().message);

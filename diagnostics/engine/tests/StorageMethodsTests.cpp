@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "camera/Canon/Operations/ICanonVolumeOperation.hpp"
+#include "camera/testing/FakeVolumeOperation.hpp"
 #include "diagnostics/engine/Features/Storage/DownloadFileDiagnosticsHandler.hpp"
 #include "diagnostics/engine/Features/Storage/GetStorageInfoDiagnosticsHandler.hpp"
 #include "diagnostics/engine/tests/CameraMethodsCapturingWriter.hpp"
@@ -20,25 +21,6 @@ using Diagnostics::Request;
 using Lumiq::Coord::CancellationToken;
 
 constexpr std::uint64_t kAllOnes = 0xFFFFFFFFFFFFFFFFULL;
-
-// Lists the scripted volumes into the camera, or fails with `failure` when it is set.
-class ScriptedVolumes final : public Canon::Operations::ICanonVolumeOperation {
-  public:
-    Canon::Operations::Results::VolumeListResult ListVolumesAsync(
-        const std::shared_ptr<Canon::State::CameraListItem>& camera, const CancellationToken&) override {
-        camera->ExchangeVolumes(failure ? Canon::State::CameraListItem::VolumeList{} : volumes);
-        return Canon::Operations::Results::VolumeListResult(
-            CanonOperationResult<>(!failure, failure.value_or("ListVolumesAsync OK"), failure ? 0x81 : 0),
-            failure ? std::nullopt : std::optional(volumes));
-    }
-    CanonOperationResult<> FormatVolumeAsync(const std::shared_ptr<CameraVolumeInfo>&,
-                                             const CancellationToken&) override {
-        return CanonOperationResult<>::CreateFailed("not used", 0);
-    }
-
-    Canon::State::CameraListItem::VolumeList volumes;
-    std::optional<std::string> failure;
-};
 
 class StorageMethodsTest : public ::testing::Test {
   protected:
@@ -71,7 +53,8 @@ class StorageMethodsTest : public ::testing::Test {
     }
 
     Diagnostics::FakeCameraWorld world_;
-    std::shared_ptr<ScriptedVolumes> volumes_ = std::make_shared<ScriptedVolumes>();
+    std::shared_ptr<Canon::Testing::FakeVolumeOperation> volumes_ =
+        std::make_shared<Canon::Testing::FakeVolumeOperation>();
     GetStorageInfoDiagnosticsHandler storage_{{world_.cameraState, volumes_}};
     DownloadFileDiagnosticsHandler download_{DownloadCollaborators()};
     Diagnostics::CameraMethodsCapturingWriter writer_;
