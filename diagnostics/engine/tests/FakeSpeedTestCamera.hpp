@@ -22,10 +22,6 @@
 // recorded; any thread.
 namespace Lumiqhost::Diagnostics {
 
-inline EDSDKLib::EdsRef SpeedTestRef(std::uintptr_t value) {
-    return reinterpret_cast<EDSDKLib::EdsRef>(value);
-}
-
 class FakeSpeedTestSession final : public Canon::Operations::ICanonSessionOperation {
   public:
     using EdsSaveTo = EDSDKLib::EdsSaveTo;

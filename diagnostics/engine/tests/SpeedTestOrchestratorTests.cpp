@@ -18,6 +18,7 @@
 #include "camera/Canon/State/CameraList.hpp"
 #include "camera/Canon/State/CameraModelServices.hpp"
 #include "camera/Canon/State/CanonStateStore.hpp"
+#include "camera/testing/FakeCameraServices.hpp"
 #include "camera/testing/FakeShutterOperation.hpp"
 #include "camera/testing/FakeVolumeOperation.hpp"
 #include "diagnostics/engine/Features/SpeedTest/DiagnosticsCaptureOrchestrator.hpp"
@@ -37,16 +38,16 @@ namespace {
 using Canon::Events::Download::DownloadCompletionResult;
 using Canon::Operations::Results::DirItemInfo;
 using Canon::State::CameraListItem;
+using Canon::Testing::FakeRef;
 using Contracts::Requests::DiagnosticsApiRequest;
 using Diagnostics::DiagnosticsApiCapture;
-using Diagnostics::SpeedTestRef;
 using EDSDKLib::EdsSaveTo;
 using Lumiq::Json::JsonValue;
 using std::chrono::milliseconds;
 
 constexpr std::string_view kOrchestrator = DiagnosticsCaptureOrchestrator::kSourceContext;
-const EDSDKLib::EdsRef kShotRef = SpeedTestRef(0x501);
-const EDSDKLib::EdsRef kOlderRef = SpeedTestRef(0x502);
+const EDSDKLib::EdsRef kShotRef = FakeRef(0x501);
+const EDSDKLib::EdsRef kOlderRef = FakeRef(0x502);
 
 class WindowOptions final : public IDiagnosticsCaptureOptions {
   public:
@@ -80,13 +81,13 @@ class SpeedTestOrchestratorTest : public ::testing::Test {
   protected:
     SpeedTestOrchestratorTest() {
         loggers_ = std::make_shared<Lumiq::Log::LoggerFactory>(capture_.pipeline);
-        auto list = std::make_shared<Canon::State::CameraList>(SpeedTestRef(0x1), modelServices_);
-        camera_ = list->AddCamera(SpeedTestRef(0x10));
+        auto list = std::make_shared<Canon::State::CameraList>(FakeRef(0x1), modelServices_);
+        camera_ = list->AddCamera(FakeRef(0x10));
         camera_->SetCameraDescription("Canon EOS Sim");
         camera_->SetCameraPort("usb:001,004");
         volume_ = std::make_shared<Canon::State::CameraVolumeInfo>(
-            SpeedTestRef(0x20), Canon::State::CameraVolumeInfo::Fields{"SD1", 1u << 30, 1u << 29, 2, 2},
-            camera_, modelServices_);
+            FakeRef(0x20), Canon::State::CameraVolumeInfo::Fields{"SD1", 1u << 30, 1u << 29, 2, 2}, camera_,
+            modelServices_);
         volumes_->volumes = {volume_};
         store_->SetCameraList(list);
         cameraState_->SetActiveCameraIndex(0);
