@@ -26,6 +26,7 @@
 #include "camera/Canon/State/CameraList.hpp"
 #include "camera/Canon/State/CanonStateStore.hpp"
 #include "camera/testing/FakeCameraServices.hpp"
+#include "camera/testing/FakeDirectoryOperation.hpp"
 #include "camera/testing/FakeNotificationSink.hpp"
 #include "protocol/notification/CameraRemovedNotification.hpp"
 #include "sdk/Canon/EdsdkRunState.hpp"
@@ -46,33 +47,6 @@ using Values::Event::CanonEventArgs;
 using Values::Event::CanonEventKind;
 
 constexpr std::uintptr_t kObject = 0x7000;
-
-// Answers the directory-item read as set; journals nothing (the processor's log shows the call).
-class FakeDirectory final : public Operations::ICanonDirectoryOperation {
-  public:
-    CanonOperationResult<Operations::Results::DirItemInfo> GetDirectoryItemInfoAsync(
-        EDSDKLib::EdsRef reference, const std::shared_ptr<State::CameraListItem>&,
-        const CancellationToken&) override {
-        if (failure) {
-            return CanonOperationResult<Operations::Results::DirItemInfo>(false, *failure, 0x81,
-                                                                          std::nullopt);
-        }
-        EDSDKLib::EdsDirectoryItemInfo info;
-        info.FileName = name;
-        info.IsFolder = folder ? 1 : 0;
-        info.Size = 100;
-        return CanonOperationResult<Operations::Results::DirItemInfo>(
-            true, "OK", 0, Operations::Results::DirItemInfo(reference, info));
-    }
-    CanonOperationResult<> DeleteItemAsync(EDSDKLib::EdsRef, const std::shared_ptr<State::CameraListItem>&,
-                                           const CancellationToken&) override {
-        throw std::logic_error("not used by the event processing");
-    }
-
-    std::string name = "IMG_0001.JPG";
-    bool folder = false;
-    std::optional<std::string> failure;
-};
 
 // Journals "discard 0x<event>" and answers `count`; the model's releases answer 0.
 class FakeDiscard final : public Operations::ICanonSdkLifecycleOperation {
@@ -209,7 +183,8 @@ struct ProcessorRig {
         std::make_shared<State::CanonStateStore>(model.log.Factory(), sdkRunning);
     std::shared_ptr<Pending::CanonPendingEventQueue> pending =
         std::make_shared<Pending::CanonPendingEventQueue>();
-    std::shared_ptr<FakeDirectory> directory = std::make_shared<FakeDirectory>();
+    std::shared_ptr<Canon::Testing::FakeDirectoryOperation> directory =
+        std::make_shared<Canon::Testing::FakeDirectoryOperation>();
     std::shared_ptr<FakeDiscard> lifecycle = std::make_shared<FakeDiscard>(model.journal);
     std::shared_ptr<Download::CanonDownloadQueue> downloads =
         std::make_shared<Download::CanonDownloadQueue>();

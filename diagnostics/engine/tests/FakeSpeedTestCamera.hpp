@@ -12,7 +12,6 @@
 
 #include "base/coord/Completion.hpp"
 #include "camera/Canon/Events/Download/ICanonDownloadMonitor.hpp"
-#include "camera/Canon/Operations/ICanonDirectoryOperation.hpp"
 #include "camera/Canon/Operations/ICanonSdkLifecycleOperation.hpp"
 #include "camera/Canon/Operations/ICanonSessionOperation.hpp"
 #include "camera/Canon/State/CameraListItem.hpp"
@@ -83,29 +82,6 @@ class FakeSpeedTestSession final : public Canon::Operations::ICanonSessionOperat
     std::set<EdsSaveTo> refused;         // guarded by mutex
     std::optional<EdsSaveTo> throwsOn;   // guarded by mutex; setting this value throws
     std::vector<EdsSaveTo> setCalls;     // guarded by mutex
-};
-
-class FakeSpeedTestDirectory final : public Canon::Operations::ICanonDirectoryOperation {
-  public:
-    Canon::CanonOperationResult<Canon::Operations::Results::DirItemInfo> GetDirectoryItemInfoAsync(
-        EDSDKLib::EdsRef, const std::shared_ptr<Canon::State::CameraListItem>&,
-        const Lumiq::Coord::CancellationToken&) override {
-        throw std::logic_error("not used by the speed test");
-    }
-    Canon::CanonOperationResult<> DeleteItemAsync(EDSDKLib::EdsRef itemReference,
-                                                  const std::shared_ptr<Canon::State::CameraListItem>&,
-                                                  const Lumiq::Coord::CancellationToken& token) override {
-        token.ThrowIfCancellationRequested();
-        std::lock_guard lock(mutex);
-        deleted.push_back(itemReference);
-        return deleteError == 0 ? Canon::CanonOperationResult<>(true, "EdsDeleteDirectoryItem OK", 0)
-                                : Canon::CanonOperationResult<>::CreateFailed("EdsDeleteDirectoryItem failed",
-                                                                              deleteError);
-    }
-
-    std::mutex mutex;
-    std::uint32_t deleteError = 0;          // guarded by mutex
-    std::vector<EDSDKLib::EdsRef> deleted;  // guarded by mutex
 };
 
 class FakeSpeedTestLifecycle final : public Canon::Operations::ICanonSdkLifecycleOperation {

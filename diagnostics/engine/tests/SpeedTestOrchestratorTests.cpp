@@ -19,6 +19,7 @@
 #include "camera/Canon/State/CameraModelServices.hpp"
 #include "camera/Canon/State/CanonStateStore.hpp"
 #include "camera/testing/FakeCameraServices.hpp"
+#include "camera/testing/FakeDirectoryOperation.hpp"
 #include "camera/testing/FakeShutterOperation.hpp"
 #include "camera/testing/FakeVolumeOperation.hpp"
 #include "diagnostics/engine/Features/SpeedTest/DiagnosticsCaptureOrchestrator.hpp"
@@ -206,8 +207,8 @@ class SpeedTestOrchestratorTest : public ::testing::Test {
         std::make_shared<Diagnostics::FakeSpeedTestSession>();
     std::shared_ptr<Canon::Testing::FakeShutterOperation> shutter_ =
         std::make_shared<Canon::Testing::FakeShutterOperation>();
-    std::shared_ptr<Diagnostics::FakeSpeedTestDirectory> directory_ =
-        std::make_shared<Diagnostics::FakeSpeedTestDirectory>();
+    std::shared_ptr<Canon::Testing::FakeDirectoryOperation> directory_ =
+        std::make_shared<Canon::Testing::FakeDirectoryOperation>();
     std::shared_ptr<Diagnostics::FakeSpeedTestDownloadMonitor> monitor_ =
         std::make_shared<Diagnostics::FakeSpeedTestDownloadMonitor>();
     std::shared_ptr<Canon::Testing::FakeVolumeOperation> volumes_ =
