@@ -22,6 +22,7 @@
 #include "camera/Canon/State/CameraList.hpp"
 #include "camera/Canon/State/CanonStateStore.hpp"
 #include "camera/testing/FakeCameraServices.hpp"
+#include "camera/testing/FakeMovieOperation.hpp"
 #include "camera/testing/FakeShutterOperation.hpp"
 #include "protocol/common/Camera.hpp"
 #include "sdk/Canon/EdsdkRunState.hpp"
@@ -50,32 +51,6 @@ using LumiqServerApi::Abstraction::Enum::NextImageStateType;
 using LumiqServerApi::Request::TakeCmdRequest;
 using LumiqServerApi::Response::TakeCmdResponse;
 using namespace std::chrono_literals;
-
-// Journals "movie-on" with the camera's NextImageState at the time of the call, and "movie-off".
-class FakeMovie final : public Canon::Operations::ICanonMovieOperation {
-  public:
-    explicit FakeMovie(std::shared_ptr<Journal> journal) : journal_(std::move(journal)) {}
-    CanonOperationResult<> MovieOnAsync(const std::shared_ptr<CameraListItem>& camera,
-                                        const CancellationToken&) override {
-        journal_->Add("movie-on in state " +
-                      std::to_string(static_cast<int>(camera->NextImage().NextImageState)));
-        return onResult;
-    }
-    MovieOffStepResult MovieOffAsync(const std::shared_ptr<CameraListItem>&,
-                                     const CancellationToken&) override {
-        journal_->Add("movie-off");
-        if (duringOff) {
-            duringOff();
-        }
-        return offResult;
-    }
-    CanonOperationResult<> onResult{true, "movie on OK", 0};
-    MovieOffStepResult offResult{CanonOperationResult<>(true, "movie off OK", 0), MovieOffStep::SetCapacity};
-    std::function<void()> duringOff;
-
-  private:
-    std::shared_ptr<Journal> journal_;
-};
 
 // Only the two clean-up calls are expected; they journal "save-to <value>" and "capacity".
 class FakeSession final : public Canon::Operations::ICanonSessionOperation {
@@ -284,7 +259,8 @@ class TakeCmdHandlerTest : public testing::Test {
     std::shared_ptr<Journal> journal_ = std::make_shared<Journal>();
     std::shared_ptr<Canon::Testing::FakeShutterOperation> shutter_ =
         std::make_shared<Canon::Testing::FakeShutterOperation>(journal_);
-    std::shared_ptr<FakeMovie> movie_ = std::make_shared<FakeMovie>(journal_);
+    std::shared_ptr<Canon::Testing::FakeMovieOperation> movie_ =
+        std::make_shared<Canon::Testing::FakeMovieOperation>(journal_);
     std::shared_ptr<FakeSession> session_ = std::make_shared<FakeSession>(journal_);
     std::shared_ptr<FakeMonitor> monitor_ = std::make_shared<FakeMonitor>();
 };
