@@ -68,7 +68,7 @@ struct Rig {
     std::shared_ptr<RecordingOutput> output = std::make_shared<RecordingOutput>();
     std::shared_ptr<Lumiq::Fuzz::ErrorCodeWriter> writer = std::make_shared<Lumiq::Fuzz::ErrorCodeWriter>();
     std::shared_ptr<const ReplCommandCatalog> catalog =
-        std::make_shared<ReplCommandCatalog>(Lumiqhost::Diagnostics::Repl::Tests::TwelveMethodHandlers());
+        std::make_shared<ReplCommandCatalog>(Lumiqhost::Diagnostics::Repl::TwelveMethodHandlers());
     ReplCommandParser parser{catalog, output};
     JsonLineReader jsonLineReader{writer};
     Lumiq::Coord::CancellationToken token;

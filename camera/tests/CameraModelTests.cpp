@@ -13,7 +13,7 @@
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
 #include "camera/Canon/State/CanonStateStore.hpp"
 #include "camera/Canon/State/CanonStateStoreExtensions.hpp"
-#include "camera/tests/FakeCameraServices.hpp"
+#include "camera/testing/FakeCameraServices.hpp"
 #include "edsdk/EDSDK.h"
 #include "protocol/common/Camera.hpp"
 #include "sdk/Canon/EdsdkRunState.hpp"
@@ -22,10 +22,10 @@
 namespace Lumiqhost::Canon::State {
 namespace {
 
+using Canon::Testing::FakeCameraModel;
+using Canon::Testing::FakeRef;
 using Lumiq::Log::LogLevel;
-using Tests::CapturedLine;
-using Tests::FakeCameraModel;
-using Tests::FakeRef;
+using Lumiq::Testing::CapturedLine;
 using State = CameraListItem::CameraStateType;
 
 std::int64_t NowUnixMs() {
@@ -316,7 +316,7 @@ TEST_F(CameraModelTest, TwoThreadsClearingOneListReleaseEachReferenceOnce) {
     // Both clears reach the close of the opened camera before either goes on.
     model.session->onClose = [&] {
         ++closes;
-        Tests::WaitUntil([&] { return closes.load() >= 2; });
+        Lumiq::Testing::WaitUntil([&] { return closes.load() >= 2; });
     };
 
     std::thread other([&] { list->ClearAsync(Lumiq::Coord::CancellationToken::None()); });

@@ -16,17 +16,17 @@
 #include "base/coord/TimeoutException.hpp"
 #include "camera/Canon/Events/Download/CanonDownloadMonitor.hpp"
 #include "camera/Canon/State/CameraList.hpp"
-#include "camera/tests/FakeCameraServices.hpp"
+#include "camera/testing/FakeCameraServices.hpp"
 #include "testing/Gate.hpp"
 
 namespace Lumiqhost::Canon::Events::Download {
 namespace {
 
+using Canon::Testing::FakeCameraModel;
+using Canon::Testing::FakeRef;
 using Lumiq::Coord::CancellationToken;
 using Lumiq::Coord::CancellationTokenSource;
 using Lumiq::Coord::OperationCanceledException;
-using Tests::FakeCameraModel;
-using Tests::FakeRef;
 
 constexpr std::chrono::milliseconds kShort{20};
 
@@ -211,10 +211,11 @@ const MonitorCase kMonitorCases[] = {
          f.monitor.SchedulePostDownloadCleanup(
              *f.first, [](const CancellationToken&) { throw std::runtime_error("movie off"); });
          EXPECT_NO_THROW(f.monitor.ExecutePostDownloadCleanupAsync(*f.first, CancellationToken::None()));
-         const Tests::CapturedLine failed{Lumiq::Log::LogLevel::Error,
-                                          "Post-download cleanup failed for camera CameraId: 0 ServiceId: " +
-                                              std::to_string(f.first->ServiceId()),
-                                          true};
+         const Lumiq::Testing::CapturedLine failed{
+             Lumiq::Log::LogLevel::Error,
+             "Post-download cleanup failed for camera CameraId: 0 ServiceId: " +
+                 std::to_string(f.first->ServiceId()),
+             true};
          const auto lines = f.model.log.Lines();
          EXPECT_EQ(std::count(lines.begin(), lines.end(), failed), 1);
      }},

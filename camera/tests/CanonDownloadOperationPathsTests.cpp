@@ -11,7 +11,7 @@
 #include "base/host/ApplicationLifetime.hpp"
 #include "camera/Canon/Operations/Impl/CanonDownloadOperation.hpp"
 #include "camera/Canon/State/CameraList.hpp"
-#include "camera/tests/FakeCameraServices.hpp"
+#include "camera/testing/FakeCameraServices.hpp"
 #include "testing/ScopedWorkingDirectory.hpp"
 #include "testing/TempDirectory.hpp"
 
@@ -19,8 +19,8 @@ namespace Lumiqhost::Canon::Operations::Impl {
 namespace {
 
 using NextImageStateType = LumiqServerApi::Abstraction::Enum::NextImageStateType;
-using Tests::FakeCameraModel;
-using Tests::FakeRef;
+using Canon::Testing::FakeCameraModel;
+using Canon::Testing::FakeRef;
 namespace fs = std::filesystem;
 
 Results::DirItemInfo FileItem(const std::string& name) {

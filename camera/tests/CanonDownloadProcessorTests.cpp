@@ -20,7 +20,7 @@
 #include "camera/Canon/Events/Pending/CanonPendingEventQueue.hpp"
 #include "camera/Canon/State/CameraList.hpp"
 #include "camera/Canon/State/CanonStateStore.hpp"
-#include "camera/tests/FakeCameraServices.hpp"
+#include "camera/testing/FakeCameraServices.hpp"
 #include "edsdk/EDSDK.h"
 #include "sdk/Canon/EdsdkRunState.hpp"
 #include "testing/WaitUntil.hpp"
@@ -28,18 +28,18 @@
 namespace Lumiqhost::Canon::Events::Download {
 namespace {
 
+using Canon::Testing::FakeCameraModel;
+using Canon::Testing::FakeRef;
 using Lumiq::Coord::CancellationToken;
 using Lumiq::Coord::CancellationTokenSource;
 using Lumiq::Coord::OperationCanceledException;
 using Lumiq::Log::LogLevel;
-using Tests::CapturedLine;
-using Tests::FakeCameraModel;
-using Tests::FakeRef;
+using Lumiq::Testing::CapturedLine;
 
 // Answers every download with `outcome` (which may throw); journals "download <name>".
 class FakeDownload final : public Operations::ICanonDownloadOperation {
   public:
-    explicit FakeDownload(std::shared_ptr<Tests::Journal> journal) : journal_(std::move(journal)) {}
+    explicit FakeDownload(std::shared_ptr<Lumiq::Testing::Journal> journal) : journal_(std::move(journal)) {}
     CanonOperationResult<std::int64_t> DownloadImageAsync(EDSDKLib::EdsRef,
                                                           const Operations::Results::DirItemInfo& info,
                                                           const std::shared_ptr<State::CameraListItem>&,
@@ -66,7 +66,7 @@ class FakeDownload final : public Operations::ICanonDownloadOperation {
     };
 
   private:
-    std::shared_ptr<Tests::Journal> journal_;
+    std::shared_ptr<Lumiq::Testing::Journal> journal_;
 };
 
 // Gives back download items: counts them, answers `count`, and runs `onRelease` first.

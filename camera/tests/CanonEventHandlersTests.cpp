@@ -15,12 +15,13 @@
 #include "camera/Canon/Values/Event/EdsObjectEventHelper.hpp"
 #include "camera/Canon/Values/Event/EdsPropertyEventHelper.hpp"
 #include "camera/Canon/Values/Event/EdsStateEventHelper.hpp"
-#include "camera/tests/FakeCameraServices.hpp"
+#include "camera/testing/FakeCameraServices.hpp"
 #include "edsdk/EDSDK.h"
 
 namespace Lumiqhost::Canon {
 namespace {
 
+using Canon::Testing::FakeRef;
 using Events::CanonEventContextRegistry;
 using Events::CanonEventHandlerContext;
 using Events::Pending::CanonDownloadProgressPendingEvent;
@@ -30,10 +31,9 @@ using Events::Pending::CanonPropertyPendingEvent;
 using Events::Pending::CanonStatePendingEvent;
 using Events::Pending::ICanonPendingEvent;
 using Lumiq::Log::LogLevel;
+using Lumiq::Testing::CapturedLine;
 using State::CameraList;
 using State::CameraListItem;
-using Tests::CapturedLine;
-using Tests::FakeRef;
 using Values::Event::CanonEventArgs;
 using Values::Event::CanonEventKind;
 
@@ -88,7 +88,7 @@ class CanonEventHandlersTest : public ::testing::Test {
         return next ? *next : nullptr;
     }
 
-    Tests::FakeCameraModel model;
+    Canon::Testing::FakeCameraModel model;
     std::shared_ptr<FakeStore> store = std::make_shared<FakeStore>();
     std::shared_ptr<CanonPendingEventQueue> queue = std::make_shared<CanonPendingEventQueue>();
     std::shared_ptr<CanonEventHandlers> handlers =

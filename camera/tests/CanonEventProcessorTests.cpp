@@ -25,7 +25,9 @@
 #include "camera/Canon/Events/Pending/CanonPendingEventQueue.hpp"
 #include "camera/Canon/State/CameraList.hpp"
 #include "camera/Canon/State/CanonStateStore.hpp"
-#include "camera/tests/FakeCameraServices.hpp"
+#include "camera/testing/FakeCameraServices.hpp"
+#include "camera/testing/FakeDirectoryOperation.hpp"
+#include "camera/testing/FakeNotificationSink.hpp"
 #include "edsdk/EDSDK.h"
 #include "protocol/notification/CameraRemovedNotification.hpp"
 #include "sdk/Canon/EdsdkRunState.hpp"
@@ -36,43 +38,16 @@
 namespace Lumiqhost::Canon::Events {
 namespace {
 
+using Canon::Testing::FakeCameraModel;
+using Canon::Testing::FakeRef;
 using Lumiq::Coord::CancellationToken;
 using Lumiq::Log::LogLevel;
-using Tests::CapturedLine;
-using Tests::FakeCameraModel;
-using Tests::FakeRef;
-using Tests::Journal;
+using Lumiq::Testing::CapturedLine;
+using Lumiq::Testing::Journal;
 using Values::Event::CanonEventArgs;
 using Values::Event::CanonEventKind;
 
 constexpr std::uintptr_t kObject = 0x7000;
-
-// Answers the directory-item read as set; journals nothing (the processor's log shows the call).
-class FakeDirectory final : public Operations::ICanonDirectoryOperation {
-  public:
-    CanonOperationResult<Operations::Results::DirItemInfo> GetDirectoryItemInfoAsync(
-        EDSDKLib::EdsRef reference, const std::shared_ptr<State::CameraListItem>&,
-        const CancellationToken&) override {
-        if (failure) {
-            return CanonOperationResult<Operations::Results::DirItemInfo>(false, *failure,
-                                                                          EDS_ERR_DEVICE_BUSY, std::nullopt);
-        }
-        EDSDKLib::EdsDirectoryItemInfo info;
-        info.FileName = name;
-        info.IsFolder = folder ? 1 : 0;
-        info.Size = 100;
-        return CanonOperationResult<Operations::Results::DirItemInfo>(
-            true, "OK", 0, Operations::Results::DirItemInfo(reference, info));
-    }
-    CanonOperationResult<> DeleteItemAsync(EDSDKLib::EdsRef, const std::shared_ptr<State::CameraListItem>&,
-                                           const CancellationToken&) override {
-        throw std::logic_error("not used by the event processing");
-    }
-
-    std::string name = "IMG_0001.JPG";
-    bool folder = false;
-    std::optional<std::string> failure;
-};
 
 // Journals "discard 0x<event>" and answers `count`; the model's releases answer 0.
 class FakeDiscard final : public Operations::ICanonSdkLifecycleOperation {
@@ -209,7 +184,8 @@ struct ProcessorRig {
         std::make_shared<State::CanonStateStore>(model.log.Factory(), sdkRunning);
     std::shared_ptr<Pending::CanonPendingEventQueue> pending =
         std::make_shared<Pending::CanonPendingEventQueue>();
-    std::shared_ptr<FakeDirectory> directory = std::make_shared<FakeDirectory>();
+    std::shared_ptr<Canon::Testing::FakeDirectoryOperation> directory =
+        std::make_shared<Canon::Testing::FakeDirectoryOperation>();
     std::shared_ptr<FakeDiscard> lifecycle = std::make_shared<FakeDiscard>(model.journal);
     std::shared_ptr<Download::CanonDownloadQueue> downloads =
         std::make_shared<Download::CanonDownloadQueue>();
@@ -451,16 +427,6 @@ TEST(CanonEventProcessorProgressTest, AnUnwritableProgressFileIsLoggedOnly) {
                            "Failed to write download progress to file. FilePath=" + folder.Path().string()));
 }
 
-// A sink that answers as set, or throws.
-class ScriptedSink final : public SocketServer::ISocketNotificationSink {
-  public:
-    bool SendAsync(const LumiqServerApi::Abstraction::Notification::NotificationBase&,
-                   const CancellationToken&) override {
-        return answer();
-    }
-    std::function<bool()> answer;
-};
-
 TEST(CanonNotificationPublisherTest, AnswersTheSinksVerdictAndLogsOnlyWhatHappened) {
     struct Row {
         const char* name;
@@ -476,8 +442,8 @@ TEST(CanonNotificationPublisherTest, AnswersTheSinksVerdictAndLogsOnlyWhatHappen
          CapturedLine{LogLevel::Warning, "Failed to publish CameraRemoved notification.", true}},
     };
     for (const Row& row : rows) {
-        Tests::CapturedLog log;
-        auto sink = std::make_shared<ScriptedSink>();
+        Lumiq::Testing::CapturedLog log;
+        auto sink = std::make_shared<Canon::Testing::FakeNotificationSink>();
         sink->answer = row.answer;
         CanonNotificationPublisher publisher(sink, log.Factory());
         ProcessorRig rig;
@@ -491,8 +457,8 @@ TEST(CanonNotificationPublisherTest, AnswersTheSinksVerdictAndLogsOnlyWhatHappen
 }
 
 TEST(CanonNotificationPublisherTest, ACancellationPropagates) {
-    Tests::CapturedLog log;
-    auto sink = std::make_shared<ScriptedSink>();
+    Lumiq::Testing::CapturedLog log;
+    auto sink = std::make_shared<Canon::Testing::FakeNotificationSink>();
     sink->answer = []() -> bool {
         throw Lumiq::Coord::OperationCanceledException(CancellationToken::None());
     };
@@ -520,7 +486,7 @@ class EndingEventProcessor final : public ICanonEventProcessor {
 
 TEST(CanonEventProcessingWorkerTest, AnyEndOfTheLoopAsksTheApplicationToStop) {
     for (const bool fails : {false, true}) {
-        Tests::CapturedLog log;
+        Lumiq::Testing::CapturedLog log;
         auto lifetime = std::make_shared<Lumiq::Host::ApplicationLifetime>();
         auto worker = std::make_shared<CanonEventProcessingWorker>(
             lifetime, std::make_shared<EndingEventProcessor>(fails), log.Factory());

@@ -11,7 +11,7 @@
 #include "camera/Canon/Events/CanonEventWaiterFactory.hpp"
 #include "camera/Canon/Events/CanonEventWaiterNotifier.hpp"
 #include "edsdk/EDSDK.h"
-#include "sdk/tests/binding/BindingTestSupport.hpp"
+#include "testing/CapturedLog.hpp"
 
 namespace Lumiqhost::Canon::Events {
 namespace {
@@ -44,7 +44,7 @@ class CanonEventWaiterTest : public ::testing::Test {
         return std::chrono::duration_cast<milliseconds>(Clock::now() - start);
     }
 
-    Tests::CapturedLog log;
+    Lumiq::Testing::CapturedLog log;
     std::shared_ptr<CanonEventWaiterNotifier> notifier_ = std::make_shared<CanonEventWaiterNotifier>(
         std::make_shared<CanonEventWaiterFactory>(std::make_shared<Utils::TimerFactory>(), log.Factory()));
     CanonEventWaiterNotifier& notifier = *notifier_;

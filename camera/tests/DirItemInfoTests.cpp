@@ -6,14 +6,13 @@
 #include <cstdint>
 #include <string>
 
+#include "camera/testing/FakeCameraServices.hpp"
+
 namespace Lumiqhost::Canon::Operations::Results {
 namespace {
 
+using Canon::Testing::FakeRef;
 using namespace std::chrono;
-
-EDSDKLib::EdsRef Ref(std::uintptr_t value) {
-    return reinterpret_cast<EDSDKLib::EdsRef>(value);
-}
 
 EDSDKLib::EdsDirectoryItemInfo Info(std::int32_t isFolder, std::uint32_t dateTime) {
     EDSDKLib::EdsDirectoryItemInfo info;
@@ -33,7 +32,7 @@ struct FolderFlagCase {
 class DirItemInfoFolderFlagTest : public ::testing::TestWithParam<FolderFlagCase> {};
 
 TEST_P(DirItemInfoFolderFlagTest, OnlyAFlagAboveZeroIsAFolder) {
-    EXPECT_EQ(DirItemInfo(Ref(7), Info(GetParam().flag, 0)).IsFolder(), GetParam().isFolder);
+    EXPECT_EQ(DirItemInfo(FakeRef(7), Info(GetParam().flag, 0)).IsFolder(), GetParam().isFolder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Flags, DirItemInfoFolderFlagTest,
@@ -50,7 +49,7 @@ struct TimeCase {
 class DirItemInfoTimeTest : public ::testing::TestWithParam<TimeCase> {};
 
 TEST_P(DirItemInfoTimeTest, TimeIsUnsignedSecondsSince1970Utc) {
-    EXPECT_EQ(DirItemInfo(Ref(7), Info(0, GetParam().dateTime)).LastModifiedUtc(), GetParam().expected);
+    EXPECT_EQ(DirItemInfo(FakeRef(7), Info(0, GetParam().dateTime)).LastModifiedUtc(), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -62,22 +61,22 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(DirItemInfoTest, ExposesTheAnswerAndTheReference) {
-    const DirItemInfo item(Ref(7), Info(0, 0));
+    const DirItemInfo item(FakeRef(7), Info(0, 0));
     EXPECT_EQ(item.Name(), "IMG_0001.JPG");
     EXPECT_EQ(item.Size(), 4096u);
-    EXPECT_EQ(item.ItemReference(), Ref(7));
+    EXPECT_EQ(item.ItemReference(), FakeRef(7));
 }
 
 TEST(DirItemInfoTest, EqualityCoversTheReferenceAndEveryField) {
-    const DirItemInfo item(Ref(7), Info(0, 100));
-    EXPECT_EQ(item, DirItemInfo(Ref(7), Info(0, 100)));
-    EXPECT_NE(item, DirItemInfo(Ref(8), Info(0, 100)));
+    const DirItemInfo item(FakeRef(7), Info(0, 100));
+    EXPECT_EQ(item, DirItemInfo(FakeRef(7), Info(0, 100)));
+    EXPECT_NE(item, DirItemInfo(FakeRef(8), Info(0, 100)));
     auto changed = Info(0, 100);
     changed.GroupId = 3;
-    EXPECT_NE(item, DirItemInfo(Ref(7), changed));
+    EXPECT_NE(item, DirItemInfo(FakeRef(7), changed));
     changed = Info(0, 100);
     changed.Format = 0x3801;
-    EXPECT_NE(item, DirItemInfo(Ref(7), changed));
+    EXPECT_NE(item, DirItemInfo(FakeRef(7), changed));
 }
 
 }  // namespace

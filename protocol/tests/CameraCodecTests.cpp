@@ -9,6 +9,7 @@
 #include "protocol/json/ICameraJsonConverter.hpp"
 #include "protocol/json/IReadonlyCameraInfoJsonConverter.hpp"
 #include "protocol/json/LumiqJsonContext.hpp"
+#include "protocol/tests/CodecTestSupport.hpp"
 
 namespace LumiqServerApi {
 namespace {
@@ -27,10 +28,6 @@ using InfoRef = std::shared_ptr<const IReadonlyCameraInfo>;
 using InfoList = std::vector<InfoRef>;
 
 constexpr std::int64_t kListTime = 1734780000123;
-
-const LumiqJsonContext& Codec() {
-    return LumiqJsonContext::Default();
-}
 
 std::string ReadError(auto read) {
     try {

@@ -11,6 +11,7 @@
 #include "protocol/request/VolumeFormatRequest.hpp"
 #include "protocol/response/VolumeInfo.hpp"
 #include "protocol/response/VolumeListResponse.hpp"
+#include "protocol/tests/CodecTestSupport.hpp"
 
 namespace LumiqServerApi {
 namespace {
@@ -19,25 +20,10 @@ using Abstraction::Enum::CmdResultType;
 using Abstraction::Enum::ImageTypeType;
 using Abstraction::Response::IVolumeInfo;
 using Json::LumiqJsonContext;
-using Lumiq::Json::JsonReadException;
 using Request::TakeCmdRequest;
 using Response::VolumeInfo;
 using Response::VolumeInfoList;
 using Response::VolumeListResponse;
-
-const LumiqJsonContext& Codec() {
-    return LumiqJsonContext::Default();
-}
-
-template <class Read>
-std::string ReadError(Read read) {
-    try {
-        read();
-    } catch (const JsonReadException& e) {
-        return e.what();
-    }
-    return "no error";
-}
 
 std::string Take(const std::string& imageType) {
     return R"({"ClientId":"a","CmdReqData":"take","Camera":{"CameraId":0,"ServiceId":1})" +

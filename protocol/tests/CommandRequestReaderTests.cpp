@@ -12,6 +12,7 @@
 #include "protocol/request/SetFocusRequest.hpp"
 #include "protocol/request/SetLvFocusRequest.hpp"
 #include "protocol/request/SetLvPositionRequest.hpp"
+#include "protocol/tests/CodecTestSupport.hpp"
 
 namespace LumiqServerApi {
 namespace {
@@ -21,17 +22,6 @@ using Abstraction::Enum::FocusVStr;
 using Abstraction::Enum::MessageType;
 using Abstraction::Enum::SetKey;
 using Json::CommandRequestReader;
-using Lumiq::Json::JsonReadException;
-
-template <class Read>
-std::string ReadError(Read read) {
-    try {
-        read();
-    } catch (const JsonReadException& e) {
-        return e.what();
-    }
-    return "no error";
-}
 
 // A request that satisfies every request type's required members.
 std::string Frame(const std::string& cmd, const std::string& extra = "") {

@@ -10,6 +10,7 @@
 #include "protocol/request/EchoCmdRequest.hpp"
 #include "protocol/response/EchoCmdResponse.hpp"
 #include "protocol/response/ErrorMessageResponse.hpp"
+#include "protocol/tests/CodecTestSupport.hpp"
 
 namespace LumiqServerApi {
 namespace {
@@ -21,10 +22,6 @@ using Lumiq::Json::JsonReadException;
 using Request::EchoCmdRequest;
 using Response::EchoCmdResponse;
 using Response::ErrorMessageResponse;
-
-const LumiqJsonContext& Codec() {
-    return LumiqJsonContext::Default();
-}
 
 std::shared_ptr<EchoCmdRequest> ReadEcho(std::string_view text) {
     return Codec().Read<std::shared_ptr<EchoCmdRequest>>(text);

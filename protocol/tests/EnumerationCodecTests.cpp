@@ -16,16 +16,13 @@
 #include "protocol/abstraction/enum/SetKey.hpp"
 #include "protocol/json/LumiqJsonContext.hpp"
 #include "protocol/json/NullableEnumAsEmptyStringConverter.hpp"
+#include "protocol/tests/CodecTestSupport.hpp"
 
 namespace LumiqServerApi::Json {
 namespace {
 
 using namespace Abstraction::Enum;
 using Lumiq::Json::JsonReadException;
-
-const LumiqJsonContext& Codec() {
-    return LumiqJsonContext::Default();
-}
 
 // Every enumeration's numbers and wire texts, in value order.
 template <class E>

@@ -62,15 +62,12 @@
 #include "protocol/response/TakeCmdResponse.hpp"
 #include "protocol/response/VolumeFormatResponse.hpp"
 #include "protocol/response/VolumeListResponse.hpp"
+#include "protocol/tests/CodecTestSupport.hpp"
 
 namespace LumiqServerApi {
 namespace {
 
 using Json::LumiqJsonContext;
-
-const LumiqJsonContext& Codec() {
-    return LumiqJsonContext::Default();
-}
 
 // Writing a default instance and reading a type from text, through the same entry
 // points the server uses (WriteMessage by dynamic type, typed read).

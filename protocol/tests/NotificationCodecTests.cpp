@@ -9,6 +9,7 @@
 #include "protocol/notification/CameraRemovedNotification.hpp"
 #include "protocol/request/NotificationsCmdRequest.hpp"
 #include "protocol/response/NotificationsCmdResponse.hpp"
+#include "protocol/tests/CodecTestSupport.hpp"
 
 namespace LumiqServerApi {
 namespace {
@@ -17,22 +18,7 @@ using Abstraction::Enum::CmdResultType;
 using Abstraction::Enum::NotificationType;
 using Abstraction::Notification::NotificationBase;
 using Json::LumiqJsonContext;
-using Lumiq::Json::JsonReadException;
 using Notification::CameraRemovedNotification;
-
-const LumiqJsonContext& Codec() {
-    return LumiqJsonContext::Default();
-}
-
-template <class Read>
-std::string ReadError(Read read) {
-    try {
-        read();
-    } catch (const JsonReadException& e) {
-        return e.what();
-    }
-    return "no error";
-}
 
 // What the camera layer publishes after a shutdown event.
 CameraRemovedNotification Removed() {

@@ -10,6 +10,7 @@
 #include "protocol/request/PropertySetRequest.hpp"
 #include "protocol/response/PropertyDescResponse.hpp"
 #include "protocol/response/PropertyGetResponse.hpp"
+#include "protocol/tests/CodecTestSupport.hpp"
 
 namespace LumiqServerApi {
 namespace {
@@ -20,26 +21,11 @@ using Common::PropertyDescription;
 using Common::PropertyValue;
 using Json::LumiqJsonContext;
 using Json::PropertyDescriptionJsonConverter;
-using Lumiq::Json::JsonReadException;
 using Response::PropertyDescResponse;
 using Response::PropertyGetResponse;
 
 using ValueRef = std::shared_ptr<const IPropertyValue>;
 using DescriptionRef = std::shared_ptr<const PropertyDescription>;
-
-const LumiqJsonContext& Codec() {
-    return LumiqJsonContext::Default();
-}
-
-template <class Read>
-std::string ReadError(Read read) {
-    try {
-        read();
-    } catch (const JsonReadException& e) {
-        return e.what();
-    }
-    return "no error";
-}
 
 DescriptionRef ReadDescription(const std::string& json) {
     return Codec().Read<DescriptionRef, PropertyDescriptionJsonConverter>(json);

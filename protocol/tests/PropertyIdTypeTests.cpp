@@ -11,27 +11,13 @@
 #include "protocol/request/PropertyDescRequest.hpp"
 #include "protocol/request/PropertyGetRequest.hpp"
 #include "protocol/request/PropertySetRequest.hpp"
+#include "protocol/tests/CodecTestSupport.hpp"
 
 namespace LumiqServerApi {
 namespace {
 
 using Abstraction::PropertyIdType;
 using Json::LumiqJsonContext;
-using Lumiq::Json::JsonReadException;
-
-const LumiqJsonContext& Codec() {
-    return LumiqJsonContext::Default();
-}
-
-template <class Read>
-std::string ReadError(Read read) {
-    try {
-        read();
-    } catch (const JsonReadException& e) {
-        return e.what();
-    }
-    return "no error";
-}
 
 std::vector<std::pair<std::string, std::string>> Names(auto all) {
     std::vector<std::pair<std::string, std::string>> names;

@@ -14,6 +14,7 @@
 #include "protocol/response/SetResponse.hpp"
 #include "protocol/response/StartCmdResponse.hpp"
 #include "protocol/response/TakeCmdResponse.hpp"
+#include "protocol/tests/CodecTestSupport.hpp"
 
 namespace LumiqServerApi {
 namespace {
@@ -23,10 +24,6 @@ using Abstraction::Enum::CmdResultType;
 using Abstraction::Enum::NextImageStateType;
 using Common::CameraInfoList;
 using Json::LumiqJsonContext;
-
-const LumiqJsonContext& Codec() {
-    return LumiqJsonContext::Default();
-}
 
 // The text form names enumeration values by their names, not their wire texts.
 TEST(ResponseRecordTest, TextFormShowsMembersInWrittenOrder) {

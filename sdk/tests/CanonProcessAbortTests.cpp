@@ -10,15 +10,15 @@
 
 #include "base/host/ApplicationLifetime.hpp"
 #include "sdk/tests/FakeProcessTerminator.hpp"
-#include "sdk/tests/binding/BindingTestSupport.hpp"
 #include "settings/Configuration/LumiqServerConfiguration.hpp"
+#include "testing/CapturedLog.hpp"
 #include "testing/WaitUntil.hpp"
 
 namespace Lumiqhost::Canon {
 namespace {
 
 using Lumiq::Log::LogLevel;
-using Tests::CapturedLine;
+using Lumiq::Testing::CapturedLine;
 
 // How the host answers the stop request during the grace.
 enum class HostAnswer { Ignores, StopsInTime, RequestThrows };
@@ -62,14 +62,14 @@ class CanonProcessAbortTest : public testing::TestWithParam<AbortCase> {};
 
 TEST_P(CanonProcessAbortTest, WaitsForTheHostAsToldThenAlwaysTerminatesWithTheReason) {
     const AbortCase& c = GetParam();
-    Tests::CapturedLog log;
+    Lumiq::Testing::CapturedLog log;
     auto configuration = std::make_shared<Configuration::LumiqServerConfiguration>();
     configuration->SetEdsdkWatchdogAbortGraceSeconds(c.graceSeconds);
     auto lifetime = std::make_shared<ScriptedLifetime>(c.answer);
-    auto terminator = std::make_shared<Tests::FakeProcessTerminator>();
+    auto terminator = std::make_shared<Canon::FakeProcessTerminator>();
     CanonProcessAbort processAbort(terminator, lifetime, configuration, log.Factory());
 
-    EXPECT_THROW(processAbort.Abort("the reason"), Tests::ProcessTerminatedForTest);
+    EXPECT_THROW(processAbort.Abort("the reason"), Canon::ProcessTerminatedForTest);
 
     EXPECT_EQ(terminator->Reason(), "the reason");
     EXPECT_EQ(lifetime->stopRequests.load(), c.expectedStopRequests);

@@ -13,8 +13,8 @@
 #include "base/host/ApplicationLifetime.hpp"
 #include "sdk/Canon/CanonProcessAbort.hpp"
 #include "sdk/tests/FakeProcessTerminator.hpp"
-#include "sdk/tests/binding/BindingTestSupport.hpp"
 #include "settings/Configuration/LumiqServerConfiguration.hpp"
+#include "testing/CapturedLog.hpp"
 #include "testing/FakeMonotonicClock.hpp"
 #include "testing/WaitUntil.hpp"
 
@@ -60,7 +60,7 @@ struct WatchdogRig {
 
     std::vector<std::string> Messages(LogLevel level) const {
         std::vector<std::string> messages;
-        for (const Tests::CapturedLine& line : log.Lines()) {
+        for (const Lumiq::Testing::CapturedLine& line : log.Lines()) {
             if (line.level == level) {
                 messages.push_back(line.message);
             }
@@ -69,13 +69,13 @@ struct WatchdogRig {
     }
     bool Stopped() const { return log.CountOf("EDSDK watchdog stopped.") == 1; }
 
-    Tests::CapturedLog log;
+    Lumiq::Testing::CapturedLog log;
     Lumiq::Testing::FakeMonotonicClock clock;
     std::shared_ptr<FixedTracker> tracker;
     std::shared_ptr<Configuration::LumiqServerConfiguration> configuration =
         std::make_shared<Configuration::LumiqServerConfiguration>();
-    std::shared_ptr<Tests::FakeProcessTerminator> terminator =
-        std::make_shared<Tests::FakeProcessTerminator>();
+    std::shared_ptr<Canon::FakeProcessTerminator> terminator =
+        std::make_shared<Canon::FakeProcessTerminator>();
     std::unique_ptr<CanonWatchdogWorker> worker;
 };
 
@@ -154,7 +154,7 @@ TEST(CanonWatchdogWorkerTest, StopEndsTheWaitAtOnce) {
     ASSERT_TRUE(WaitUntil([&] { return rig.Stopped(); }));
     EXPECT_EQ(rig.tracker->reads.load(), 0);
     EXPECT_EQ(rig.log.Lines().back(),
-              (Tests::CapturedLine{LogLevel::Debug, "EDSDK watchdog stopped.", false}));
+              (Lumiq::Testing::CapturedLine{LogLevel::Debug, "EDSDK watchdog stopped.", false}));
 }
 
 TEST(CanonWatchdogWorkerTest, AFailingCheckTurnsTheWatchdogOffForGood) {

@@ -15,7 +15,7 @@
 #include "sdk/Infrastructure/MainLoop/IMainLoopOperationQueue.hpp"
 #include "sdk/Infrastructure/MainLoop/IMainLoopThreadValidator.hpp"
 
-namespace Lumiqhost::Tests {
+namespace Lumiqhost::Canon {
 
 // A stand-in for the main-thread loop in tests: a queue of main-thread items and, once Start is called,
 // a thread of its own that plays the process main thread and runs one item at a time (no run-loop
@@ -91,4 +91,4 @@ class FakeMainLoop final : public Infrastructure::MainLoop::IMainLoopOperationQu
     std::atomic<std::size_t> enqueued_{0};
 };
 
-}  // namespace Lumiqhost::Tests
+}  // namespace Lumiqhost::Canon

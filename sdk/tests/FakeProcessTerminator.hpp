@@ -7,7 +7,7 @@
 
 #include "sdk/Canon/IProcessTerminator.hpp"
 
-namespace Lumiqhost::Tests {
+namespace Lumiqhost::Canon {
 
 // Thrown by the fake terminator in place of ending the process.
 struct ProcessTerminatedForTest : std::runtime_error {
@@ -35,4 +35,4 @@ class FakeProcessTerminator final : public Canon::IProcessTerminator {
     std::optional<std::string> reason_;  // guarded by mutex_
 };
 
-}  // namespace Lumiqhost::Tests
+}  // namespace Lumiqhost::Canon

@@ -17,8 +17,6 @@
 #include "base/host/ApplicationLifetime.hpp"
 #include "base/log/CapturingSink.hpp"
 #include "base/log/LogEvent.hpp"
-#include "base/log/LogPipeline.hpp"
-#include "base/log/LoggerFactory.hpp"
 #include "sdk/Canon/CanonExecutorThreadValidator.hpp"
 #include "sdk/Canon/CanonExecutorWorker.hpp"
 #include "sdk/Canon/CanonInFlightOperationTracker.hpp"
@@ -28,10 +26,11 @@
 #include "sdk/Canon/Threading/EdSdkThreadSynchronization.hpp"
 #include "sdk/Canon/Threading/LockingStrategyFactory.hpp"
 #include "sdk/tests/FakeMainLoop.hpp"
+#include "testing/CapturedLog.hpp"
 #include "testing/Gate.hpp"
 #include "testing/WaitUntil.hpp"
 
-namespace Lumiqhost::Tests {
+namespace Lumiqhost::Canon {
 
 inline constexpr auto kBound = Lumiq::Testing::kWaitBound;
 using Lumiq::Testing::Gate;
@@ -52,13 +51,8 @@ inline void PrintTo(const LoggedLine& line, std::ostream* os) {
 class QueueHarness {
   public:
     QueueHarness() {
-        Lumiq::Log::LogPipelineOptions options;
-        options.minimumLevel = Lumiq::Log::LogLevel::Trace;
-        options.sinks.push_back(sink);
-        pipeline = Lumiq::Log::LogPipeline::Create(std::move(options));
-        loggerFactory = std::make_unique<Lumiq::Log::LoggerFactory>(pipeline);
         queue = std::make_shared<Canon::CanonOperationQueue>(
-            executorValidator, mainLoop, mainLoop, lockingFactory, tracker, *loggerFactory, runState);
+            executorValidator, mainLoop, mainLoop, lockingFactory, tracker, log.Factory(), runState);
     }
 
     ~QueueHarness() {
@@ -71,7 +65,7 @@ class QueueHarness {
         std::function<std::uint32_t()> edsGetEvent = {}) {
         return std::make_shared<Canon::CanonExecutorWorker>(queue, tracker, executorValidator, lockingFactory,
                                                             lifetime, std::move(platform), runState,
-                                                            std::move(edsGetEvent), *loggerFactory);
+                                                            std::move(edsGetEvent), log.Factory());
     }
 
     void StartExecutor(std::shared_ptr<Canon::CanonExecutorWorker> worker = nullptr) {
@@ -91,7 +85,7 @@ class QueueHarness {
 
     std::vector<LoggedLine> Lines() const {
         std::vector<LoggedLine> lines;
-        for (const Lumiq::Log::LogEvent& event : sink->Events()) {
+        for (const Lumiq::Log::LogEvent& event : log.Sink().Events()) {
             lines.push_back(LoggedLine{event.Level(), std::string(event.SourceContext()),
                                        event.RenderMessage({.literalStrings = true, .json = true})});
         }
@@ -109,13 +103,11 @@ class QueueHarness {
     }
 
     bool HasMessage(const std::string& message) const {
-        const std::vector<std::string> all = sink->Messages();
+        const std::vector<std::string> all = log.Messages();
         return std::find(all.begin(), all.end(), message) != all.end();
     }
 
-    std::shared_ptr<Lumiq::Log::CapturingSink> sink = std::make_shared<Lumiq::Log::CapturingSink>();
-    std::shared_ptr<Lumiq::Log::LogPipeline> pipeline;
-    std::unique_ptr<Lumiq::Log::LoggerFactory> loggerFactory;
+    Lumiq::Testing::CapturedLog log;
     std::shared_ptr<Canon::Threading::EdSdkThreadSynchronization> synchronization =
         std::make_shared<Canon::Threading::EdSdkThreadSynchronization>();
     std::shared_ptr<Canon::Threading::LockingStrategyFactory> lockingFactory =
@@ -138,4 +130,4 @@ class QueueHarness {
 inline const std::string kItemSource = "Lumiqhost.Canon.CanonOperationItem";
 inline const std::string kWorkerSource = "Lumiqhost.Canon.CanonExecutorWorker";
 
-}  // namespace Lumiqhost::Tests
+}  // namespace Lumiqhost::Canon

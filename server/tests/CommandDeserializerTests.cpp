@@ -8,10 +8,10 @@
 #include "base/json/JsonReader.hpp"
 #include "protocol/abstraction/enum/CmdType.hpp"
 #include "protocol/request/EchoCmdRequest.hpp"
-#include "sdk/tests/binding/BindingTestSupport.hpp"
 #include "server/Command/Parser/GeneratedParsers.hpp"
 #include "server/Infrastructure/Command/MessageTypeNames.hpp"
 #include "server/Infrastructure/Command/StringExtensions.hpp"
+#include "testing/CapturedLog.hpp"
 
 namespace Lumiqhost::Infrastructure::Command {
 namespace {
@@ -21,7 +21,7 @@ using LumiqServerApi::Abstraction::Enum::CmdType;
 
 class CommandDeserializerTest : public testing::Test {
   protected:
-    Lumiqhost::Tests::CapturedLog log_;
+    Lumiq::Testing::CapturedLog log_;
     CommandDeserializer deserializer_{
         Lumiqhost::Command::Parser::GeneratedParsers::AddGeneratedParsers(log_.Factory())};
 };

@@ -14,8 +14,8 @@
 #include "protocol/request/EchoCmdRequest.hpp"
 #include "protocol/request/TakeCmdRequest.hpp"
 #include "protocol/response/EchoCmdResponse.hpp"
-#include "sdk/tests/binding/BindingTestSupport.hpp"
 #include "server/Infrastructure/Command/CommandHandler.hpp"
+#include "testing/CapturedLog.hpp"
 
 namespace Lumiqhost::Infrastructure::Command {
 namespace {
@@ -112,7 +112,7 @@ class CommandExecutorTest : public testing::Test {
         return lines;
     }
 
-    Lumiqhost::Tests::CapturedLog log_;
+    Lumiq::Testing::CapturedLog log_;
     std::shared_ptr<HandlerJournal> journal_ = std::make_shared<HandlerJournal>();
 };
 
@@ -200,7 +200,7 @@ TEST_F(CommandExecutorTest, TraceLinesNameRequestAndHandlerOnlyWhenTraceIsOn) {
 TEST_F(CommandExecutorTest, ErrorResponseIsLoggedAtWarningUnderTheHandlersCategory) {
     Make(Behaviour::AnswerError, LogLevel::Information)->ExecuteAsync(Request(), CancellationToken::None());
     EXPECT_EQ(log_.Lines(),
-              (std::vector<Lumiqhost::Tests::CapturedLine>{
+              (std::vector<Lumiq::Testing::CapturedLine>{
                   {LogLevel::Warning,
                    "Command LumiqServerApi.Request.EchoCmdRequest resulted in an error: busy", false}}));
     EXPECT_EQ(log_.Sink().Events().at(0).SourceContext(), "Tests.FakeEchoHandler");

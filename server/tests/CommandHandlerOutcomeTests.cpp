@@ -7,7 +7,8 @@
 
 #include "camera/Canon/State/CameraList.hpp"
 #include "camera/Canon/State/CanonStateStore.hpp"
-#include "camera/tests/FakeCameraServices.hpp"
+#include "camera/testing/FakeCameraServices.hpp"
+#include "camera/testing/FakeRescanOperation.hpp"
 #include "protocol/common/Camera.hpp"
 #include "sdk/Canon/EdsdkRunState.hpp"
 #include "server/Command/InfoCmdHandler.hpp"
@@ -65,18 +66,6 @@ class ScriptedLifecycle final : public Canon::Operations::ICanonSdkLifecycleOper
     std::shared_ptr<Canon::EdsdkRunState> runState_;
 };
 
-// A rescan that answers a scripted list or a failure.
-class ScriptedRescan final : public Canon::Operations::ICanonRescanOperation {
-  public:
-    Canon::Operations::Results::CameraListResult RescanAsync(const CancellationToken&) override {
-        ++calls;
-        return Canon::Operations::Results::MakeCameraListResult(result, list);
-    }
-    int calls = 0;
-    Canon::CanonOperationResult<> result{true, "EdsGetCameraList OK", 0};
-    std::shared_ptr<Canon::State::CameraList> list;
-};
-
 class CommandHandlerOutcomeTest : public testing::Test {
   protected:
     CommandHandlerOutcomeTest() {
@@ -84,10 +73,11 @@ class CommandHandlerOutcomeTest : public testing::Test {
         lifecycle_->markRunning = false;
     }
     std::shared_ptr<Canon::State::CameraList> NewList(int cameras) {
-        auto list =
-            std::make_shared<Canon::State::CameraList>(Tests::FakeRef(0x100 + next_++), model_.services);
+        auto list = std::make_shared<Canon::State::CameraList>(Canon::Testing::FakeRef(0x100 + next_++),
+                                                               model_.services);
         for (int i = 0; i < cameras; ++i) {
-            list->AddCamera(Tests::FakeRef(0x1000 + next_++))->SetCameraState(CameraStateType::Detected);
+            list->AddCamera(Canon::Testing::FakeRef(0x1000 + next_++))
+                ->SetCameraState(CameraStateType::Detected);
         }
         return list;
     }
@@ -111,14 +101,15 @@ class CommandHandlerOutcomeTest : public testing::Test {
     }
 
     int next_ = 0;
-    Tests::FakeCameraModel model_;
+    Canon::Testing::FakeCameraModel model_;
     std::shared_ptr<Canon::EdsdkRunState> runState_ = std::make_shared<Canon::EdsdkRunState>();
     std::shared_ptr<Canon::State::CanonStateStore> store_ =
         std::make_shared<Canon::State::CanonStateStore>(model_.log.Factory(), runState_);
     Infrastructure::Command::Validation::HandlerValidation validation_ =
         Infrastructure::Command::Validation::HandlerValidation::AddHandlerValidation(store_);
     std::shared_ptr<ScriptedLifecycle> lifecycle_ = std::make_shared<ScriptedLifecycle>(runState_);
-    std::shared_ptr<ScriptedRescan> rescan_ = std::make_shared<ScriptedRescan>();
+    std::shared_ptr<Canon::Testing::FakeRescanOperation> rescan_ =
+        std::make_shared<Canon::Testing::FakeRescanOperation>();
 };
 
 TEST_F(CommandHandlerOutcomeTest, SecondStartIsRefusedWithoutAnSdkCall) {
@@ -170,7 +161,7 @@ TEST_F(CommandHandlerOutcomeTest, FailedRescanLeavesNoListSoInfoAndCameraCommand
     store_->SetSdkInitialized(true);
     auto old = NewList(1);
     store_->SetCameraList(old);
-    rescan_->result = Canon::CanonOperationResult<>::CreateFailed("EdsGetCameraList failed", 0x81);
+    rescan_->failure = Canon::CanonOperationResult<>::CreateFailed("EdsGetCameraList failed", 0x81);
     auto response = Rescan();
     EXPECT_EQ(response->CmdResult(), CmdResultType::Error);
     EXPECT_EQ(response->Message(), "EdsGetCameraList failed");
@@ -180,8 +171,8 @@ TEST_F(CommandHandlerOutcomeTest, FailedRescanLeavesNoListSoInfoAndCameraCommand
     EXPECT_TRUE(old->Invalidated());
     EXPECT_EQ(Info()->Message(),
               "EDSDK is initialized but camera list is not available. Please rescan cameras.");
-    OpenCmdHandler open(std::make_shared<Tests::FakeSession>(model_.journal), nullptr, validation_.Camera,
-                        Log(OpenCmdHandler::kSourceContext));
+    OpenCmdHandler open(std::make_shared<Canon::Testing::FakeSession>(model_.journal), nullptr,
+                        validation_.Camera, Log(OpenCmdHandler::kSourceContext));
     EXPECT_EQ(
         open.HandleAsync(OpenCmdRequest({"c", 4, "", Cam(0, old->ServiceId())}), CancellationToken::None())
             ->Message(),
@@ -192,8 +183,8 @@ TEST_F(CommandHandlerOutcomeTest, FailedOpenLeavesTheCameraDetected) {
     store_->SetSdkInitialized(true);
     auto list = NewList(1);
     store_->SetCameraList(list);
-    OpenCmdHandler open(std::make_shared<Tests::FakeSession>(model_.journal), nullptr, validation_.Camera,
-                        Log(OpenCmdHandler::kSourceContext));
+    OpenCmdHandler open(std::make_shared<Canon::Testing::FakeSession>(model_.journal), nullptr,
+                        validation_.Camera, Log(OpenCmdHandler::kSourceContext));
     auto response =
         open.HandleAsync(OpenCmdRequest({"c", 4, "", Cam(0, list->ServiceId())}), CancellationToken::None());
     EXPECT_EQ(response->CmdResult(), CmdResultType::Error);

@@ -11,7 +11,7 @@
 #include "base/host/ApplicationLifetime.hpp"
 #include "camera/Canon/State/CameraList.hpp"
 #include "camera/Canon/State/CanonStateStore.hpp"
-#include "camera/tests/FakeCameraServices.hpp"
+#include "camera/testing/FakeCameraServices.hpp"
 #include "protocol/abstraction/PropertyIdType.hpp"
 #include "protocol/common/Camera.hpp"
 #include "protocol/request/InfoCmdRequest.hpp"
@@ -48,9 +48,9 @@ class CommandHandlersTest : public testing::Test {
   public:
     CommandHandlersTest() {
         model_.clock = [] { return std::int64_t{1'700'000'000'000}; };
-        list_ = std::make_shared<Canon::State::CameraList>(Tests::FakeRef(0x100), model_.services);
-        list_->AddCamera(Tests::FakeRef(0x200))->SetCameraState(CameraStateType::Opened);
-        list_->AddCamera(Tests::FakeRef(0x201))->SetCameraState(CameraStateType::Detected);
+        list_ = std::make_shared<Canon::State::CameraList>(Canon::Testing::FakeRef(0x100), model_.services);
+        list_->AddCamera(Canon::Testing::FakeRef(0x200))->SetCameraState(CameraStateType::Opened);
+        list_->AddCamera(Canon::Testing::FakeRef(0x201))->SetCameraState(CameraStateType::Detected);
         (*list_)[1]->ClearAsync(CancellationToken::None());
         (*list_)[1]->SetCameraState(CameraStateType::Detected);
         store_->SetCameraList(list_);
@@ -70,7 +70,7 @@ class CommandHandlersTest : public testing::Test {
         return (*list_)[index]->NextImage().UnhandledDirPath;
     }
 
-    Tests::FakeCameraModel model_;
+    Canon::Testing::FakeCameraModel model_;
     std::shared_ptr<Canon::EdsdkRunState> runState_ = std::make_shared<Canon::EdsdkRunState>();
     std::shared_ptr<Canon::State::CanonStateStore> store_ =
         std::make_shared<Canon::State::CanonStateStore>(model_.log.Factory(), runState_);

@@ -14,8 +14,8 @@
 #include "protocol/notification/CameraRemovedNotification.hpp"
 #include "protocol/request/EchoCmdRequest.hpp"
 #include "sdk/Canon/EdsdkRunState.hpp"
-#include "sdk/tests/binding/BindingTestSupport.hpp"
 #include "server/Infrastructure/Command/DependencyInjection/CommandInfrastructureExtensions.hpp"
+#include "testing/CapturedLog.hpp"
 
 namespace Lumiqhost::Infrastructure::Command::DependencyInjection {
 namespace {
@@ -47,7 +47,7 @@ class CommandPipelineTest : public testing::Test {
         return out;
     }
 
-    Lumiqhost::Tests::CapturedLog log_;
+    Lumiq::Testing::CapturedLog log_;
     std::shared_ptr<Lumiq::Host::ApplicationLifetime> lifetime_ =
         std::make_shared<Lumiq::Host::ApplicationLifetime>();
     CommandInfrastructure pipeline_ = CommandInfrastructureExtensions::AddCommandInfrastructure(

@@ -9,7 +9,7 @@
 
 #include "camera/Canon/State/CameraList.hpp"
 #include "camera/Canon/State/CanonStateStore.hpp"
-#include "camera/tests/FakeCameraServices.hpp"
+#include "camera/testing/FakeCameraServices.hpp"
 #include "protocol/common/Camera.hpp"
 #include "protocol/request/CloseCmdRequest.hpp"
 #include "protocol/request/InfoCmdRequest.hpp"
@@ -36,12 +36,12 @@ class HandlerValidationTest : public testing::Test {
   protected:
     HandlerValidationTest() {
         model_.clock = [] { return std::int64_t{1'700'000'000'000}; };
-        list_ = std::make_shared<Canon::State::CameraList>(Tests::FakeRef(0x100), model_.services);
+        list_ = std::make_shared<Canon::State::CameraList>(Canon::Testing::FakeRef(0x100), model_.services);
         const CameraStateType states[] = {CameraStateType::Detected, CameraStateType::Opened,
                                           CameraStateType::Closed, CameraStateType::Empty,
                                           static_cast<CameraStateType>(9)};
         for (CameraStateType state : states) {
-            list_->AddCamera(Tests::FakeRef(0x200 + list_->Count()))->SetCameraState(state);
+            list_->AddCamera(Canon::Testing::FakeRef(0x200 + list_->Count()))->SetCameraState(state);
         }
         (*list_)[3]->ClearAsync(CancellationToken::None());
         (*list_)[3]->SetCameraState(CameraStateType::Opened);
@@ -58,7 +58,7 @@ class HandlerValidationTest : public testing::Test {
     }
     std::shared_ptr<CameraListItem> Item(std::size_t index) const { return (*list_)[index]; }
 
-    Tests::FakeCameraModel model_;
+    Canon::Testing::FakeCameraModel model_;
     std::shared_ptr<Canon::State::CanonStateStore> store_ = std::make_shared<Canon::State::CanonStateStore>(
         model_.log.Factory(), std::make_shared<Canon::EdsdkRunState>());
     std::shared_ptr<Canon::State::CameraList> list_;

@@ -12,7 +12,7 @@
 #include "base/coord/CancellationTokenSource.hpp"
 #include "camera/Canon/State/CameraList.hpp"
 #include "camera/Canon/State/CanonStateStore.hpp"
-#include "camera/tests/FakeCameraServices.hpp"
+#include "camera/testing/FakeCameraServices.hpp"
 #include "protocol/json/LumiqJsonContext.hpp"
 #include "sdk/Canon/EdsdkRunState.hpp"
 #include "server/Infrastructure/Command/ICommandExecutor.hpp"
@@ -63,9 +63,10 @@ class InterActiveConsoleHarness {
         }
         model_.clock = [] { return std::int64_t{1'700'000'000'000}; };
         if (withCameras) {
-            list_ = std::make_shared<Canon::State::CameraList>(Tests::FakeRef(0x100), model_.services);
+            list_ =
+                std::make_shared<Canon::State::CameraList>(Canon::Testing::FakeRef(0x100), model_.services);
             for (int i = 0; i < 3; ++i) {
-                list_->AddCamera(Tests::FakeRef(0x200 + list_->Count()));
+                list_->AddCamera(Canon::Testing::FakeRef(0x200 + list_->Count()));
             }
             store_->SetCameraList(list_);
         }
@@ -121,7 +122,7 @@ class InterActiveConsoleHarness {
     // without the start line.
     std::vector<std::string> Lines() const {
         std::vector<std::string> lines;
-        for (const Tests::CapturedLine& line : log_.Lines()) {
+        for (const Lumiq::Testing::CapturedLine& line : log_.Lines()) {
             if (line.level < Lumiq::Log::LogLevel::Information ||
                 line.message == "Starting Interactive Console...") {
                 continue;
@@ -138,11 +139,11 @@ class InterActiveConsoleHarness {
     const std::shared_ptr<InterActiveConsoleService>& Service() const { return service_; }
 
   private:
-    Tests::FakeCameraModel model_;
+    Canon::Testing::FakeCameraModel model_;
     std::shared_ptr<Canon::State::CanonStateStore> store_ = std::make_shared<Canon::State::CanonStateStore>(
         model_.log.Factory(), std::make_shared<Canon::EdsdkRunState>());
     std::shared_ptr<Canon::State::CameraList> list_;
-    Tests::CapturedLog log_;
+    Lumiq::Testing::CapturedLog log_;
     std::shared_ptr<CapturingCommandExecutor> commands_ = std::make_shared<CapturingCommandExecutor>();
     std::shared_ptr<InterActiveCommandExecutor> executor_;
     std::shared_ptr<InterActiveConsoleService> service_;

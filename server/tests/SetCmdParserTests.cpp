@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "base/json/JsonReader.hpp"
-#include "sdk/tests/binding/BindingTestSupport.hpp"
 #include "server/Command/Parser/GeneratedParsers.hpp"
 #include "server/Infrastructure/Command/CommandDeserializer.hpp"
 #include "server/Infrastructure/Command/MessageTypeNames.hpp"
+#include "testing/CapturedLog.hpp"
 
 namespace Lumiqhost::Command::Parser {
 namespace {
@@ -53,7 +53,7 @@ const SetCase kSetCases[] = {
 
 class SetCmdParserTest : public testing::TestWithParam<SetCase> {
   protected:
-    Lumiqhost::Tests::CapturedLog log_;
+    Lumiq::Testing::CapturedLog log_;
     Infrastructure::Command::CommandDeserializer deserializer_{
         GeneratedParsers::AddGeneratedParsers(log_.Factory())};
 };
@@ -72,7 +72,7 @@ TEST_P(SetCmdParserTest, KeyChoosesTheRequest) {
             EXPECT_FALSE(deserializer_.TryDeserialize(text, request));
             EXPECT_EQ(request, nullptr);
             EXPECT_EQ(log_.Lines(),
-                      (std::vector<Lumiqhost::Tests::CapturedLine>{{LogLevel::Error, row.expected, false}}));
+                      (std::vector<Lumiq::Testing::CapturedLine>{{LogLevel::Error, row.expected, false}}));
             EXPECT_EQ(log_.Sink().Events().at(0).SourceContext(), SetCmdParser::kSourceContext);
             break;
         case Outcome::Throws:

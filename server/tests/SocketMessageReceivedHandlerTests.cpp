@@ -21,6 +21,7 @@
 #include "server/Infrastructure/Command/CommandHandler.hpp"
 #include "server/tests/PipelineServerHarness.hpp"
 #include "testing/FailingThreadStarter.hpp"
+#include "testing/Gate.hpp"
 #include "testing/ProcessStats.hpp"
 #include "testing/WaitUntil.hpp"
 
@@ -64,8 +65,8 @@ class SlowEchoHandler final : public CommandHandler<EchoCmdRequest, EchoCmdRespo
 // Echoes, but a request whose data starts with "gate" reports that it began and waits (bounded)
 // until the test releases it.
 struct GateState {
-    Completion<void> entered;
-    Completion<void> release;
+    Lumiq::Testing::Gate entered;
+    Lumiq::Testing::Gate release;
 };
 
 class GatedEchoHandler final : public CommandHandler<EchoCmdRequest, EchoCmdResponse> {
@@ -76,9 +77,8 @@ class GatedEchoHandler final : public CommandHandler<EchoCmdRequest, EchoCmdResp
     std::shared_ptr<const EchoCmdResponse> HandleAsync(const EchoCmdRequest& request,
                                                        const CancellationToken&) override {
         if (request.CmdReqData().value_or("").rfind("gate", 0) == 0) {
-            state_->entered.TrySetResult();
-            CancellationTokenSource bound;
-            state_->release.Wait(Deadline(bound, std::chrono::seconds(20)));
+            state_->entered.Open();
+            state_->release.Wait(std::chrono::seconds(20));
         }
         return EchoOf(request);
     }
@@ -260,7 +260,7 @@ TEST_F(ConnectionTest, ClientResetDuringItsReplyEndsOnlyThatConnection) {
     FrameClient client = harness_.Connect();
     client.SendFrame(EchoRequest("gate" + std::string(900 * 1024, 'x'), 1));
     CancellationTokenSource bound;
-    gate->entered.Wait(Deadline(bound, std::chrono::seconds(10)));
+    ASSERT_TRUE(gate->entered.Wait(std::chrono::seconds(10)));
     std::string more;
     for (int seq = 2; seq <= kHeld + 10; ++seq) {
         more += EchoRequest("m", seq) + "\x1E";
@@ -268,7 +268,7 @@ TEST_F(ConnectionTest, ClientResetDuringItsReplyEndsOnlyThatConnection) {
     client.Send(more);
     held.Wait(Deadline(bound, std::chrono::seconds(10)));
     client.Reset();
-    gate->release.TrySetResult();
+    gate->release.Open();
 
     EXPECT_TRUE(
         harness_.WaitForLogLine("Error while writing response to stream for command EchoCmdResponse"));
@@ -296,7 +296,7 @@ TEST_F(ConnectionTest, ClientThatNeverReadsPinsNoMoreThanTheQueuesBytes) {
     FrameClient client = harness_.Connect();
     client.SendFrame(EchoRequest("gate", 1));
     CancellationTokenSource bound;
-    gate->entered.Wait(Deadline(bound, std::chrono::seconds(10)));
+    ASSERT_TRUE(gate->entered.Wait(std::chrono::seconds(10)));
     std::shared_ptr<SocketMessageReceivedHandler> handler = served.Wait(bound.Token()).lock();
     ASSERT_NE(handler, nullptr);
 
@@ -321,7 +321,7 @@ TEST_F(ConnectionTest, ClientThatNeverReadsPinsNoMoreThanTheQueuesBytes) {
     EXPECT_LE(queued, SocketMessageReceivedHandler::kQueueByteCapacity);
     EXPECT_GT(queued + kTextBytes, SocketMessageReceivedHandler::kQueueByteCapacity);
 
-    gate->release.TrySetResult();
+    gate->release.Open();
     EXPECT_TRUE(harness_.Stop());
     handler.reset();  // the socket closes, which ends the sender's blocked write
     sender.join();

@@ -21,7 +21,9 @@
 #include "base/coord/OperationCanceledException.hpp"
 #include "camera/Canon/State/CameraList.hpp"
 #include "camera/Canon/State/CanonStateStore.hpp"
-#include "camera/tests/FakeCameraServices.hpp"
+#include "camera/testing/FakeCameraServices.hpp"
+#include "camera/testing/FakeMovieOperation.hpp"
+#include "camera/testing/FakeShutterOperation.hpp"
 #include "edsdk/EDSDK.h"
 #include "protocol/common/Camera.hpp"
 #include "sdk/Canon/EdsdkRunState.hpp"
@@ -50,56 +52,6 @@ using LumiqServerApi::Abstraction::Enum::NextImageStateType;
 using LumiqServerApi::Request::TakeCmdRequest;
 using LumiqServerApi::Response::TakeCmdResponse;
 using namespace std::chrono_literals;
-
-// Journals "press", "movie-on" and "movie-off" with the camera's NextImageState at the time of the call.
-class FakeShutter final : public Canon::Operations::ICanonShutterOperation {
-  public:
-    explicit FakeShutter(std::shared_ptr<Journal> journal) : journal_(std::move(journal)) {}
-    CanonOperationResult<bool> PressShutterWithCheckAsync(const std::shared_ptr<CameraListItem>& camera,
-                                                          const CancellationToken&) override {
-        journal_->Add("press in state " +
-                      std::to_string(static_cast<int>(camera->NextImage().NextImageState)));
-        if (duringPress) {
-            duringPress();
-        }
-        return result;
-    }
-    CanonOperationResult<> PressShutterAsync(const std::shared_ptr<CameraListItem>&,
-                                             EDSDKLib::EdsShutterButton, const CancellationToken&) override {
-        journal_->Add("single press");
-        return result;
-    }
-    CanonOperationResult<bool> result{true, "press OK", 0, true};
-    std::function<void()> duringPress;  // what happens elsewhere while the press runs
-
-  private:
-    std::shared_ptr<Journal> journal_;
-};
-
-class FakeMovie final : public Canon::Operations::ICanonMovieOperation {
-  public:
-    explicit FakeMovie(std::shared_ptr<Journal> journal) : journal_(std::move(journal)) {}
-    CanonOperationResult<> MovieOnAsync(const std::shared_ptr<CameraListItem>& camera,
-                                        const CancellationToken&) override {
-        journal_->Add("movie-on in state " +
-                      std::to_string(static_cast<int>(camera->NextImage().NextImageState)));
-        return onResult;
-    }
-    MovieOffStepResult MovieOffAsync(const std::shared_ptr<CameraListItem>&,
-                                     const CancellationToken&) override {
-        journal_->Add("movie-off");
-        if (duringOff) {
-            duringOff();
-        }
-        return offResult;
-    }
-    CanonOperationResult<> onResult{true, "movie on OK", 0};
-    MovieOffStepResult offResult{CanonOperationResult<>(true, "movie off OK", 0), MovieOffStep::SetCapacity};
-    std::function<void()> duringOff;
-
-  private:
-    std::shared_ptr<Journal> journal_;
-};
 
 // Only the two clean-up calls are expected; they journal "save-to <value>" and "capacity".
 class FakeSession final : public Canon::Operations::ICanonSessionOperation {
@@ -234,8 +186,8 @@ class FakeMonitor final : public ICanonDownloadMonitor {
 class TakeCmdHandlerTest : public testing::Test {
   protected:
     TakeCmdHandlerTest() {
-        list_ = std::make_shared<Canon::State::CameraList>(Tests::FakeRef(0x100), model_.services);
-        camera_ = list_->AddCamera(Tests::FakeRef(0x200));
+        list_ = std::make_shared<Canon::State::CameraList>(Canon::Testing::FakeRef(0x100), model_.services);
+        camera_ = list_->AddCamera(Canon::Testing::FakeRef(0x200));
         camera_->SetCameraState(CameraListItem::CameraStateType::Opened);
         store_->SetCameraList(list_);
         store_->SetSdkInitialized(true);
@@ -298,7 +250,7 @@ class TakeCmdHandlerTest : public testing::Test {
         return false;
     }
 
-    Tests::FakeCameraModel model_;
+    Canon::Testing::FakeCameraModel model_;
     std::shared_ptr<Canon::State::CanonStateStore> store_ = std::make_shared<Canon::State::CanonStateStore>(
         model_.log.Factory(), std::make_shared<Canon::EdsdkRunState>());
     Infrastructure::Command::Validation::HandlerValidation validation_ =
@@ -306,8 +258,10 @@ class TakeCmdHandlerTest : public testing::Test {
     std::shared_ptr<Canon::State::CameraList> list_;
     std::shared_ptr<CameraListItem> camera_;
     std::shared_ptr<Journal> journal_ = std::make_shared<Journal>();
-    std::shared_ptr<FakeShutter> shutter_ = std::make_shared<FakeShutter>(journal_);
-    std::shared_ptr<FakeMovie> movie_ = std::make_shared<FakeMovie>(journal_);
+    std::shared_ptr<Canon::Testing::FakeShutterOperation> shutter_ =
+        std::make_shared<Canon::Testing::FakeShutterOperation>(journal_);
+    std::shared_ptr<Canon::Testing::FakeMovieOperation> movie_ =
+        std::make_shared<Canon::Testing::FakeMovieOperation>(journal_);
     std::shared_ptr<FakeSession> session_ = std::make_shared<FakeSession>(journal_);
     std::shared_ptr<FakeMonitor> monitor_ = std::make_shared<FakeMonitor>();
 };
@@ -455,7 +409,7 @@ TEST_P(TakeRefusedTest, PutsBackTheSettingsItReplacedUnlessTheyChanged) {
     const RefusedCase& row = GetParam();
     shutter_->result =
         CanonOperationResult<bool>(false, "press Error: EDS_ERR_DEVICE_BUSY", EDS_ERR_DEVICE_BUSY, false);
-    shutter_->duringPress = [&] {
+    shutter_->onPress = [&] {
         if (row.meanwhile) {
             camera_->UpdateNextImage(row.meanwhile);
         }

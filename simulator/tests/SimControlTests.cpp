@@ -1,14 +1,13 @@
 // Outside actions (timeline and control lines), power zoom, hidden properties and the
 // ownership checks that are only logged.
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "simulator/tests/SimHarness.hpp"
 #include "testing/TempDirectory.hpp"
+#include "testing/TextFiles.hpp"
 
-namespace Lumiq::Sim::Testing {
+namespace Lumiq::Sim {
 namespace {
 
 class ControlTest : public SimTest {};
@@ -166,13 +165,10 @@ TEST_F(ControlTest, AutoPowerOffWarnsThenSwitchesTheCameraOff) {
 TEST(ScenarioFilesTest, ShippedScenariosLoad) {
     for (const auto& entry : std::filesystem::directory_iterator(LUMIQ_SIM_SCENARIO_DIR)) {
         SCOPED_TRACE(entry.path().string());
-        std::ifstream in(entry.path());
-        std::stringstream text;
-        text << in.rdbuf();
-        EXPECT_EQ(Lib().EdsSimLoadScenario(text.str().c_str()), EDS_ERR_OK);
+        EXPECT_EQ(Lib().EdsSimLoadScenario(Lumiq::Testing::ReadText(entry.path()).c_str()), EDS_ERR_OK);
     }
     EXPECT_EQ(Lib().EdsSimLoadScenario(nullptr), EDS_ERR_OK);
 }
 
 }  // namespace
-}  // namespace Lumiq::Sim::Testing
+}  // namespace Lumiq::Sim

@@ -6,7 +6,7 @@
 #include "simulator/tests/SimHarness.hpp"
 #include "testing/TempDirectory.hpp"
 
-namespace Lumiq::Sim::Testing {
+namespace Lumiq::Sim {
 namespace {
 
 constexpr uint64_t kChunk = 5242880;
@@ -157,4 +157,4 @@ TEST_F(DownloadTest, StreamCreationChecksItsArguments) {
 }
 
 }  // namespace
-}  // namespace Lumiq::Sim::Testing
+}  // namespace Lumiq::Sim

@@ -6,26 +6,19 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "simulator/tests/SimHarness.hpp"
 #include "testing/TempDirectory.hpp"
+#include "testing/TextFiles.hpp"
 
 extern char** environ;
 
-namespace Lumiq::Sim::Testing {
+namespace Lumiq::Sim {
 namespace {
 
 bool InChild() {
     return std::getenv("LUMIQ_SIM_TEST_CHILD") != nullptr;
-}
-
-std::string ReadText(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 // Runs this test program again with one test selected and extra environment; gives the wait status.
@@ -96,7 +89,7 @@ TEST_F(EnvironmentTest, ScenarioLogAndControlComeFromTheEnvironment) {
                                  "EDSDK_SIM_CONTROL=" + control.string()});
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    const std::string calls = ReadText(log);
+    const std::string calls = Lumiq::Testing::ReadText(log);
     EXPECT_NE(calls.find(R"("fn":"EdsInitializeSDK")"), std::string::npos) << calls;
     EXPECT_NE(calls.find(R"("fn":"EdsOpenSession")"), std::string::npos);
     EXPECT_NE(calls.find(R"("callback":"state")"), std::string::npos);
@@ -154,4 +147,4 @@ TEST_F(EnvironmentTest, StrictModeAbortsOnADoubleRelease) {
 }
 
 }  // namespace
-}  // namespace Lumiq::Sim::Testing
+}  // namespace Lumiq::Sim

@@ -1,7 +1,7 @@
 // Event delivery: only inside EdsGetEvent, only when due, nothing after the handlers are cleared.
 #include "simulator/tests/SimHarness.hpp"
 
-namespace Lumiq::Sim::Testing {
+namespace Lumiq::Sim {
 namespace {
 
 class EventTest : public SimTest {};
@@ -125,4 +125,4 @@ TEST_F(EventTest, CallFromInsideACallbackIsAViolation) {
 }
 
 }  // namespace
-}  // namespace Lumiq::Sim::Testing
+}  // namespace Lumiq::Sim

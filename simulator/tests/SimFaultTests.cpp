@@ -9,7 +9,7 @@
 #include "simulator/tests/SimHarness.hpp"
 #include "testing/TempDirectory.hpp"
 
-namespace Lumiq::Sim::Testing {
+namespace Lumiq::Sim {
 namespace {
 
 class FaultTest : public SimTest {};
@@ -187,4 +187,4 @@ TEST(FaultRuleListTest, RulesThatCanFireNoMoreAreDropped) {
 }
 
 }  // namespace
-}  // namespace Lumiq::Sim::Testing
+}  // namespace Lumiq::Sim

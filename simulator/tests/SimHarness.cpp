@@ -3,7 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace Lumiq::Sim::Testing {
+namespace Lumiq::Sim {
 namespace {
 
 thread_local bool tlsInsideGetEvent = false;
@@ -194,4 +194,4 @@ EdsRef SimTest::FindFile(EdsRef camera, const std::string& name) {
     return found;
 }
 
-}  // namespace Lumiq::Sim::Testing
+}  // namespace Lumiq::Sim

@@ -11,7 +11,7 @@
 #include "edsdk/EDSDK.h"
 #include "simulator/EdsSimControl.h"
 
-namespace Lumiq::Sim::Testing {
+namespace Lumiq::Sim {
 
 struct Sdk {
 #define SIM_FN(name) decltype(&::name) name = nullptr;
@@ -103,4 +103,4 @@ class SimTest : public ::testing::Test {
     bool started_ = false;
 };
 
-}  // namespace Lumiq::Sim::Testing
+}  // namespace Lumiq::Sim

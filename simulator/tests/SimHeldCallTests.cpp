@@ -10,7 +10,7 @@
 #include "simulator/tests/SimHarness.hpp"
 #include "testing/TempDirectory.hpp"
 
-namespace Lumiq::Sim::Testing {
+namespace Lumiq::Sim {
 namespace {
 
 constexpr uint32_t kFailed = 0xFFFFFFFFu;
@@ -187,4 +187,4 @@ INSTANTIATE_TEST_SUITE_P(EntryPoints, HeldCallTest, ::testing::ValuesIn(kHeldCal
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace Lumiq::Sim::Testing
+}  // namespace Lumiq::Sim

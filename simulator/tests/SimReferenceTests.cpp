@@ -6,7 +6,7 @@
 #include "simulator/tests/SimHarness.hpp"
 #include "testing/TempDirectory.hpp"
 
-namespace Lumiq::Sim::Testing {
+namespace Lumiq::Sim {
 namespace {
 
 constexpr uint32_t kFailed = 0xFFFFFFFFu;
@@ -202,4 +202,4 @@ TEST_F(ReferenceTest, TerminateReportsReferencesStillAlive) {
 }
 
 }  // namespace
-}  // namespace Lumiq::Sim::Testing
+}  // namespace Lumiq::Sim

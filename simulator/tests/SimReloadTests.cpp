@@ -3,7 +3,7 @@
 
 #include "simulator/tests/SimHarness.hpp"
 
-namespace Lumiq::Sim::Testing {
+namespace Lumiq::Sim {
 namespace {
 
 class ReloadTest : public SimTest {};
@@ -52,4 +52,4 @@ TEST_F(ReloadTest, CallsOutsideTheSdkLifetimeAreViolations) {
 }
 
 }  // namespace
-}  // namespace Lumiq::Sim::Testing
+}  // namespace Lumiq::Sim

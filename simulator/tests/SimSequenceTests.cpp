@@ -6,7 +6,7 @@
 #include "simulator/tests/SimHarness.hpp"
 #include "testing/TempDirectory.hpp"
 
-namespace Lumiq::Sim::Testing {
+namespace Lumiq::Sim {
 namespace {
 
 class SequenceTest : public SimTest {
@@ -160,4 +160,4 @@ TEST_F(SequenceTest, TakeToHostThenDownloadReleasesEverythingToZero) {
 }
 
 }  // namespace
-}  // namespace Lumiq::Sim::Testing
+}  // namespace Lumiq::Sim

@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -17,6 +16,7 @@
 #include "base/log/LogPipeline.hpp"
 #include "base/log/Logger.hpp"
 #include "testing/TempDirectory.hpp"
+#include "testing/TextFiles.hpp"
 
 namespace Lumiq::Log {
 namespace {
@@ -39,12 +39,7 @@ class ConsoleSinkTest : public ::testing::Test {
             std::make_shared<ConsoleSink>(std::make_shared<LineTemplateFormatter>(outputTemplate), fd_)};
         return LogPipeline::Create(std::move(options));
     }
-    std::string Written() const {
-        std::ifstream in(path_, std::ios::binary);
-        std::stringstream content;
-        content << in.rdbuf();
-        return content.str();
-    }
+    std::string Written() const { return Testing::ReadText(path_); }
 
     Testing::TempDirectory directory_;
     std::string path_;

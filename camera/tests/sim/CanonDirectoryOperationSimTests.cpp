@@ -8,16 +8,16 @@
 #include "camera/Canon/Operations/Impl/CanonDirectoryOperation.hpp"
 #include "camera/Canon/Operations/Impl/CanonVolumeOperation.hpp"
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
-#include "camera/tests/sim/SimCameraRig.hpp"
+#include "camera/testing/SimCameraRig.hpp"
 #include "edsdk/EDSDK.h"
 
 namespace Lumiqhost::Canon::Operations::Impl {
 namespace {
 
+using Canon::Testing::SimCameraRig;
 using EDSDKLib::EDSDK;
 using EDSDKLib::EdsRef;
 using Lumiq::Log::LogLevel;
-using Tests::SimCameraRig;
 
 constexpr const char* kScenario = R"({"cameras": [{"model": "A", "body_id": "SIM000000001", "cards": [
         {"label": "SD1", "files": {"DCIM/100SIMCM": [{"name": "BIG.CR3", "bytes": 12582912}, "IMG_0002.JPG"]}}]}]})";

@@ -22,8 +22,8 @@
 #include "camera/Canon/Operations/Impl/CanonPowerZoomOperation.hpp"
 #include "camera/Canon/Operations/Impl/CanonPropertyOperation.hpp"
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
-#include "camera/tests/sim/LiveViewSimSupport.hpp"
-#include "camera/tests/sim/SimCameraRig.hpp"
+#include "camera/testing/LiveViewSimSupport.hpp"
+#include "camera/testing/SimCameraRig.hpp"
 #include "edsdk/EDSDK.h"
 #include "sdk/Canon/ArgumentOutOfRangeException.hpp"
 #include "testing/TempDirectory.hpp"
@@ -40,8 +40,8 @@ using Lumiq::Log::LogLevel;
 using LumiqServerApi::Abstraction::Enum::FocusVStr;
 using LumiqServerApi::Abstraction::Enum::PowerZoomDriveType;
 using Pairs = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
-using Tests::CallArgs;
-using Tests::LiveViewScenario;
+using Canon::Testing::CallArgs;
+using Canon::Testing::LiveViewScenario;
 using Values::Event::CanonEventArgs;
 using Values::Event::CanonEventKind;
 
@@ -60,7 +60,7 @@ class RecordingWaiter final : public Events::ICanonEventProcessingWaiter {
         Pairs CommandsBefore;
     };
 
-    explicit RecordingWaiter(const Tests::SimCameraRig& rig) : rig_(rig) {}
+    explicit RecordingWaiter(const Canon::Testing::SimCameraRig& rig) : rig_(rig) {}
 
     void WaitForEventProcessingCoreAsync(CanonEventKind kinds, CanonEventWaiter::Predicate predicate,
                                          std::chrono::milliseconds timeout,
@@ -107,7 +107,7 @@ class RecordingWaiter final : public Events::ICanonEventProcessingWaiter {
         waits_.push_back(std::move(wait));
     }
 
-    const Tests::SimCameraRig& rig_;
+    const Canon::Testing::SimCameraRig& rig_;
     Utils::TimerFactory timers_;
     mutable std::mutex mutex_;
     std::vector<Wait> waits_;  // guarded by mutex_
@@ -147,10 +147,10 @@ class InputSimTest : public ::testing::Test {
     }
     std::vector<std::string> Log(LogLevel level) { return rig_.Messages(kLog, level); }
 
-    Tests::SimCameraRig rig_;
+    Canon::Testing::SimCameraRig rig_;
     std::shared_ptr<RecordingWaiter> waiter_ = std::make_shared<RecordingWaiter>(rig_);
     std::shared_ptr<CanonLiveViewOperation> live_ = std::make_shared<CanonLiveViewOperation>(
-        rig_.harness.queue, std::make_shared<Tests::RecordingReporter>(), rig_.Loggers(),
+        rig_.harness.queue, std::make_shared<Canon::Testing::RecordingReporter>(), rig_.Loggers(),
         CanonLiveViewPauses{1ms, 1ms});
     std::shared_ptr<CanonPropertyOperation> properties_ = std::make_shared<CanonPropertyOperation>(
         std::make_shared<CanonInternalPropertyOperation>(rig_.harness.queue, rig_.Loggers()), rig_.Loggers());

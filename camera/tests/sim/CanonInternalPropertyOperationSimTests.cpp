@@ -8,15 +8,15 @@
 
 #include "camera/Canon/Operations/Impl/CanonInternalPropertyOperation.hpp"
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
-#include "camera/tests/sim/SimCameraRig.hpp"
+#include "camera/testing/SimCameraRig.hpp"
 #include "edsdk/EDSDK.h"
 
 namespace Lumiqhost::Canon::Operations::Impl {
 namespace {
 
+using Canon::Testing::SimCameraRig;
 using Lumiq::Log::LogLevel;
 using LumiqServerApi::Common::PropertyValue;
-using Tests::SimCameraRig;
 
 constexpr std::uint32_t kUInt32Property = 0x1001;
 constexpr std::uint32_t kInt32Property = 0x1002;

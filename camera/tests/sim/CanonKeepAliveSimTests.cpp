@@ -13,16 +13,17 @@
 #include "base/coord/CancellationTokenSource.hpp"
 #include "camera/Canon/State/CameraList.hpp"
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
-#include "camera/tests/sim/CameraSimHarness.hpp"
+#include "camera/testing/CameraSimHarness.hpp"
 #include "sdk/EDSDKLib/EDSDK.hpp"
 #include "settings/Configuration/LumiqServerConfiguration.hpp"
 #include "testing/SimCallLogFile.hpp"
 #include "testing/TempDirectory.hpp"
 #include "testing/WaitUntil.hpp"
 
-namespace Lumiqhost::Tests::Sim {
+namespace Lumiqhost::Canon {
 namespace {
 
+using Canon::Testing::CameraSimHarness;
 using namespace std::chrono_literals;
 using Canon::CanonKeepAliveWorker;
 using Canon::State::CameraListItem;
@@ -331,4 +332,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LateChangeCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace Lumiqhost::Tests::Sim
+}  // namespace Lumiqhost::Canon

@@ -13,8 +13,8 @@
 #include "base/coord/OperationCanceledException.hpp"
 #include "camera/Canon/Operations/Impl/CanonLiveViewOperation.hpp"
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
-#include "camera/tests/sim/LiveViewSimSupport.hpp"
-#include "camera/tests/sim/SimCameraRig.hpp"
+#include "camera/testing/LiveViewSimSupport.hpp"
+#include "camera/testing/SimCameraRig.hpp"
 #include "edsdk/EDSDK.h"
 #include "testing/TempDirectory.hpp"
 #include "testing/TextFiles.hpp"
@@ -25,8 +25,8 @@ namespace {
 using namespace std::chrono_literals;
 using Lumiq::Log::LogLevel;
 using Pairs = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
-using Tests::CallArgs;
-using Tests::LiveViewScenario;
+using Canon::Testing::CallArgs;
+using Canon::Testing::LiveViewScenario;
 
 constexpr const char* kLog = CanonLiveViewOperation::kSourceContext;
 constexpr const char* kNotReady = R"({"fn": "EdsDownloadEvfImage", "error": "EDS_ERR_OBJECT_NOTREADY")";
@@ -64,8 +64,9 @@ class LiveViewSimTest : public ::testing::Test {
         return props;
     }
 
-    Tests::SimCameraRig rig_;
-    std::shared_ptr<Tests::RecordingReporter> reporter_ = std::make_shared<Tests::RecordingReporter>();
+    Canon::Testing::SimCameraRig rig_;
+    std::shared_ptr<Canon::Testing::RecordingReporter> reporter_ =
+        std::make_shared<Canon::Testing::RecordingReporter>();
     CanonLiveViewOperation live_{rig_.harness.queue, reporter_, rig_.Loggers(), {1ms, 1ms}};
     Lumiq::Testing::TempDirectory folder_;
     std::shared_ptr<State::CameraListItem> camera_;

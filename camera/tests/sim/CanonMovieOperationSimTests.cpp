@@ -6,16 +6,18 @@
 
 #include "camera/Canon/Operations/Impl/CanonMovieOperation.hpp"
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
-#include "camera/tests/sim/SessionSimRig.hpp"
-#include "camera/tests/sim/StepHookQueue.hpp"
+#include "camera/testing/SessionSimRig.hpp"
+#include "camera/testing/StepHookQueue.hpp"
 #include "edsdk/EDSDK.h"
 
-namespace Lumiqhost::Tests::Sim {
+namespace Lumiqhost::Canon::Operations::Impl {
 namespace {
 
 using Canon::Operations::Impl::CanonMovieOperation;
 using Canon::Operations::Results::MovieOffStep;
 using Canon::State::CameraListItemExtensions;
+using Canon::Testing::SessionSimRig;
+using Canon::Testing::StepHookQueue;
 using namespace std::chrono_literals;
 
 class MovieSimTest : public testing::Test {
@@ -197,4 +199,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace Lumiqhost::Tests::Sim
+}  // namespace Lumiqhost::Canon::Operations::Impl

@@ -9,18 +9,18 @@
 #include "camera/Canon/Operations/Impl/CanonInternalPropertyOperation.hpp"
 #include "camera/Canon/Operations/Impl/CanonPropertyOperation.hpp"
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
-#include "camera/tests/sim/SimCameraRig.hpp"
+#include "camera/testing/SimCameraRig.hpp"
 #include "edsdk/EDSDK.h"
 #include "sdk/Canon/ArgumentOutOfRangeException.hpp"
 
 namespace Lumiqhost::Canon::Operations::Impl {
 namespace {
 
+using Canon::Testing::SimCameraRig;
 using Lumiq::Log::LogLevel;
 using LumiqServerApi::Abstraction::PropertyIdType;
 using LumiqServerApi::Common::PropertyValue;
 using Results::PropertyDescPair;
-using Tests::SimCameraRig;
 
 // Tv describes a code PropTv lacks (0x01) and all bits set; ContinuousAfMode is a hidden property the
 // camera serves without enabling.

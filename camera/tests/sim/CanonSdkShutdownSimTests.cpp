@@ -14,15 +14,16 @@
 #include "camera/Canon/CanonSdkShutdownSequence.hpp"
 #include "camera/Canon/CanonSdkShutdownService.hpp"
 #include "camera/Canon/Operations/Impl/CanonVolumeOperation.hpp"
-#include "camera/tests/sim/DownloadSimRig.hpp"
+#include "camera/testing/DownloadSimRig.hpp"
 #include "sdk/Canon/CanonSdkWorkScope.hpp"
 #include "settings/Configuration/LumiqServerConfiguration.hpp"
 #include "testing/SimCallLogFile.hpp"
 #include "testing/WaitUntil.hpp"
 
-namespace Lumiqhost::Tests::Sim {
+namespace Lumiqhost::Canon {
 namespace {
 
+using Canon::Testing::DownloadSimRig;
 using namespace std::chrono_literals;
 using Canon::CanonOperationResult;
 using Canon::CanonSdkShutdownLimits;
@@ -426,4 +427,4 @@ TEST(CanonSdkShutdownSimTest, WithTheExecutorEndedTheTerminateStillRunsAndTheRel
 }
 
 }  // namespace
-}  // namespace Lumiqhost::Tests::Sim
+}  // namespace Lumiqhost::Canon

@@ -12,17 +12,20 @@
 #include "camera/Canon/Events/Pending/CanonObjectPendingEvent.hpp"
 #include "camera/Canon/Operations/Impl/CanonInternalPropertyOperation.hpp"
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
-#include "camera/tests/sim/SessionSimRig.hpp"
-#include "camera/tests/sim/StepHookQueue.hpp"
+#include "camera/testing/SessionSimRig.hpp"
+#include "camera/testing/StepHookQueue.hpp"
 #include "edsdk/EDSDK.h"
 #include "sdk/EDSDKLib/EDSDK.hpp"
 
-namespace Lumiqhost::Tests::Sim {
+namespace Lumiqhost::Canon::Operations::Impl {
 namespace {
 
 using Canon::Operations::Impl::CanonInternalPropertyOperation;
 using Canon::Operations::Impl::CanonSessionPauses;
 using Canon::State::CameraListItemExtensions;
+using Canon::Testing::CameraSimHarness;
+using Canon::Testing::SessionSimRig;
+using Canon::Testing::StepHookQueue;
 using CameraState = Canon::State::CameraListItem::CameraStateType;
 using namespace std::chrono_literals;
 
@@ -384,4 +387,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace Lumiqhost::Tests::Sim
+}  // namespace Lumiqhost::Canon::Operations::Impl

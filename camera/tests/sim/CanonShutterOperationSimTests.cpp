@@ -13,16 +13,17 @@
 #include "base/coord/OperationCanceledException.hpp"
 #include "camera/Canon/Operations/Impl/CanonShutterOperation.hpp"
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
-#include "camera/tests/sim/SessionSimRig.hpp"
+#include "camera/testing/SessionSimRig.hpp"
 #include "edsdk/EDSDK.h"
 #include "testing/FailingThreadStarter.hpp"
 #include "testing/WaitUntil.hpp"
 
-namespace Lumiqhost::Tests::Sim {
+namespace Lumiqhost::Canon::Operations::Impl {
 namespace {
 
 using Canon::Operations::Impl::CanonShutterOperation;
 using Canon::State::CameraListItemExtensions;
+using Canon::Testing::SessionSimRig;
 using namespace std::chrono_literals;
 
 // The (command, parameter) pairs of the camera commands sent, in order.
@@ -279,4 +280,4 @@ TEST_F(ShutterSimTest, BusyStormFromTwoThreadsReleasesEveryPress) {
 }
 
 }  // namespace
-}  // namespace Lumiqhost::Tests::Sim
+}  // namespace Lumiqhost::Canon::Operations::Impl

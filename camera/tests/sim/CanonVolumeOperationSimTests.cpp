@@ -12,18 +12,18 @@
 #include "base/coord/OperationCanceledException.hpp"
 #include "camera/Canon/Operations/Impl/CanonVolumeOperation.hpp"
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
-#include "camera/tests/sim/SimCameraRig.hpp"
-#include "camera/tests/sim/StepHookQueue.hpp"
+#include "camera/testing/SimCameraRig.hpp"
+#include "camera/testing/StepHookQueue.hpp"
 #include "edsdk/EDSDK.h"
 #include "testing/WaitUntil.hpp"
 
 namespace Lumiqhost::Canon::Operations::Impl {
 namespace {
 
+using Canon::Testing::SimCameraRig;
 using Lumiq::Coord::CancellationToken;
 using Lumiq::Log::LogLevel;
 using State::CameraVolumeInfo;
-using Tests::SimCameraRig;
 
 constexpr std::uint64_t kAllOnes = 0xFFFFFFFFFFFFFFFF;
 
@@ -67,7 +67,7 @@ class ListingBarrierQueue final : public ICanonOperationQueue {
             std::unique_lock lock(mutex_);
             ++arrived_;
             changed_.notify_all();
-            EXPECT_TRUE(changed_.wait_for(lock, Lumiqhost::Tests::Sim::CameraSimHarness::kBound,
+            EXPECT_TRUE(changed_.wait_for(lock, Lumiqhost::Canon::Testing::CameraSimHarness::kBound,
                                           [this] { return arrived_ >= expected_; }));
         }
         return inner_
@@ -238,9 +238,9 @@ TEST_F(CanonVolumeOperationSimTest, ListingThatEndsAfterTheCameraWasClearedGives
     // An unplug or a shutdown clears the camera between the listing's SDK step and the storing of its
     // result.
     Start(Scenario(kTwoCardsAndAnEmptySlot));
-    auto queue = std::make_shared<Lumiqhost::Tests::Sim::StepHookQueue>(
+    auto queue = std::make_shared<Lumiqhost::Canon::Testing::StepHookQueue>(
         rig_.harness.queue, "ListVolumesAsync", 1, [this] { camera_->ClearAsync(rig_.Token()); },
-        Lumiqhost::Tests::Sim::StepHookQueue::At::AfterRun);
+        Lumiqhost::Canon::Testing::StepHookQueue::At::AfterRun);
     CanonVolumeOperation listing(queue, rig_.harness.services, rig_.Loggers());
     const std::int32_t withCamera = rig_.LiveObjects();
 

@@ -12,16 +12,18 @@
 #include <vector>
 
 #include "base/coord/CancellationTokenSource.hpp"
-#include "camera/tests/sim/DownloadSimRig.hpp"
+#include "camera/testing/DownloadSimRig.hpp"
 #include "testing/TextFiles.hpp"
 #include "testing/WaitUntil.hpp"
 
-namespace Lumiqhost::Tests::Sim {
+namespace Lumiqhost::Canon::Events::Download {
 namespace {
 
 using Canon::Events::Download::DownloadCompletionResult;
 using Canon::Events::Download::DownloadWaitHandle;
 using Canon::State::CameraListItem;
+using Canon::Testing::CameraSimHarness;
+using Canon::Testing::DownloadSimRig;
 using NextImageStateType = LumiqServerApi::Abstraction::Enum::NextImageStateType;
 namespace fs = std::filesystem;
 
@@ -403,4 +405,4 @@ TEST_F(DownloadPartLinkSimTest, APartSwappedForALinkDuringTheTransferIsNotMoved)
 }
 
 }  // namespace
-}  // namespace Lumiqhost::Tests::Sim
+}  // namespace Lumiqhost::Canon::Events::Download

@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "camera/tests/sim/CameraSimHarness.hpp"
+#include "camera/testing/CameraSimHarness.hpp"
 #include "testing/ProcessRunner.hpp"
 
-namespace Lumiqhost::Tests::Sim {
+namespace Lumiqhost::Canon {
 namespace {
 
+using Canon::Testing::CameraSimHarness;
 using namespace std::chrono_literals;
 using Lumiq::Testing::ProcessRunner;
 
@@ -100,4 +101,4 @@ TEST(HostStopOrderProcessTest, TheShutdownServiceStopsFirstAndTheMainLoopEndsOnl
 }
 
 }  // namespace
-}  // namespace Lumiqhost::Tests::Sim
+}  // namespace Lumiqhost::Canon

@@ -11,20 +11,21 @@
 #include "base/coord/OperationCanceledException.hpp"
 #include "camera/Canon/Events/CanonEventContextRegistry.hpp"
 #include "camera/Canon/Events/Pending/CanonObjectPendingEvent.hpp"
-#include "camera/tests/sim/CameraSimHarness.hpp"
+#include "camera/testing/CameraSimHarness.hpp"
 #include "edsdk/EDSDK.h"
 #include "sdk/EDSDKLib/EDSDK.hpp"
 #include "sdk/tests/SdkTestSupport.hpp"
 #include "testing/SimCallLogFile.hpp"
 #include "testing/TempDirectory.hpp"
 
-namespace Lumiqhost::Tests::Sim {
+namespace Lumiqhost::Canon {
 namespace {
 
 using Canon::CanonOperationPhase;
 using Canon::Events::CanonEventContextRegistry;
 using Canon::Events::CanonEventHandlerContext;
 using Canon::Events::Pending::CanonObjectPendingEvent;
+using Canon::Testing::CameraSimHarness;
 using EDSDKLib::EDSDK;
 using Lumiq::Coord::CancellationTokenSource;
 using Lumiq::Coord::OperationCanceledException;
@@ -343,4 +344,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<DiscardCase>& info) { return info.param.name; });
 
 }  // namespace
-}  // namespace Lumiqhost::Tests::Sim
+}  // namespace Lumiqhost::Canon

@@ -15,8 +15,8 @@
 #include "camera/Canon/Operations/Impl/CanonLiveViewOperation.hpp"
 #include "camera/Canon/Operations/Impl/CanonPowerZoomOperation.hpp"
 #include "camera/Canon/State/CameraListItemExtensions.hpp"
-#include "camera/tests/sim/LiveViewSimSupport.hpp"
-#include "camera/tests/sim/SimCameraRig.hpp"
+#include "camera/testing/LiveViewSimSupport.hpp"
+#include "camera/testing/SimCameraRig.hpp"
 #include "edsdk/EDSDK.h"
 #include "testing/FakeMonotonicClock.hpp"
 #include "testing/TempDirectory.hpp"
@@ -57,7 +57,7 @@ std::shared_ptr<Lumiq::Log::LogPipeline> PipelineInto(std::shared_ptr<Lumiq::Log
 }
 
 TEST(LiveViewEndToEndSimTest, OpenFivePicturesWithAZoomDriveAndCloseLeaveASummaryAndNothingAlive) {
-    Tests::SimCameraRig rig;
+    Canon::Testing::SimCameraRig rig;
     rig.Start(R"({"clock": "manual", "models": {"A": {"evf": {"warmup_ms": 0, "fps": 0},
                  "power_zoom": {"min": 10, "max": 90, "start": 10, "units_per_s": 40}}},
                  "cameras": [{"model": "A", "body_id": "SIM000000001", "cards": [{"label": "SD1"}]}]})",
@@ -93,7 +93,8 @@ TEST(LiveViewEndToEndSimTest, OpenFivePicturesWithAZoomDriveAndCloseLeaveASummar
     }
     EXPECT_EQ(rig.LiveObjects(), alive);
     std::vector<std::uint64_t> reads;
-    for (const auto& [prop, size] : Tests::CallArgs(rig.Calls("EdsGetPropertyData"), "prop", "size")) {
+    for (const auto& [prop, size] :
+         Canon::Testing::CallArgs(rig.Calls("EdsGetPropertyData"), "prop", "size")) {
         if (prop >= kEdsPropID_Evf_CoordinateSystem) {
             reads.push_back(prop);
         }

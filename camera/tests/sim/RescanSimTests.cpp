@@ -9,16 +9,18 @@
 #include "base/coord/CancellationTokenSource.hpp"
 #include "base/coord/OperationCanceledException.hpp"
 #include "camera/Canon/State/CameraList.hpp"
-#include "camera/tests/sim/CameraSimHarness.hpp"
+#include "camera/testing/CameraSimHarness.hpp"
 #include "edsdk/EDSDK.h"
 #include "sdk/tests/SdkTestSupport.hpp"
 
-namespace Lumiqhost::Tests::Sim {
+namespace Lumiqhost::Canon::Operations {
 namespace {
 
 using Canon::State::CameraList;
 using Canon::State::CameraListItem;
+using Canon::Testing::CameraSimHarness;
 using Lumiq::Log::LogLevel;
+using Lumiq::Testing::CapturedLine;
 using State = CameraListItem::CameraStateType;
 
 // The trace of the child steps of `count` cameras, with `failingIndex` failing with `error`.
@@ -242,4 +244,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<AbandonCase>& info) { return info.param.name; });
 
 }  // namespace
-}  // namespace Lumiqhost::Tests::Sim
+}  // namespace Lumiqhost::Canon::Operations

@@ -10,9 +10,9 @@
 #include "base/coord/Sleep.hpp"
 #include "camera/Canon/Operations/Impl/CanonMovieOperation.hpp"
 #include "camera/Canon/Operations/Impl/CanonShutterOperation.hpp"
-#include "camera/tests/sim/DownloadSimRig.hpp"
+#include "camera/testing/DownloadSimRig.hpp"
 
-namespace Lumiqhost::Tests::Sim {
+namespace Lumiqhost::Canon::Operations::Impl {
 namespace {
 
 using Canon::Events::Download::DownloadCompletionResult;
@@ -21,6 +21,8 @@ using Canon::Operations::Impl::CanonMovieOperation;
 using Canon::Operations::Impl::CanonShutterOperation;
 using Canon::Operations::Results::MovieOffStep;
 using Canon::State::CameraListItem;
+using Canon::Testing::CameraSimHarness;
+using Canon::Testing::DownloadSimRig;
 using NextImageStateType = LumiqServerApi::Abstraction::Enum::NextImageStateType;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -85,4 +87,4 @@ TEST(ShootingEndToEndSimTest, OpenedCameraShootsAPictureAndAMovieToDisk) {
 }
 
 }  // namespace
-}  // namespace Lumiqhost::Tests::Sim
+}  // namespace Lumiqhost::Canon::Operations::Impl

@@ -16,9 +16,9 @@ namespace Lumiqhost::Diagnostics::Features::Health {
 namespace {
 
 using Canon::CanonOperationResult;
+using Diagnostics::Request;
 using Lumiq::Coord::CancellationToken;
 using LumiqServerApi::Common::PropertyValue;
-using Tests::Request;
 using Handler = GetCameraHealthDiagnosticsHandler;
 
 // Answers each property read with its scripted 32-bit value, or fails with its scripted error.
@@ -78,13 +78,13 @@ class CameraHealthMethodTest : public ::testing::Test {
         return items == nullptr ? 0 : items->Items().size();
     }
 
-    Tests::FakeCameraWorld world_;
+    Diagnostics::FakeCameraWorld world_;
     std::shared_ptr<ScriptedProperties> properties_ = std::make_shared<ScriptedProperties>();
     std::shared_ptr<Services::DiagnosticsStateSignalTracker> tracker_ =
         std::make_shared<Services::DiagnosticsStateSignalTracker>(world_.model.log.Factory());
     Lumiq::Testing::ManualWallClock clock_{std::chrono::sys_days(std::chrono::year(2026) / 1 / 2)};
     Handler handler_{{world_.cameraState, properties_, tracker_, [this] { return clock_.Now(); }}};
-    Tests::CameraMethodsCapturingWriter writer_;
+    Diagnostics::CameraMethodsCapturingWriter writer_;
 };
 
 TEST_F(CameraHealthMethodTest, AHealthyCameraIsOkWithNothingToRecommend) {

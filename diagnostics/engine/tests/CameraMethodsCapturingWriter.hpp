@@ -14,7 +14,7 @@
 #include "diagnostics/contract/results/error/DiagnosticsApiErrorResponse.hpp"
 #include "diagnostics/engine/Protocol/IDiagnosticsResponseWriter.hpp"
 
-namespace Lumiqhost::Diagnostics::Tests {
+namespace Lumiqhost::Diagnostics {
 
 // The answers of the camera, storage and health methods as they would leave: each envelope serialized
 // with the diagnostics codec into one compact JSON line, kept in order. Any thread.
@@ -86,4 +86,4 @@ inline Contracts::Requests::DiagnosticsApiRequest Request(std::string_view metho
         parameters.empty() ? std::nullopt : std::optional(Contracts::Json::RawJson::Parse(parameters)));
 }
 
-}  // namespace Lumiqhost::Diagnostics::Tests
+}  // namespace Lumiqhost::Diagnostics

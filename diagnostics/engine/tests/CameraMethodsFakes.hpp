@@ -8,11 +8,11 @@
 
 #include "camera/Canon/State/CameraList.hpp"
 #include "camera/Canon/State/CanonStateStore.hpp"
-#include "camera/tests/FakeCameraServices.hpp"
+#include "camera/testing/FakeCameraServices.hpp"
 #include "diagnostics/engine/Services/DiagnosticsCameraState.hpp"
 #include "sdk/Canon/EdsdkRunState.hpp"
 
-namespace Lumiqhost::Diagnostics::Tests {
+namespace Lumiqhost::Diagnostics {
 
 // One known camera as a test describes it: its model description and port (absent when none).
 struct FakeCamera {
@@ -25,10 +25,10 @@ struct FakeCamera {
 struct FakeCameraWorld {
     // Stores a new list of `cameras` (list ids count up across calls).
     std::shared_ptr<Canon::State::CameraList> StoreCameras(const std::vector<FakeCamera>& cameras) {
-        auto list =
-            std::make_shared<Canon::State::CameraList>(Lumiqhost::Tests::FakeRef(nextRef_++), model.services);
+        auto list = std::make_shared<Canon::State::CameraList>(Lumiqhost::Canon::Testing::FakeRef(nextRef_++),
+                                                               model.services);
         for (const FakeCamera& camera : cameras) {
-            const auto item = list->AddCamera(Lumiqhost::Tests::FakeRef(nextRef_++));
+            const auto item = list->AddCamera(Lumiqhost::Canon::Testing::FakeRef(nextRef_++));
             item->SetCameraDescription(camera.Model);
             item->SetCameraPort(camera.Port);
         }
@@ -39,7 +39,7 @@ struct FakeCameraWorld {
         return (*store->GetCameraList())[index];
     }
 
-    Lumiqhost::Tests::FakeCameraModel model;
+    Lumiqhost::Canon::Testing::FakeCameraModel model;
     std::shared_ptr<Canon::EdsdkRunState> runState = std::make_shared<Canon::EdsdkRunState>();
     std::shared_ptr<Canon::State::CanonStateStore> store =
         std::make_shared<Canon::State::CanonStateStore>(model.log.Factory(), runState);
@@ -50,4 +50,4 @@ struct FakeCameraWorld {
     std::uintptr_t nextRef_ = 1;
 };
 
-}  // namespace Lumiqhost::Diagnostics::Tests
+}  // namespace Lumiqhost::Diagnostics

@@ -9,7 +9,7 @@
 
 #include "base/coord/OperationCanceledException.hpp"
 #include "base/json/JsonReader.hpp"
-#include "camera/Canon/Operations/ICanonRescanOperation.hpp"
+#include "camera/testing/FakeRescanOperation.hpp"
 #include "diagnostics/engine/Features/Camera/ListCamerasDiagnosticsHandler.hpp"
 #include "diagnostics/engine/Features/Camera/ProbeCameraDiagnosticsHandler.hpp"
 #include "diagnostics/engine/Features/Camera/SelectCameraDiagnosticsHandler.hpp"
@@ -22,10 +22,10 @@ namespace {
 
 using Canon::CanonOperationResult;
 using Canon::State::CameraListItem;
+using Diagnostics::FakeCamera;
+using Diagnostics::Request;
 using Lumiq::Coord::CancellationToken;
 using Lumiq::Log::LogLevel;
-using Tests::FakeCamera;
-using Tests::Request;
 using CameraStateType = CameraListItem::CameraStateType;
 using namespace std::chrono_literals;
 
@@ -126,7 +126,7 @@ class SelectCameraTest : public ::testing::Test {
         world_.cameraState->SetActiveCameraIndex(active);
     }
 
-    Tests::FakeCameraWorld world_;
+    Diagnostics::FakeCameraWorld world_;
     std::shared_ptr<Lumiq::Testing::Journal> journal_ = std::make_shared<Lumiq::Testing::Journal>();
     std::shared_ptr<ScriptedSession> session_ = std::make_shared<ScriptedSession>(journal_);
     std::shared_ptr<Services::DiagnosticsStateSignalTracker> tracker_ =
@@ -134,7 +134,7 @@ class SelectCameraTest : public ::testing::Test {
     std::vector<std::chrono::milliseconds> delays_;
     std::function<void()> onSleep_;
     SelectCameraDiagnosticsHandler handler_{Collaborators()};
-    Tests::CameraMethodsCapturingWriter writer_;
+    Diagnostics::CameraMethodsCapturingWriter writer_;
 };
 
 struct ResolutionCase {
@@ -146,7 +146,7 @@ struct ResolutionCase {
 class SelectCameraResolutionTest : public ::testing::TestWithParam<ResolutionCase> {};
 
 TEST_P(SelectCameraResolutionTest, FirstApplicableRuleDecides) {
-    Tests::FakeCameraWorld world;
+    Diagnostics::FakeCameraWorld world;
     const auto list = world.StoreCameras({kA0, kB1, kA2, FakeCamera{std::nullopt, std::nullopt}});
     const auto request = SelectCameraDiagnosticsHandler::DeserializeParameters(
         Contracts::Json::RawJson::Parse(GetParam().parameters));
@@ -309,28 +309,6 @@ TEST_F(SelectCameraTest, ACancelledRetryDelayEndsTheMethodAndLeavesTheIndex) {
     EXPECT_TRUE(writer_.Lines().empty());
 }
 
-// The rescan answers the scripted lists in order (none: a failed scan), each journaled "rescan".
-class ScriptedRescan final : public Canon::Operations::ICanonRescanOperation {
-  public:
-    explicit ScriptedRescan(std::shared_ptr<Lumiq::Testing::Journal> journal)
-        : journal_(std::move(journal)) {}
-    Canon::Operations::Results::CameraListResult RescanAsync(const CancellationToken&) override {
-        journal_->Add("rescan");
-        auto list = lists.empty() ? nullptr : lists.front();
-        if (!lists.empty()) {
-            lists.pop_front();
-        }
-        return Canon::Operations::Results::MakeCameraListResult(
-            list ? CanonOperationResult<>(true, "EdsGetCameraList OK", 0)
-                 : CanonOperationResult<>(false, "EdsGetCameraList Error", EDS_ERR_DEVICE_NOT_FOUND),
-            list);
-    }
-    std::deque<std::shared_ptr<Canon::State::CameraList>> lists;
-
-  private:
-    std::shared_ptr<Lumiq::Testing::Journal> journal_;
-};
-
 class ListAndProbeTest : public ::testing::Test {
   protected:
     std::string Run(IDiagnosticsHandler& handler) {
@@ -345,12 +323,13 @@ class ListAndProbeTest : public ::testing::Test {
         return list;
     }
 
-    Tests::FakeCameraWorld world_;
+    Diagnostics::FakeCameraWorld world_;
     std::shared_ptr<Lumiq::Testing::Journal> journal_ = std::make_shared<Lumiq::Testing::Journal>();
-    std::shared_ptr<ScriptedRescan> rescan_ = std::make_shared<ScriptedRescan>(journal_);
+    std::shared_ptr<Canon::Testing::FakeRescanOperation> rescan_ =
+        std::make_shared<Canon::Testing::FakeRescanOperation>(journal_);
     ListCamerasDiagnosticsHandler list_{{world_.store, rescan_, world_.cameraState}};
     ProbeCameraDiagnosticsHandler probe_{world_.cameraState};
-    Tests::CameraMethodsCapturingWriter writer_;
+    Diagnostics::CameraMethodsCapturingWriter writer_;
 };
 
 TEST_F(ListAndProbeTest, ListScansOnlyWhileNoCameraIsKnown) {

@@ -12,7 +12,7 @@
 #include "diagnostics/engine/Logging/LoggerApiExtensions.hpp"
 #include "diagnostics/engine/Protocol/DiagnosticsResponseWriter.hpp"
 
-namespace Lumiqhost::Diagnostics::Tests {
+namespace Lumiqhost::Diagnostics {
 
 // The real response writer over a capturing log: what a front end would print, as events. Loggers of
 // other categories write into the same capture, so a test sees the API lines and the log lines in the
@@ -84,4 +84,4 @@ class DiagnosticsApiCapture {
     std::shared_ptr<Protocol::DiagnosticsResponseWriter> writer;
 };
 
-}  // namespace Lumiqhost::Diagnostics::Tests
+}  // namespace Lumiqhost::Diagnostics

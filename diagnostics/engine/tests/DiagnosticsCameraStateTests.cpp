@@ -10,8 +10,8 @@
 namespace Lumiqhost::Diagnostics::Services {
 namespace {
 
-using Tests::FakeCamera;
-using Tests::FakeCameraWorld;
+using Diagnostics::FakeCamera;
+using Diagnostics::FakeCameraWorld;
 
 struct ActiveCameraCase {
     std::string name;

@@ -12,7 +12,7 @@
 namespace Lumiqhost::Diagnostics::Logging {
 namespace {
 
-using Tests::DiagnosticsApiCapture;
+using Diagnostics::DiagnosticsApiCapture;
 
 class DiagnosticsConsoleFormatterTest : public ::testing::Test {
   protected:

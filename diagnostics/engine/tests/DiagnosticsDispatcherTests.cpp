@@ -17,9 +17,9 @@ namespace Lumiqhost::Diagnostics::Dispatcher {
 namespace {
 
 using Contracts::Requests::DiagnosticsApiRequest;
+using Diagnostics::DiagnosticsApiCapture;
+using Diagnostics::FakeDiagnosticsHandler;
 using Lumiq::Coord::CancellationToken;
-using Tests::DiagnosticsApiCapture;
-using Tests::FakeDiagnosticsHandler;
 
 class DiagnosticsDispatcherTest : public ::testing::Test {
   protected:

@@ -18,7 +18,7 @@
 namespace Lumiqhost::Diagnostics::Protocol {
 namespace {
 
-using Tests::DiagnosticsApiCapture;
+using Diagnostics::DiagnosticsApiCapture;
 
 // A pipe whose write end a thread of its own fills with `input` and then closes, as a client's standard
 // input would; the read end is the reader's.
@@ -154,7 +154,7 @@ TEST(DiagnosticsRequestReaderTest, InvalidRequestAnswerHasTheEnvelopeForm) {
 TEST(DiagnosticsRequestReaderTest, AnyLineSourceGetsTheSameRulesAndLimit) {
     DiagnosticsApiCapture capture;
     DiagnosticsRequestReader reader(
-        std::make_shared<Tests::FakeLineSource>(std::deque<std::string>{
+        std::make_shared<Diagnostics::FakeLineSource>(std::deque<std::string>{
             "5", std::string(DiagnosticsRequestReader::kMaxLineBytes + 1, ' '), "{\"method\":\"ping\"}"}),
         capture.writer);
     const auto request = reader.ReadNextRequestAsync(Lumiq::Coord::CancellationToken::None());
@@ -166,7 +166,8 @@ TEST(DiagnosticsRequestReaderTest, AnyLineSourceGetsTheSameRulesAndLimit) {
 
 TEST(DiagnosticsRequestReaderTest, CancelledTokenReadsNothing) {
     DiagnosticsApiCapture capture;
-    auto source = std::make_shared<Tests::FakeLineSource>(std::deque<std::string>{"{\"method\":\"ping\"}"});
+    auto source =
+        std::make_shared<Diagnostics::FakeLineSource>(std::deque<std::string>{"{\"method\":\"ping\"}"});
     DiagnosticsRequestReader reader(source, capture.writer);
     Lumiq::Coord::CancellationTokenSource cancelled;
     cancelled.Cancel();

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "edsdk/EDSDK.h"
-#include "sdk/tests/binding/BindingTestSupport.hpp"
+#include "testing/CapturedLog.hpp"
 #include "testing/ManualWallClock.hpp"
 
 namespace Lumiqhost::Diagnostics::Services {
@@ -34,7 +34,7 @@ class DiagnosticsStateSignalTrackerTest : public ::testing::Test {
         return count;
     }
 
-    Lumiqhost::Tests::CapturedLog log_;
+    Lumiq::Testing::CapturedLog log_;
     Lumiq::Testing::ManualWallClock clock_{std::chrono::sys_days(std::chrono::year(2026) / 3 / 1)};
     DiagnosticsStateSignalTracker tracker_{log_.Factory(), [this] { return clock_.Now(); }};
 };

@@ -6,7 +6,7 @@
 #include "base/util/Git/IGitVersion.hpp"
 #include "sdk/Utils/IEdsdkVersionResolver.hpp"
 
-namespace Lumiqhost::Diagnostics::Tests {
+namespace Lumiqhost::Diagnostics {
 
 // Build constants of a made-up build.
 class FakeGitVersion final : public Utils::Git::IGitVersion {
@@ -28,4 +28,4 @@ class FakeEdsdkVersionResolver final : public Utils::IEdsdkVersionResolver {
     }
 };
 
-}  // namespace Lumiqhost::Diagnostics::Tests
+}  // namespace Lumiqhost::Diagnostics

@@ -8,7 +8,7 @@
 
 #include "diagnostics/engine/IDiagnosticsHandler.hpp"
 
-namespace Lumiqhost::Diagnostics::Tests {
+namespace Lumiqhost::Diagnostics {
 
 // A handler whose method name, schema, body and category namespace a test chooses; without a body it
 // does nothing.
@@ -47,4 +47,4 @@ class FakeDiagnosticsHandler final : public IDiagnosticsHandler {
     std::string namespace_;
 };
 
-}  // namespace Lumiqhost::Diagnostics::Tests
+}  // namespace Lumiqhost::Diagnostics

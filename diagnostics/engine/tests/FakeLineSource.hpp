@@ -8,7 +8,7 @@
 
 #include "diagnostics/engine/Protocol/IDiagnosticsLineSource.hpp"
 
-namespace Lumiqhost::Diagnostics::Tests {
+namespace Lumiqhost::Diagnostics {
 
 // Lines held in memory, as a script runner feeds a request reader; counts the reads that got past the
 // token check. One reader at a time; Reads from any thread.
@@ -34,4 +34,4 @@ class FakeLineSource final : public Protocol::IDiagnosticsLineSource {
     std::atomic<int> reads_{0};
 };
 
-}  // namespace Lumiqhost::Diagnostics::Tests
+}  // namespace Lumiqhost::Diagnostics

@@ -12,22 +12,14 @@
 
 #include "base/coord/Completion.hpp"
 #include "camera/Canon/Events/Download/ICanonDownloadMonitor.hpp"
-#include "camera/Canon/Operations/ICanonDirectoryOperation.hpp"
 #include "camera/Canon/Operations/ICanonSdkLifecycleOperation.hpp"
 #include "camera/Canon/Operations/ICanonSessionOperation.hpp"
-#include "camera/Canon/Operations/ICanonShutterOperation.hpp"
-#include "camera/Canon/Operations/ICanonVolumeOperation.hpp"
 #include "camera/Canon/State/CameraListItem.hpp"
-#include "camera/Canon/State/CameraVolumeInfo.hpp"
 
 // Camera operations and a download monitor for the speed test, each as the operation queue behaves: a
 // call with a cancelled token is not run and ends with OperationCanceledException. Every call is
 // recorded; any thread.
-namespace Lumiqhost::Diagnostics::Tests {
-
-inline EDSDKLib::EdsRef SpeedTestRef(std::uintptr_t value) {
-    return reinterpret_cast<EDSDKLib::EdsRef>(value);
-}
+namespace Lumiqhost::Diagnostics {
 
 class FakeSpeedTestSession final : public Canon::Operations::ICanonSessionOperation {
   public:
@@ -90,57 +82,6 @@ class FakeSpeedTestSession final : public Canon::Operations::ICanonSessionOperat
     std::set<EdsSaveTo> refused;         // guarded by mutex
     std::optional<EdsSaveTo> throwsOn;   // guarded by mutex; setting this value throws
     std::vector<EdsSaveTo> setCalls;     // guarded by mutex
-};
-
-// Answers the codes of `codes` in turn (the last one again when they run out); `onPress` runs first.
-class FakeSpeedTestShutter final : public Canon::Operations::ICanonShutterOperation {
-  public:
-    Canon::CanonOperationResult<bool> PressShutterWithCheckAsync(
-        const std::shared_ptr<Canon::State::CameraListItem>&,
-        const Lumiq::Coord::CancellationToken& token) override {
-        token.ThrowIfCancellationRequested();
-        if (onPress) {
-            onPress();
-        }
-        std::lock_guard lock(mutex);
-        const std::uint32_t code = codes.empty() ? 0 : codes[std::min(calls, codes.size() - 1)];
-        ++calls;
-        return Canon::CanonOperationResult<bool>(
-            code == 0, code == 0 ? "EdsSendCommand OK" : "EdsSendCommand failed", code, code == 0);
-    }
-    Canon::CanonOperationResult<> PressShutterAsync(const std::shared_ptr<Canon::State::CameraListItem>&,
-                                                    EDSDKLib::EdsShutterButton,
-                                                    const Lumiq::Coord::CancellationToken&) override {
-        throw std::logic_error("not used by the speed test");
-    }
-
-    std::function<void()> onPress;
-    std::mutex mutex;
-    std::vector<std::uint32_t> codes;  // guarded by mutex
-    std::size_t calls = 0;             // guarded by mutex
-};
-
-class FakeSpeedTestDirectory final : public Canon::Operations::ICanonDirectoryOperation {
-  public:
-    Canon::CanonOperationResult<Canon::Operations::Results::DirItemInfo> GetDirectoryItemInfoAsync(
-        EDSDKLib::EdsRef, const std::shared_ptr<Canon::State::CameraListItem>&,
-        const Lumiq::Coord::CancellationToken&) override {
-        throw std::logic_error("not used by the speed test");
-    }
-    Canon::CanonOperationResult<> DeleteItemAsync(EDSDKLib::EdsRef itemReference,
-                                                  const std::shared_ptr<Canon::State::CameraListItem>&,
-                                                  const Lumiq::Coord::CancellationToken& token) override {
-        token.ThrowIfCancellationRequested();
-        std::lock_guard lock(mutex);
-        deleted.push_back(itemReference);
-        return deleteError == 0 ? Canon::CanonOperationResult<>(true, "EdsDeleteDirectoryItem OK", 0)
-                                : Canon::CanonOperationResult<>::CreateFailed("EdsDeleteDirectoryItem failed",
-                                                                              deleteError);
-    }
-
-    std::mutex mutex;
-    std::uint32_t deleteError = 0;          // guarded by mutex
-    std::vector<EDSDKLib::EdsRef> deleted;  // guarded by mutex
 };
 
 class FakeSpeedTestLifecycle final : public Canon::Operations::ICanonSdkLifecycleOperation {
@@ -217,32 +158,4 @@ class FakeSpeedTestDownloadMonitor final : public Canon::Events::Download::ICano
     std::optional<std::string> expectedName;  // guarded by mutex
 };
 
-// Lists the camera's volumes from `volumes`, or fails.
-class FakeSpeedTestVolumes final : public Canon::Operations::ICanonVolumeOperation {
-  public:
-    Canon::Operations::Results::VolumeListResult ListVolumesAsync(
-        const std::shared_ptr<Canon::State::CameraListItem>& camera,
-        const Lumiq::Coord::CancellationToken& token) override {
-        token.ThrowIfCancellationRequested();
-        ++listings;
-        if (fail) {
-            camera->ExchangeVolumes({});
-            return Canon::Operations::Results::VolumeListResult(
-                Canon::CanonOperationResult<>::CreateFailed("EdsGetChildCount EDS_ERR_DEVICE_BUSY", 0x81),
-                std::nullopt);
-        }
-        camera->ExchangeVolumes(volumes);
-        return Canon::Operations::Results::VolumeListResult(Canon::CanonOperationResult<>(true, "OK", 0),
-                                                            volumes);
-    }
-    Canon::CanonOperationResult<> FormatVolumeAsync(const std::shared_ptr<Canon::State::CameraVolumeInfo>&,
-                                                    const Lumiq::Coord::CancellationToken&) override {
-        throw std::logic_error("not used by the speed test");
-    }
-
-    bool fail = false;
-    int listings = 0;
-    Canon::State::CameraListItem::VolumeList volumes;
-};
-
-}  // namespace Lumiqhost::Diagnostics::Tests
+}  // namespace Lumiqhost::Diagnostics

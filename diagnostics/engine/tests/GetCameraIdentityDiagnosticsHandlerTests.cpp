@@ -12,7 +12,6 @@
 
 #include "base/coord/CancellationToken.hpp"
 #include "base/util/TimerFactory.hpp"
-#include "camera/Canon/Operations/Impl/CanonPropertyOperation.hpp"
 #include "camera/Canon/State/CameraList.hpp"
 #include "camera/Canon/State/CanonStateStore.hpp"
 #include "diagnostics/contract/requests/DiagnosticsApiRequest.hpp"
@@ -24,7 +23,7 @@
 #include "diagnostics/engine/tests/IdentityTestServices.hpp"
 #include "edsdk/EDSDK.h"
 #include "sdk/Canon/EdsdkRunState.hpp"
-#include "sdk/tests/binding/BindingTestSupport.hpp"
+#include "testing/CapturedLog.hpp"
 
 namespace Lumiqhost::Diagnostics::Features::Identity {
 namespace {
@@ -121,14 +120,14 @@ class GetCameraIdentityHandlerTest : public ::testing::Test {
             Lumiq::Coord::CancellationToken::None());
     }
 
-    Lumiqhost::Tests::CapturedLog log_;
+    Lumiq::Testing::CapturedLog log_;
     std::shared_ptr<FakeInternalPropertyOperation> internal_ =
         std::make_shared<FakeInternalPropertyOperation>();
     std::shared_ptr<Canon::State::CanonStateStore> store_ = std::make_shared<Canon::State::CanonStateStore>(
         log_.Factory(), std::make_shared<Canon::EdsdkRunState>());
     DependencyInjection::DiagnosticsServices services_ =
-        Tests::IdentityTestServices(internal_, store_, log_.Factory());
-    Tests::IdentityResponseCapture writer_;
+        Diagnostics::IdentityTestServices(internal_, store_, log_.Factory());
+    Diagnostics::IdentityResponseCapture writer_;
 };
 
 TEST_F(GetCameraIdentityHandlerTest, WithoutActiveCameraAnswersCameraNotConnectedAndReadsNothing) {
@@ -193,7 +192,7 @@ TEST_F(GetCameraIdentityHandlerTest, ProbesBodyLensThenDiscoveredIdsAndSumsTheGr
     EXPECT_EQ(result->Camera(),
               Contracts::Results::Identity::CameraIdentityInfo(0, "M1", "usb:1", "B1", std::nullopt));
     EXPECT_EQ(result->DynamicState(), Contracts::Results::Identity::CameraIdentityDynamicState(
-                                          Tests::IdentityNoFileStore::kPath, false));
+                                          Diagnostics::IdentityNoFileStore::kPath, false));
     const auto json = writer_.OnlyResultJson();
     EXPECT_TRUE(json.Find("camera")->Find("firmwareVersion")->IsNull());
 }

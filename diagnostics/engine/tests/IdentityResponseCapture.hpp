@@ -13,7 +13,7 @@
 #include "diagnostics/contract/results/error/DiagnosticsApiErrorResponse.hpp"
 #include "diagnostics/engine/Protocol/IDiagnosticsResponseWriter.hpp"
 
-namespace Lumiqhost::Diagnostics::Tests {
+namespace Lumiqhost::Diagnostics {
 
 // A response writer for the identity tests: keeps every answer as the envelope's JSON text (written by
 // the diagnostics codec, so a record the codec cannot write fails the test) and the result objects.
@@ -91,4 +91,4 @@ class IdentityResponseCapture final : public Protocol::IDiagnosticsResponseWrite
     std::vector<std::string> events_;
 };
 
-}  // namespace Lumiqhost::Diagnostics::Tests
+}  // namespace Lumiqhost::Diagnostics

@@ -7,15 +7,15 @@
 #include "base/log/LoggerFactory.hpp"
 #include "base/util/TimerFactory.hpp"
 #include "camera/Canon/Operations/ICanonInternalPropertyOperation.hpp"
-#include "camera/Canon/Operations/Impl/CanonPropertyOperation.hpp"
 #include "camera/Canon/State/ICanonStateStore.hpp"
+#include "camera/testing/SimCameraOperations.hpp"
 #include "diagnostics/engine/DependencyInjection/DiagnosticsServices.hpp"
 #include "diagnostics/engine/Features/Identity/CameraPropertyProber.hpp"
 #include "diagnostics/engine/Features/Identity/DiagnosticsPropertyDiscoveryService.hpp"
 #include "diagnostics/engine/Features/Identity/IDiscoveredPropertiesStore.hpp"
 #include "diagnostics/engine/Services/DiagnosticsCameraState.hpp"
 
-namespace Lumiqhost::Diagnostics::Tests {
+namespace Lumiqhost::Diagnostics {
 
 // A discovered-properties store for the identity tests whose file never exists: nothing loads, saves
 // are dropped. Any thread.
@@ -42,12 +42,11 @@ inline DependencyInjection::DiagnosticsServices IdentityTestServices(
     services.CameraState = std::make_shared<Services::DiagnosticsCameraState>(stateStore);
     services.CameraState->SetActiveCameraIndex(0);
     services.PropertyProber = std::make_shared<Features::Identity::CameraPropertyProber>(internal);
-    services.Camera.PropertyOperation =
-        std::make_shared<Canon::Operations::Impl::CanonPropertyOperation>(internal, loggers);
+    services.Camera.PropertyOperation = Canon::Testing::SimCameraOperations::PropertyOver(internal, loggers);
     services.DiscoveredPropertiesStore = std::make_shared<IdentityNoFileStore>();
     services.PropertyDiscovery = std::make_shared<Features::Identity::DiagnosticsPropertyDiscoveryService>(
         services.DiscoveredPropertiesStore, std::make_shared<Utils::TimerFactory>(), loggers);
     return services;
 }
 
-}  // namespace Lumiqhost::Diagnostics::Tests
+}  // namespace Lumiqhost::Diagnostics

@@ -32,7 +32,7 @@
 #include "diagnostics/engine/Features/Identity/DiagnosticsPropertyDiscoveryService.hpp"
 #include "diagnostics/engine/Features/Identity/FileDiscoveredPropertiesStore.hpp"
 #include "edsdk/EDSDK.h"
-#include "sdk/tests/binding/BindingTestSupport.hpp"
+#include "testing/CapturedLog.hpp"
 #include "testing/FakeMonotonicClock.hpp"
 #include "testing/Gate.hpp"
 #include "testing/TempDirectory.hpp"
@@ -45,8 +45,8 @@ namespace {
 using namespace std::chrono_literals;
 using Canon::Values::Event::CanonEventArgs;
 using Lumiq::Log::LogLevel;
-using Lumiqhost::Tests::CapturedLine;
-using Lumiqhost::Tests::CapturedLog;
+using Lumiq::Testing::CapturedLine;
+using Lumiq::Testing::CapturedLog;
 
 std::shared_ptr<Canon::State::CameraListItem> CameraOfModel(std::optional<std::string> model) {
     auto camera = std::make_shared<Canon::State::CameraListItem>(

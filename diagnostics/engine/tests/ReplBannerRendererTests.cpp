@@ -38,18 +38,18 @@ class ReplBannerRendererTest : public ::testing::TestWithParam<BannerCase> {};
 
 // No camera detected; the build of FakeGitVersion.
 TEST_P(ReplBannerRendererTest, PrintsTheBannerLines) {
-    Diagnostics::Tests::DiagnosticsApiCapture capture;
+    Diagnostics::DiagnosticsApiCapture capture;
     const Lumiq::Log::LoggerFactory loggers(capture.pipeline);
     const auto store =
         std::make_shared<Canon::State::CanonStateStore>(loggers, std::make_shared<Canon::EdsdkRunState>());
-    const auto output = std::make_shared<Tests::RecordingReplOutput>();
+    const auto output = std::make_shared<Repl::RecordingReplOutput>();
     std::shared_ptr<Utils::IEdsdkVersionResolver> resolver;
     if (GetParam().versionKnown) {
-        resolver = std::make_shared<Diagnostics::Tests::FakeEdsdkVersionResolver>();
+        resolver = std::make_shared<Diagnostics::FakeEdsdkVersionResolver>();
     } else {
         resolver = std::make_shared<FailingEdsdkVersionResolver>();
     }
-    ReplBannerRenderer banner(std::make_shared<const Diagnostics::Tests::FakeGitVersion>(), resolver,
+    ReplBannerRenderer banner(std::make_shared<const Diagnostics::FakeGitVersion>(), resolver,
                               std::make_shared<const Services::DiagnosticsCameraState>(store), output,
                               capture.Logger(ReplBannerRenderer::kSourceContext));
 
@@ -74,13 +74,13 @@ TEST_P(ReplBannerRendererTest, PrintsTheBannerLines) {
 
 // A camera's description reaches the terminal with its control characters escaped.
 TEST(ReplBannerRendererCameraTest, ShowsTheActiveCamerasDescriptionWithControlsEscaped) {
-    Diagnostics::Tests::FakeCameraWorld world;
+    Diagnostics::FakeCameraWorld world;
     world.StoreCameras({{"E\x1B[2J\x1B]0;owned\x07VIL", "usb"}});
     world.cameraState->SetActiveCameraIndex(0);
-    const auto output = std::make_shared<Tests::RecordingReplOutput>();
-    ReplBannerRenderer banner(std::make_shared<const Diagnostics::Tests::FakeGitVersion>(),
-                              std::make_shared<Diagnostics::Tests::FakeEdsdkVersionResolver>(),
-                              world.cameraState, output,
+    const auto output = std::make_shared<Repl::RecordingReplOutput>();
+    ReplBannerRenderer banner(std::make_shared<const Diagnostics::FakeGitVersion>(),
+                              std::make_shared<Diagnostics::FakeEdsdkVersionResolver>(), world.cameraState,
+                              output,
                               world.model.log.Factory().CreateLogger(ReplBannerRenderer::kSourceContext));
 
     banner.RenderAsync(CancellationToken::None());

@@ -15,13 +15,13 @@
 namespace Lumiqhost::Diagnostics::Repl::Parsing {
 namespace {
 
-using Tests::RecordingReplOutput;
+using Repl::RecordingReplOutput;
 
 // A parser over the twelve methods, with its output.
 struct ParserRig {
     std::shared_ptr<RecordingReplOutput> output = std::make_shared<RecordingReplOutput>();
     std::shared_ptr<ReplCommandCatalog> catalog =
-        std::make_shared<ReplCommandCatalog>(Tests::TwelveMethodHandlers());
+        std::make_shared<ReplCommandCatalog>(Repl::TwelveMethodHandlers());
     ReplCommandParser parser{catalog, output};
 
     // "<method> <parameters JSON>" ("<method>" alone without parameters), or the output line of a failure.
@@ -231,15 +231,15 @@ TEST(ReplCommandParserSuggestionTest, TieGoesToTheCatalogueOrder) {
     auto output = std::make_shared<RecordingReplOutput>();
     // "abd" lists first (Meta before Camera) although "abc" sorts first by name.
     auto catalog = std::make_shared<ReplCommandCatalog>(std::vector<std::shared_ptr<IDiagnosticsHandler>>{
-        Tests::MakeHandler("abc", "Lumiqhost.Diagnostics.Features.Camera"),
-        Tests::MakeHandler("abd", "Lumiqhost.Diagnostics.Features.Meta")});
+        Repl::MakeHandler("abc", "Lumiqhost.Diagnostics.Features.Camera"),
+        Repl::MakeHandler("abd", "Lumiqhost.Diagnostics.Features.Meta")});
     ReplCommandParser parser(catalog, output);
     EXPECT_FALSE(parser.Parse("abx").has_value());
     EXPECT_EQ(output->Transcript(), "[repl] error: unknown_method 'abx' \xE2\x80\x94 did you mean: 'abd'?\n");
 }
 
 TEST(ReplCommandCatalogTest, GroupsTheTwelveMethodsInDisplayOrder) {
-    const ReplCommandCatalog catalog(Tests::TwelveMethodHandlers());
+    const ReplCommandCatalog catalog(Repl::TwelveMethodHandlers());
     std::string listing;
     for (const CategoryGroup& group : catalog.Groups()) {
         listing += group.Name + ":";
@@ -261,10 +261,9 @@ TEST(ReplCommandCatalogTest, GroupsTheTwelveMethodsInDisplayOrder) {
 
 TEST(ReplCommandCatalogTest, OtherCategoriesFollowTheFixedOnesByName) {
     const ReplCommandCatalog catalog(std::vector<std::shared_ptr<IDiagnosticsHandler>>{
-        Tests::MakeHandler("z", "Lumiqhost.Diagnostics.Features.Zeta"),
-        Tests::MakeHandler("o", "Vendor.Tools"),
-        Tests::MakeHandler("s", "Lumiqhost.Diagnostics.Features.SpeedTest.Impl"),
-        Tests::MakeHandler("a", "Lumiqhost.Diagnostics.Features.Alpha")});
+        Repl::MakeHandler("z", "Lumiqhost.Diagnostics.Features.Zeta"), Repl::MakeHandler("o", "Vendor.Tools"),
+        Repl::MakeHandler("s", "Lumiqhost.Diagnostics.Features.SpeedTest.Impl"),
+        Repl::MakeHandler("a", "Lumiqhost.Diagnostics.Features.Alpha")});
     std::vector<std::string> names;
     for (const CategoryGroup& group : catalog.Groups()) {
         names.push_back(group.Name);
@@ -274,8 +273,8 @@ TEST(ReplCommandCatalogTest, OtherCategoriesFollowTheFixedOnesByName) {
 
 TEST(ReplCommandCatalogTest, RefusesOneMethodNameTwice) {
     EXPECT_THROW(ReplCommandCatalog(std::vector<std::shared_ptr<IDiagnosticsHandler>>{
-                     Tests::MakeHandler("ping", "Lumiqhost.Diagnostics.Features.Meta"),
-                     Tests::MakeHandler("ping", "Lumiqhost.Diagnostics.Features.Camera")}),
+                     Repl::MakeHandler("ping", "Lumiqhost.Diagnostics.Features.Meta"),
+                     Repl::MakeHandler("ping", "Lumiqhost.Diagnostics.Features.Camera")}),
                  std::invalid_argument);
 }
 

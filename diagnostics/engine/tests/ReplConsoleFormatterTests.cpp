@@ -36,7 +36,7 @@ class ReplConsoleFormatterTest : public ::testing::Test {
         return Show([&] { Logging::LoggerApiExtensions::LogApi(capture_.Logger("Test"), json); });
     }
 
-    Diagnostics::Tests::DiagnosticsApiCapture capture_;
+    Diagnostics::DiagnosticsApiCapture capture_;
     Lumiq::Testing::FakeMonotonicClock clock_{5'000'000'000};
     std::shared_ptr<ReplState> state_ = std::make_shared<ReplState>(false, clock_);
     ReplConsoleFormatter formatter_{std::make_shared<const Logging::DiagnosticsConsoleFormatter>(

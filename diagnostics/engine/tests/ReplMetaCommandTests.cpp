@@ -24,7 +24,7 @@ class ReplMetaCommandTest : public ::testing::Test {
         return rig_.output->Transcript();
     }
 
-    Tests::ReplRig rig_;
+    Repl::ReplRig rig_;
 };
 
 struct MetaCase {
@@ -107,7 +107,7 @@ TEST_F(ReplMetaCommandTest, StatusCountsDispatchedRequestsOnly) {
 }
 
 TEST_F(ReplMetaCommandTest, StatusShowsAnEmptyScriptPathAsNothing) {
-    Tests::ReplRig rig(Tests::TwelveMethodHandlers(), std::string());
+    Repl::ReplRig rig(Repl::TwelveMethodHandlers(), std::string());
     rig.metaCommands->ExecuteAsync(":status", CancellationToken::None());
     EXPECT_EQ(rig.output->Lines().back(), "Script path:   ");
 }
@@ -115,7 +115,7 @@ TEST_F(ReplMetaCommandTest, StatusShowsAnEmptyScriptPathAsNothing) {
 // A request id, a script path and a typed line are outside text: shown with their control characters
 // escaped, so none of them can drive the terminal.
 TEST(ReplMetaCommandEscapeTest, StatusAndHistoryShowControlCharactersEscaped) {
-    Tests::ReplRig rig(Tests::TwelveMethodHandlers(&Tests::ReplRig::Echo), std::string("s\x1B[2J.repl"));
+    Repl::ReplRig rig(Repl::TwelveMethodHandlers(&Repl::ReplRig::Echo), std::string("s\x1B[2J.repl"));
     rig.router->RouteAsync("{\"id\":\"e\\u001b[31mX\",\"method\":\"ping\"}", CancellationToken::None());
     rig.state->AddHistory("ping \x1B]0;title\x07");
     rig.output->Clear();
@@ -144,7 +144,7 @@ TEST_F(ReplMetaCommandTest, HistoryNumbersTheKeptLines) {
 TEST_F(ReplMetaCommandTest, QuitWithArgumentAndExitAskTheHostToStop) {
     EXPECT_EQ(Run(":quit now"), "");
     EXPECT_TRUE(rig_.lifetime->StopRequested().IsCancellationRequested());
-    Tests::ReplRig other;
+    Repl::ReplRig other;
     other.metaCommands->ExecuteAsync(":exit", CancellationToken::None());
     EXPECT_TRUE(other.lifetime->StopRequested().IsCancellationRequested());
 }
@@ -157,10 +157,10 @@ TEST_F(ReplMetaCommandTest, ClearUsesTheScreenFunctionAndPrintsNothing) {
 // A parameter given twice reaches a handler that reads the parameters with the codec as its last value.
 TEST(ReplDispatchTest, ParameterGivenTwiceReadsAsTheLastOne) {
     std::vector<std::optional<std::int32_t>> indexes;
-    auto handlers = Tests::TwelveMethodHandlers();
-    handlers[2] = Tests::MakeHandler(
+    auto handlers = Repl::TwelveMethodHandlers();
+    handlers[2] = Repl::MakeHandler(
         "select_camera", "Lumiqhost.Diagnostics.Features.Camera",
-        Tests::Schema{{"index", "int?"}, {"port", "string?"}, {"model", "string?"}},
+        Repl::Schema{{"index", "int?"}, {"port", "string?"}, {"model", "string?"}},
         [&indexes](const Contracts::Requests::DiagnosticsApiRequest& request,
                    Protocol::IDiagnosticsResponseWriter&, const CancellationToken&) {
             const auto parameters =
@@ -168,7 +168,7 @@ TEST(ReplDispatchTest, ParameterGivenTwiceReadsAsTheLastOne) {
                     .Deserialize<Contracts::Requests::SelectCameraRequest>(request.Parameters()->Value());
             indexes.push_back(parameters.Index());
         });
-    Tests::ReplRig rig(handlers);
+    Repl::ReplRig rig(handlers);
     rig.router->RouteAsync("select_camera 1 index=0", CancellationToken::None());
     rig.router->RouteAsync("select_camera index=2 port=usb1 index=1", CancellationToken::None());
     EXPECT_EQ(indexes, (std::vector<std::optional<std::int32_t>>{0, 1}));

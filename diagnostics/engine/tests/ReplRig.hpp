@@ -23,7 +23,7 @@
 #include "sdk/Canon/EdsdkRunState.hpp"
 #include "testing/FakeMonotonicClock.hpp"
 
-namespace Lumiqhost::Diagnostics::Repl::Tests {
+namespace Lumiqhost::Diagnostics::Repl {
 
 // The REPL's services as the registration wires them, over the real dispatcher and response writer (into
 // a capturing log), the twelve methods as fakes that answer each request with an error "echo" whose
@@ -53,12 +53,12 @@ struct ReplRig {
     std::vector<std::string> AnswerIds() const {
         std::vector<std::string> ids;
         for (const auto& value : capture.ApiValues()) {
-            ids.push_back(Diagnostics::Tests::DiagnosticsApiCapture::Text(value, {"id"}));
+            ids.push_back(Diagnostics::DiagnosticsApiCapture::Text(value, {"id"}));
         }
         return ids;
     }
 
-    Diagnostics::Tests::DiagnosticsApiCapture capture;
+    Diagnostics::DiagnosticsApiCapture capture;
     Lumiq::Testing::FakeMonotonicClock clock{1'000'000'000};
     std::vector<std::shared_ptr<IDiagnosticsHandler>> handlers;
     std::shared_ptr<const Configuration::LumiqServerConfiguration> settings;
@@ -92,4 +92,4 @@ struct ReplRig {
         std::make_shared<ReplLineRouter>(metaCommands, jsonLineReader, parser, dispatch);
 };
 
-}  // namespace Lumiqhost::Diagnostics::Repl::Tests
+}  // namespace Lumiqhost::Diagnostics::Repl

@@ -23,7 +23,7 @@
 namespace Lumiqhost::Diagnostics::Repl::Dispatch {
 namespace {
 
-using Diagnostics::Tests::DiagnosticsApiCapture;
+using Diagnostics::DiagnosticsApiCapture;
 using Lumiq::Coord::CancellationToken;
 
 class ReplScriptRunnerTest : public ::testing::Test {
@@ -46,7 +46,7 @@ class ReplScriptRunnerTest : public ::testing::Test {
     }
 
     Lumiq::Testing::TempDirectory folder_;
-    Tests::ReplRig rig_;
+    Repl::ReplRig rig_;
 };
 
 struct ScriptCase {
@@ -203,9 +203,9 @@ TEST_F(ReplScriptRunnerTest, StopBeforeALineEndsTheRunNormally) {
 TEST_F(ReplScriptRunnerTest, StopWhileALineIsDispatchedEndsTheRunWithACancellation) {
     Lumiq::Coord::CancellationTokenSource stop;
     int handled = 0;
-    Tests::ReplRig rig(Tests::TwelveMethodHandlers([&](const Contracts::Requests::DiagnosticsApiRequest&,
-                                                       Protocol::IDiagnosticsResponseWriter&,
-                                                       const CancellationToken& token) {
+    Repl::ReplRig rig(Repl::TwelveMethodHandlers([&](const Contracts::Requests::DiagnosticsApiRequest&,
+                                                     Protocol::IDiagnosticsResponseWriter&,
+                                                     const CancellationToken& token) {
         ++handled;
         stop.Cancel();
         token.ThrowIfCancellationRequested();

@@ -13,7 +13,7 @@
 #include "diagnostics/engine/Repl/Output/IReplOutput.hpp"
 #include "diagnostics/engine/tests/FakeDiagnosticsHandler.hpp"
 
-namespace Lumiqhost::Diagnostics::Repl::Tests {
+namespace Lumiqhost::Diagnostics::Repl {
 
 // The REPL output as one transcript: WriteLine adds a line end, Write does not. Any thread.
 class RecordingReplOutput final : public Output::IReplOutput {
@@ -50,7 +50,7 @@ class RecordingReplOutput final : public Output::IReplOutput {
     std::string transcript_;
 };
 
-using Diagnostics::Tests::FakeDiagnosticsHandler;
+using Diagnostics::FakeDiagnosticsHandler;
 using Schema = Contracts::Json::OrderedMap<std::string>;
 
 // A fake handler of the given method in the given category namespace.
@@ -86,4 +86,4 @@ inline std::vector<std::shared_ptr<IDiagnosticsHandler>> TwelveMethodHandlers(
     };
 }
 
-}  // namespace Lumiqhost::Diagnostics::Repl::Tests
+}  // namespace Lumiqhost::Diagnostics::Repl

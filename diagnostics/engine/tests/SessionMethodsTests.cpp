@@ -25,8 +25,8 @@ namespace Lumiqhost::Diagnostics::Features::Meta {
 namespace {
 
 using Contracts::Requests::DiagnosticsApiRequest;
+using Diagnostics::DiagnosticsApiCapture;
 using Lumiq::Coord::CancellationToken;
-using Tests::DiagnosticsApiCapture;
 
 // The session methods as the registration makes them, over a store without cameras.
 class SessionMethodsTest : public ::testing::Test {
@@ -34,8 +34,8 @@ class SessionMethodsTest : public ::testing::Test {
     SessionMethodsTest() {
         services_.Lifetime = lifetime_;
         services_.Loggers = std::make_shared<Lumiq::Log::LoggerFactory>(capture_.pipeline);
-        services_.GitVersion = std::make_shared<Tests::FakeGitVersion>();
-        services_.VersionResolver = std::make_shared<Tests::FakeEdsdkVersionResolver>();
+        services_.GitVersion = std::make_shared<Diagnostics::FakeGitVersion>();
+        services_.VersionResolver = std::make_shared<Diagnostics::FakeEdsdkVersionResolver>();
         services_.ResponseWriter = capture_.writer;
         services_.Camera.StateStore = std::make_shared<Canon::State::CanonStateStore>(
             *services_.Loggers, std::make_shared<Canon::EdsdkRunState>());
@@ -181,7 +181,7 @@ TEST_F(SessionMethodsTest, ShutdownStopsTheHostEvenWhenTheAnswerFails) {
 
 TEST(CommandDescriptorProviderTest, OrdersByCharacterCodeStablyWithEachSchema) {
     const Contracts::Json::OrderedMap<std::string> schema{{"volumeName", "string"}, {"fileName", "string"}};
-    using Tests::FakeDiagnosticsHandler;
+    using Diagnostics::FakeDiagnosticsHandler;
     const std::vector<std::shared_ptr<IDiagnosticsHandler>> handlers{
         std::make_shared<FakeDiagnosticsHandler>("ping"), std::make_shared<FakeDiagnosticsHandler>("Zed"),
         std::make_shared<FakeDiagnosticsHandler>("download_file", nullptr, schema),
@@ -200,7 +200,7 @@ TEST(CommandDescriptorProviderHandleTest, MadeOnceAndOnlyAfterTheHandlersWereHan
     CommandDescriptorProviderHandle handle;
     EXPECT_THROW(handle.Get(), std::logic_error);
     const std::vector<std::shared_ptr<IDiagnosticsHandler>> handlers{
-        std::make_shared<Tests::FakeDiagnosticsHandler>("ping")};
+        std::make_shared<Diagnostics::FakeDiagnosticsHandler>("ping")};
     handle.SetHandlers(handlers);
     const CommandDescriptorProvider* first = &handle.Get();
     EXPECT_EQ(&handle.Get(), first);

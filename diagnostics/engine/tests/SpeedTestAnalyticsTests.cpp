@@ -48,7 +48,7 @@ class RunCollectorTest : public ::testing::Test {
     }
 
     Lumiq::Testing::ManualWallClock clock_{Start()};
-    Tests::DiagnosticsApiCapture capture_;
+    Diagnostics::DiagnosticsApiCapture capture_;
     std::vector<DiagEvent> sent_;
 };
 

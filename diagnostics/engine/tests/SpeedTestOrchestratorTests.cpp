@@ -18,6 +18,10 @@
 #include "camera/Canon/State/CameraList.hpp"
 #include "camera/Canon/State/CameraModelServices.hpp"
 #include "camera/Canon/State/CanonStateStore.hpp"
+#include "camera/testing/FakeCameraServices.hpp"
+#include "camera/testing/FakeDirectoryOperation.hpp"
+#include "camera/testing/FakeShutterOperation.hpp"
+#include "camera/testing/FakeVolumeOperation.hpp"
 #include "diagnostics/engine/Features/SpeedTest/DiagnosticsCaptureOrchestrator.hpp"
 #include "diagnostics/engine/Features/SpeedTest/RunSpeedTestDiagnosticsHandler.hpp"
 #include "diagnostics/engine/Services/TempDirectoryCleanup.hpp"
@@ -36,16 +40,16 @@ namespace {
 using Canon::Events::Download::DownloadCompletionResult;
 using Canon::Operations::Results::DirItemInfo;
 using Canon::State::CameraListItem;
+using Canon::Testing::FakeRef;
 using Contracts::Requests::DiagnosticsApiRequest;
+using Diagnostics::DiagnosticsApiCapture;
 using EDSDKLib::EdsSaveTo;
 using Lumiq::Json::JsonValue;
 using std::chrono::milliseconds;
-using Tests::DiagnosticsApiCapture;
-using Tests::SpeedTestRef;
 
 constexpr std::string_view kOrchestrator = DiagnosticsCaptureOrchestrator::kSourceContext;
-const EDSDKLib::EdsRef kShotRef = SpeedTestRef(0x501);
-const EDSDKLib::EdsRef kOlderRef = SpeedTestRef(0x502);
+const EDSDKLib::EdsRef kShotRef = FakeRef(0x501);
+const EDSDKLib::EdsRef kOlderRef = FakeRef(0x502);
 
 class WindowOptions final : public IDiagnosticsCaptureOptions {
   public:
@@ -79,13 +83,13 @@ class SpeedTestOrchestratorTest : public ::testing::Test {
   protected:
     SpeedTestOrchestratorTest() {
         loggers_ = std::make_shared<Lumiq::Log::LoggerFactory>(capture_.pipeline);
-        auto list = std::make_shared<Canon::State::CameraList>(SpeedTestRef(0x1), modelServices_);
-        camera_ = list->AddCamera(SpeedTestRef(0x10));
+        auto list = std::make_shared<Canon::State::CameraList>(FakeRef(0x1), modelServices_);
+        camera_ = list->AddCamera(FakeRef(0x10));
         camera_->SetCameraDescription("Canon EOS Sim");
         camera_->SetCameraPort("usb:001,004");
         volume_ = std::make_shared<Canon::State::CameraVolumeInfo>(
-            SpeedTestRef(0x20), Canon::State::CameraVolumeInfo::Fields{"SD1", 1u << 30, 1u << 29, 2, 2},
-            camera_, modelServices_);
+            FakeRef(0x20), Canon::State::CameraVolumeInfo::Fields{"SD1", 1u << 30, 1u << 29, 2, 2}, camera_,
+            modelServices_);
         volumes_->volumes = {volume_};
         store_->SetCameraList(list);
         cameraState_->SetActiveCameraIndex(0);
@@ -200,15 +204,18 @@ class SpeedTestOrchestratorTest : public ::testing::Test {
 
     DiagnosticsApiCapture capture_;
     std::shared_ptr<Lumiq::Log::LoggerFactory> loggers_;
-    std::shared_ptr<Tests::FakeSpeedTestLifecycle> lifecycle_ =
-        std::make_shared<Tests::FakeSpeedTestLifecycle>();
-    std::shared_ptr<Tests::FakeSpeedTestSession> session_ = std::make_shared<Tests::FakeSpeedTestSession>();
-    std::shared_ptr<Tests::FakeSpeedTestShutter> shutter_ = std::make_shared<Tests::FakeSpeedTestShutter>();
-    std::shared_ptr<Tests::FakeSpeedTestDirectory> directory_ =
-        std::make_shared<Tests::FakeSpeedTestDirectory>();
-    std::shared_ptr<Tests::FakeSpeedTestDownloadMonitor> monitor_ =
-        std::make_shared<Tests::FakeSpeedTestDownloadMonitor>();
-    std::shared_ptr<Tests::FakeSpeedTestVolumes> volumes_ = std::make_shared<Tests::FakeSpeedTestVolumes>();
+    std::shared_ptr<Diagnostics::FakeSpeedTestLifecycle> lifecycle_ =
+        std::make_shared<Diagnostics::FakeSpeedTestLifecycle>();
+    std::shared_ptr<Diagnostics::FakeSpeedTestSession> session_ =
+        std::make_shared<Diagnostics::FakeSpeedTestSession>();
+    std::shared_ptr<Canon::Testing::FakeShutterOperation> shutter_ =
+        std::make_shared<Canon::Testing::FakeShutterOperation>();
+    std::shared_ptr<Canon::Testing::FakeDirectoryOperation> directory_ =
+        std::make_shared<Canon::Testing::FakeDirectoryOperation>();
+    std::shared_ptr<Diagnostics::FakeSpeedTestDownloadMonitor> monitor_ =
+        std::make_shared<Diagnostics::FakeSpeedTestDownloadMonitor>();
+    std::shared_ptr<Canon::Testing::FakeVolumeOperation> volumes_ =
+        std::make_shared<Canon::Testing::FakeVolumeOperation>();
     std::shared_ptr<const Canon::State::CameraModelServices> modelServices_ =
         Canon::State::CameraModelServices::Create(lifecycle_, session_,
                                                   Lumiq::Log::LoggerFactory(capture_.pipeline));
@@ -248,7 +255,9 @@ class SpeedTestHandlerCheckTest : public SpeedTestOrchestratorTest,
 
 TEST_P(SpeedTestHandlerCheckTest, AnswersTheFirstFailedCheckAndStartsNoRun) {
     cameraState_->SetActiveCameraIndex(GetParam().activeIndex);
-    volumes_->fail = GetParam().listFails;
+    if (GetParam().listFails) {
+        volumes_->failure = "EdsGetChildCount EDS_ERR_DEVICE_BUSY";
+    }
     const auto answer = RunThroughHandler(GetParam().parameters);
     EXPECT_EQ(DiagnosticsApiCapture::Text(answer, {"error", "code"}), GetParam().code);
     EXPECT_EQ(DiagnosticsApiCapture::Text(answer, {"error", "message"}), GetParam().message);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "camera/Canon/Operations/ICanonVolumeOperation.hpp"
+#include "camera/testing/FakeVolumeOperation.hpp"
 #include "diagnostics/engine/Features/Storage/DownloadFileDiagnosticsHandler.hpp"
 #include "diagnostics/engine/Features/Storage/GetStorageInfoDiagnosticsHandler.hpp"
 #include "diagnostics/engine/tests/CameraMethodsCapturingWriter.hpp"
@@ -16,29 +17,10 @@ namespace {
 
 using Canon::CanonOperationResult;
 using Canon::State::CameraVolumeInfo;
+using Diagnostics::Request;
 using Lumiq::Coord::CancellationToken;
-using Tests::Request;
 
 constexpr std::uint64_t kAllOnes = 0xFFFFFFFFFFFFFFFFULL;
-
-// Lists the scripted volumes into the camera, or fails with `failure` when it is set.
-class ScriptedVolumes final : public Canon::Operations::ICanonVolumeOperation {
-  public:
-    Canon::Operations::Results::VolumeListResult ListVolumesAsync(
-        const std::shared_ptr<Canon::State::CameraListItem>& camera, const CancellationToken&) override {
-        camera->ExchangeVolumes(failure ? Canon::State::CameraListItem::VolumeList{} : volumes);
-        return Canon::Operations::Results::VolumeListResult(
-            CanonOperationResult<>(!failure, failure.value_or("ListVolumesAsync OK"), failure ? 0x81 : 0),
-            failure ? std::nullopt : std::optional(volumes));
-    }
-    CanonOperationResult<> FormatVolumeAsync(const std::shared_ptr<CameraVolumeInfo>&,
-                                             const CancellationToken&) override {
-        return CanonOperationResult<>::CreateFailed("not used", 0);
-    }
-
-    Canon::State::CameraListItem::VolumeList volumes;
-    std::optional<std::string> failure;
-};
 
 class StorageMethodsTest : public ::testing::Test {
   protected:
@@ -53,7 +35,7 @@ class StorageMethodsTest : public ::testing::Test {
                                              std::uint64_t size, std::uint64_t free,
                                              std::uint32_t storageType) {
         return std::make_shared<CameraVolumeInfo>(
-            Lumiqhost::Tests::FakeRef(900 + volumes_->volumes.size() + size % 7),
+            Lumiqhost::Canon::Testing::FakeRef(900 + volumes_->volumes.size() + size % 7),
             CameraVolumeInfo::Fields{name, size, free, storageType, access}, world_.Camera(0),
             world_.model.services);
     }
@@ -70,11 +52,12 @@ class StorageMethodsTest : public ::testing::Test {
         return writer_.Result().empty() ? writer_.Error() : writer_.Result();
     }
 
-    Tests::FakeCameraWorld world_;
-    std::shared_ptr<ScriptedVolumes> volumes_ = std::make_shared<ScriptedVolumes>();
+    Diagnostics::FakeCameraWorld world_;
+    std::shared_ptr<Canon::Testing::FakeVolumeOperation> volumes_ =
+        std::make_shared<Canon::Testing::FakeVolumeOperation>();
     GetStorageInfoDiagnosticsHandler storage_{{world_.cameraState, volumes_}};
     DownloadFileDiagnosticsHandler download_{DownloadCollaborators()};
-    Tests::CameraMethodsCapturingWriter writer_;
+    Diagnostics::CameraMethodsCapturingWriter writer_;
 };
 
 TEST_F(StorageMethodsTest, ListsEveryVolumeWithClampedSizesAndWritableAccess) {

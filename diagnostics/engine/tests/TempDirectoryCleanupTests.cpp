@@ -9,7 +9,7 @@
 #include <string>
 
 #include "diagnostics/engine/Services/DiagnosticsWorkingDirectory.hpp"
-#include "sdk/tests/binding/BindingTestSupport.hpp"
+#include "testing/CapturedLog.hpp"
 #include "testing/TempDirectory.hpp"
 
 namespace Lumiqhost::Diagnostics::Services {
@@ -48,7 +48,7 @@ class TempDirectoryCleanupTest : public ::testing::Test {
 
     Lumiq::Testing::TempDirectory temp_;
     fs::path parent_ = temp_.Path() / "edsdk-download-file";
-    Lumiqhost::Tests::CapturedLog log_;
+    Lumiq::Testing::CapturedLog log_;
     TempDirectoryCleanup cleanup_{log_.Factory(), [] { return kNow; }};
 };
 

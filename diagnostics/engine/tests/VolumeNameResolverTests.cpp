@@ -43,11 +43,11 @@ class TryGetVolumeByNameTest : public ::testing::Test {
   protected:
     std::shared_ptr<Canon::State::CameraVolumeInfo> Volume(const std::string& name) {
         return std::make_shared<Canon::State::CameraVolumeInfo>(
-            Lumiqhost::Tests::FakeRef(reinterpret_cast<std::uintptr_t>(this) + volumes_.size() + 1),
+            Lumiqhost::Canon::Testing::FakeRef(reinterpret_cast<std::uintptr_t>(this) + volumes_.size() + 1),
             Canon::State::CameraVolumeInfo::Fields{name, 0, 0, 2, 2},
             std::weak_ptr<Canon::State::CameraListItem>(), world_.model.services);
     }
-    Tests::FakeCameraWorld world_;
+    Diagnostics::FakeCameraWorld world_;
     Canon::State::CameraListItem::VolumeList volumes_;
 };
 

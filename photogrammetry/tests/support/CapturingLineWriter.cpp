@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <system_error>
 
-namespace Meshfold::Testing {
+namespace Meshfold {
 
 void CapturingLineWriter::writeLine(std::string_view text) {
     std::lock_guard lock(mutex_);
@@ -42,4 +42,4 @@ bool CapturingLineWriter::WaitForLineStartingWith(std::string_view prefix,
     return WaitForLine([&](const std::string& line) { return line.rfind(prefix, 0) == 0; }, timeout);
 }
 
-}  // namespace Meshfold::Testing
+}  // namespace Meshfold

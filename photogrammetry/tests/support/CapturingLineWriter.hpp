@@ -11,7 +11,7 @@
 
 #include "photogrammetry/LineWriter.hpp"
 
-namespace Meshfold::Testing {
+namespace Meshfold {
 
 class CapturingLineWriter : public LineWriter {
   public:
@@ -35,4 +35,4 @@ class CapturingLineWriter : public LineWriter {
     std::function<bool(std::string_view)> fails_;
 };
 
-}  // namespace Meshfold::Testing
+}  // namespace Meshfold

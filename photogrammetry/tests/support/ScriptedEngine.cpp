@@ -6,7 +6,7 @@
 
 #include "photogrammetry/PlaceholderModel.hpp"
 
-namespace Meshfold::Testing {
+namespace Meshfold {
 
 namespace {
 
@@ -196,4 +196,4 @@ std::shared_ptr<ScriptedSession> ScriptedEngine::LastSession() const {
     return last_;
 }
 
-}  // namespace Meshfold::Testing
+}  // namespace Meshfold

@@ -17,7 +17,7 @@
 
 #include "photogrammetry/PhotogrammetryEngine.hpp"
 
-namespace Meshfold::Testing {
+namespace Meshfold {
 
 // A point in a script where the session waits until the test releases it (at most 10 s).
 class ScriptGate {
@@ -113,4 +113,4 @@ class ScriptedEngine : public PhotogrammetryEngine {
     std::shared_ptr<ScriptedSession> last_;
 };
 
-}  // namespace Meshfold::Testing
+}  // namespace Meshfold

@@ -22,7 +22,7 @@
 #include "testing/TextFiles.hpp"
 #include "testing/WaitUntil.hpp"
 
-namespace Lumiqhost::Command::Tests {
+namespace Lumiqhost::Command {
 namespace {
 
 namespace fs = std::filesystem;
@@ -108,7 +108,7 @@ const EdgeCase kEdgeCases[] = {
      [](HandlerSimRig& rig) {
          rig.Control(R"({"action": "unplug", "camera": 0})");
          ASSERT_TRUE(Lumiq::Testing::WaitUntil([&rig] { return rig.Camera(0)->Invalidated(); },
-                                               Lumiqhost::Tests::Sim::CameraSimHarness::kBound));
+                                               Lumiqhost::Canon::Testing::CameraSimHarness::kBound));
      },
      [](HandlerSimRig& rig) { return OpenOf(rig, 0); }, CmdResultType::Error,
      "Camera is invalidated. Please rescan cameras before opening.",
@@ -270,7 +270,7 @@ TEST_P(ClientPathSimTest, RefusesANulBeforeAnythingChangesAndJoinsTheRestAsWritt
                     const auto files = HandlerSimRig::FilesIn(where);
                     return files.size() == 1 && files[0].ends_with(".JPG");
                 },
-                Lumiqhost::Tests::Sim::CameraSimHarness::kBound);
+                Lumiqhost::Canon::Testing::CameraSimHarness::kBound);
         };
         EXPECT_TRUE(landed()) << where << " holds " << testing::PrintToString(HandlerSimRig::FilesIn(where));
     }
@@ -413,4 +413,4 @@ INSTANTIATE_TEST_SUITE_P(Paths, ClientPathSimTest, testing::ValuesIn(kPaths),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace Lumiqhost::Command::Tests
+}  // namespace Lumiqhost::Command

@@ -21,7 +21,7 @@
 #include "testing/Gate.hpp"
 #include "testing/WaitUntil.hpp"
 
-namespace Lumiqhost::Command::Tests {
+namespace Lumiqhost::Command {
 namespace {
 
 using LumiqServerApi::Abstraction::IMessage;
@@ -124,7 +124,7 @@ TEST(ConcurrentCommandsSimTest, ConsoleAndSocketCallersRunTakesInfoFoldersAndRes
                         landed = HandlerSimRig::FilesIn(folder) == expected;
                         return landed || list == nullptr || list->Invalidated();
                     },
-                    Lumiqhost::Tests::Sim::CameraSimHarness::kBound))
+                    Lumiqhost::Canon::Testing::CameraSimHarness::kBound))
                     << testing::PrintToString(HandlerSimRig::FilesIn(folder));
                 landedTakes += landed ? 1 : 0;
             }
@@ -184,10 +184,10 @@ TEST(ConcurrentCommandsSimTest, ConsoleAndSocketCallersRunTakesInfoFoldersAndRes
     // its cameras are left, as after the first opens.
     EXPECT_TRUE(
         Lumiq::Testing::WaitUntil([&] { return rig.sim.harness.simulator.LiveObjectCount() == opened; },
-                                  Lumiqhost::Tests::Sim::CameraSimHarness::kBound))
+                                  Lumiqhost::Canon::Testing::CameraSimHarness::kBound))
         << rig.sim.harness.simulator.LiveObjectCount() << " live, " << opened << " after the opens";
     // The rig's stop then checks that no SDK object is left and no simulator contract was broken.
 }
 
 }  // namespace
-}  // namespace Lumiqhost::Command::Tests
+}  // namespace Lumiqhost::Command

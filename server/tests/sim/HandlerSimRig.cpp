@@ -5,17 +5,8 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "base/coord/SystemMonotonicClock.hpp"
-#include "camera/Canon/Diagnostics/LiveViewActivityReporter.hpp"
-#include "camera/Canon/Operations/Impl/CanonInputOperation.hpp"
-#include "camera/Canon/Operations/Impl/CanonInternalPropertyOperation.hpp"
-#include "camera/Canon/Operations/Impl/CanonLiveViewOperation.hpp"
-#include "camera/Canon/Operations/Impl/CanonMovieOperation.hpp"
-#include "camera/Canon/Operations/Impl/CanonPowerZoomOperation.hpp"
-#include "camera/Canon/Operations/Impl/CanonPropertyOperation.hpp"
-#include "camera/Canon/Operations/Impl/CanonShutterOperation.hpp"
-#include "camera/Canon/Operations/Impl/CanonVolumeOperation.hpp"
 #include "camera/Canon/State/CanonStateStore.hpp"
+#include "camera/testing/SimCameraOperations.hpp"
 #include "protocol/common/Camera.hpp"
 #include "protocol/request/OpenCmdRequest.hpp"
 #include "protocol/request/RescanCmdRequest.hpp"
@@ -23,7 +14,7 @@
 #include "testing/SimCallLogFile.hpp"
 #include "testing/WaitUntil.hpp"
 
-namespace Lumiqhost::Command::Tests {
+namespace Lumiqhost::Command {
 
 namespace {
 
@@ -37,38 +28,27 @@ fs::path MakeWorkFolder(const fs::path& root) {
 }
 
 // The camera layer's instances the handlers use, over the rig's harness and download road.
-Canon::CameraLayerInterfaces CameraLayer(Lumiqhost::Tests::Sim::DownloadSimRig& sim) {
+Canon::CameraLayerInterfaces CameraLayer(Canon::Testing::DownloadSimRig& sim) {
     auto& harness = sim.harness;
-    const Lumiq::Log::LoggerFactory& loggers = harness.log.Factory();
+    const Canon::Testing::SimCameraOperations operations(harness);
     Canon::CameraLayerInterfaces camera;
     camera.DownloadMonitor = sim.monitor;
     camera.SdkLifecycleOperation = harness.lifecycle;
     camera.EventWaiterNotifier = harness.eventWaiter;
-    camera.InternalPropertyOperation =
-        std::make_shared<Canon::Operations::Impl::CanonInternalPropertyOperation>(harness.queue, loggers);
+    camera.InternalPropertyOperation = operations.internalProperty;
     camera.SessionOperation = harness.session;
     camera.CameraModel = harness.services;
     camera.StateStore = harness.store;
     camera.DownloadOperation = sim.downloadOperation;
-    camera.PropertyOperation = std::make_shared<Canon::Operations::Impl::CanonPropertyOperation>(
-        camera.InternalPropertyOperation, loggers);
-    // The clock is the process's own instance, which is never destroyed.
-    camera.LiveViewActivityReporter = std::make_shared<Canon::Diagnostics::LiveViewActivityReporter>(
-        std::shared_ptr<const Lumiq::Coord::IMonotonicClock>(
-            std::shared_ptr<void>(), &Lumiq::Coord::SystemMonotonicClock::Instance()));
-    camera.LiveViewOperation = std::make_shared<Canon::Operations::Impl::CanonLiveViewOperation>(
-        harness.queue, camera.LiveViewActivityReporter, loggers);
-    camera.InputOperation = std::make_shared<Canon::Operations::Impl::CanonInputOperation>(
-        harness.queue, camera.LiveViewOperation, camera.PropertyOperation, harness.eventWaiter, loggers);
-    camera.MovieOperation = std::make_shared<Canon::Operations::Impl::CanonMovieOperation>(
-        harness.queue, harness.session, loggers, std::chrono::milliseconds(5));
-    camera.PowerZoomOperation =
-        std::make_shared<Canon::Operations::Impl::CanonPowerZoomOperation>(harness.queue, loggers);
+    camera.PropertyOperation = operations.property;
+    camera.LiveViewActivityReporter = operations.liveViewActivity;
+    camera.LiveViewOperation = operations.liveView;
+    camera.InputOperation = operations.input;
+    camera.MovieOperation = operations.movie;
+    camera.PowerZoomOperation = operations.powerZoom;
     camera.RescanOperation = harness.rescan;
-    camera.ShutterOperation = std::make_shared<Canon::Operations::Impl::CanonShutterOperation>(
-        harness.queue, harness.lifetime, loggers);
-    camera.VolumeOperation = std::make_shared<Canon::Operations::Impl::CanonVolumeOperation>(
-        harness.queue, harness.services, loggers);
+    camera.ShutterOperation = operations.shutter;
+    camera.VolumeOperation = operations.volume;
     camera.PendingEvents = harness.pendingEvents;
     camera.EventHandlers = harness.eventHandlers;
     camera.DownloadQueue = sim.downloads;
@@ -173,7 +153,7 @@ void HandlerSimRig::Control(const std::string& actionJson) {
 bool HandlerSimRig::WaitForFiles(const fs::path& folder, const std::vector<std::string>& names) {
     // A download writes "<name>.part" first and renames it once the file is whole.
     return Lumiq::Testing::WaitUntil([&] { return FilesIn(folder) == names; },
-                                     Lumiqhost::Tests::Sim::CameraSimHarness::kBound);
+                                     Lumiqhost::Canon::Testing::CameraSimHarness::kBound);
 }
 
 std::vector<std::string> HandlerSimRig::FilesIn(const fs::path& folder) {
@@ -188,4 +168,4 @@ std::vector<std::string> HandlerSimRig::FilesIn(const fs::path& folder) {
     return names;
 }
 
-}  // namespace Lumiqhost::Command::Tests
+}  // namespace Lumiqhost::Command

@@ -11,7 +11,7 @@
 #include "base/coord/CancellationToken.hpp"
 #include "camera/Canon/State/CameraList.hpp"
 #include "camera/Canon/State/CameraListItem.hpp"
-#include "camera/tests/sim/DownloadSimRig.hpp"
+#include "camera/testing/DownloadSimRig.hpp"
 #include "protocol/abstraction/ICamera.hpp"
 #include "protocol/abstraction/IMessage.hpp"
 #include "protocol/abstraction/response/ICommandResponse.hpp"
@@ -22,7 +22,7 @@
 #include "testing/ScopedWorkingDirectory.hpp"
 #include "testing/TempDirectory.hpp"
 
-namespace Lumiqhost::Command::Tests {
+namespace Lumiqhost::Command {
 
 // The command pipeline as the host assembles it, over the camera layer as the server runs it on the
 // simulator: the download rig's main loop, executor, queue, lifecycle, session, rescan, state store,
@@ -83,7 +83,7 @@ class HandlerSimRig {
     Lumiq::Testing::ScopedWorkingDirectory workingDirectory_;
 
   public:
-    Lumiqhost::Tests::Sim::DownloadSimRig sim;
+    Lumiqhost::Canon::Testing::DownloadSimRig sim;
     Infrastructure::Command::DependencyInjection::CommandInfrastructure pipeline;
 };
 
@@ -110,4 +110,4 @@ inline LumiqServerApi::Request::SetupUnhandledDirPathRequest UnhandledDir(
         {std::move(client), seq, std::nullopt, std::move(camera), std::move(dirPath)});
 }
 
-}  // namespace Lumiqhost::Command::Tests
+}  // namespace Lumiqhost::Command

@@ -14,11 +14,11 @@
 #include "server/tests/sim/HandlerSimRig.hpp"
 #include "testing/WaitUntil.hpp"
 
-namespace Lumiqhost::Command::Tests {
+namespace Lumiqhost::Command {
 namespace {
 
 namespace fs = std::filesystem;
-using Lumiqhost::Tests::Sim::CameraSimHarness;
+using Lumiqhost::Canon::Testing::CameraSimHarness;
 using LumiqServerApi::Abstraction::Enum::CmdResultType;
 using LumiqServerApi::Abstraction::Enum::ImageTypeType;
 using LumiqServerApi::Abstraction::Enum::NextImageStateType;
@@ -214,4 +214,4 @@ TEST_F(TakeCmdManualClockSimTest, TakeRefusedBusyRightAfterAnotherKeepsTheFirstP
 }
 
 }  // namespace
-}  // namespace Lumiqhost::Command::Tests
+}  // namespace Lumiqhost::Command

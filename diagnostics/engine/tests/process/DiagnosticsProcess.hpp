@@ -10,7 +10,7 @@
 
 #include "testing/ProcessRunner.hpp"
 
-namespace Lumiqhost::Diagnostics::Tests {
+namespace Lumiqhost::Diagnostics {
 
 inline constexpr auto kStartBound = std::chrono::seconds(30);
 inline constexpr auto kAnswerBound = std::chrono::seconds(30);
@@ -37,4 +37,4 @@ inline std::string NextApi(Lumiq::Testing::ProcessRunner& process,
     return line ? line->substr(4) : "<no API line>";
 }
 
-}  // namespace Lumiqhost::Diagnostics::Tests
+}  // namespace Lumiqhost::Diagnostics

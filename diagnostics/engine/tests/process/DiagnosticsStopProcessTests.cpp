@@ -23,7 +23,6 @@ namespace {
 
 using Lumiq::Testing::ProcessRunner;
 using Lumiq::Testing::SimCallLogFile;
-using namespace Lumiqhost::Diagnostics::Tests;
 namespace fs = std::filesystem;
 
 constexpr std::string_view kOneCamera = R"({"version": 1,

@@ -20,7 +20,6 @@ namespace Lumiqhost::Diagnostics {
 namespace {
 
 using Lumiq::Testing::ProcessRunner;
-using namespace Lumiqhost::Diagnostics::Tests;
 namespace fs = std::filesystem;
 
 constexpr std::string_view kScenario = R"({

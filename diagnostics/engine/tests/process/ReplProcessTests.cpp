@@ -16,11 +16,10 @@
 #include "testing/SocketFile.hpp"
 #include "testing/TempDirectory.hpp"
 
-namespace Lumiqhost::Diagnostics::Repl {
+namespace Lumiqhost::Diagnostics {
 namespace {
 
 using Lumiq::Testing::ProcessRunner;
-using namespace Lumiqhost::Diagnostics::Tests;
 namespace fs = std::filesystem;
 
 const std::string kArrow = "\xE2\x86\x90 ";
@@ -186,4 +185,4 @@ TEST_F(ReplProcessTest, ScriptPathRunsRawWithoutBannerAndEndsTheProcess) {
 }
 
 }  // namespace
-}  // namespace Lumiqhost::Diagnostics::Repl
+}  // namespace Lumiqhost::Diagnostics

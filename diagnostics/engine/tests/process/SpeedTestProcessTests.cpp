@@ -22,7 +22,6 @@ namespace {
 
 using Lumiq::Json::JsonValue;
 using Lumiq::Testing::ProcessRunner;
-using namespace Lumiqhost::Diagnostics::Tests;
 namespace fs = std::filesystem;
 
 constexpr auto kRunBound = std::chrono::seconds(60);

@@ -30,7 +30,7 @@ class CameraHealthOutcomeSimTest : public ::testing::TestWithParam<OutcomeCase> 
     std::string Member(const Lumiq::Json::JsonValue& result, const std::string& name) {
         return Contracts::Json::RawJson(*result.Find(name)).ToJsonText();
     }
-    Tests::CameraMethodsSimRig rig_;
+    Diagnostics::CameraMethodsSimRig rig_;
 };
 
 TEST_P(CameraHealthOutcomeSimTest, ReadsThePropertiesIntoTheHealthPicture) {

@@ -10,13 +10,14 @@
 #include "camera/Canon/Events/CanonNotificationPublisher.hpp"
 #include "camera/Canon/Events/Download/CanonDownloadQueue.hpp"
 #include "camera/SocketServer/NullSocketNotificationSink.hpp"
+#include "camera/testing/FakeNotificationSink.hpp"
 #include "diagnostics/engine/DependencyInjection/GeneratedDiagnosticsHandlers.hpp"
 #include "diagnostics/engine/Features/Meta/CommandDescriptorProviderHandle.hpp"
 #include "diagnostics/engine/Services/VolumeNameResolver.hpp"
 #include "diagnostics/engine/tests/FakeBuildVersions.hpp"
 #include "testing/SimulatorControl.hpp"
 
-namespace Lumiqhost::Diagnostics::Tests {
+namespace Lumiqhost::Diagnostics {
 
 namespace {
 
@@ -34,13 +35,11 @@ Function SimulatorExport(const char* name) {
 
 CameraMethodsSimRig::CameraMethodsSimRig() : callLog_(logFolder_.Path() / "calls.jsonl") {
     const auto& loggers = harness.log.Factory();
-    volumes = std::make_shared<Canon::Operations::Impl::CanonVolumeOperation>(harness.queue, harness.services,
-                                                                              loggers);
-    directory = std::make_shared<Canon::Operations::Impl::CanonDirectoryOperation>(harness.queue, loggers);
-    download = std::make_shared<Canon::Operations::Impl::CanonDownloadOperation>(harness.queue,
-                                                                                 harness.lifetime, loggers);
-    properties =
-        std::make_shared<Canon::Operations::Impl::CanonInternalPropertyOperation>(harness.queue, loggers);
+    const Canon::Testing::SimCameraOperations operations(harness);
+    volumes = operations.volume;
+    directory = operations.directory;
+    download = operations.download;
+    properties = operations.internalProperty;
 
     services = std::make_shared<DependencyInjection::DiagnosticsServices>();
     services->Lifetime = harness.lifetime;
@@ -81,8 +80,10 @@ CameraMethodsSimRig::CameraMethodsSimRig() : callLog_(logFolder_.Path() / "calls
     d.DownloadQueue = std::make_shared<Canon::Events::Download::CanonDownloadQueue>();
     d.DownloadMonitor = harness.downloadMonitor;
     d.StateStore = harness.store;
-    d.Publisher = std::make_shared<Canon::Events::CanonNotificationPublisher>(
-        std::make_shared<SocketServer::NullSocketNotificationSink>(), loggers);
+    // No client is ever reached, as in the diagnostics mode, which runs no socket server.
+    auto sink = std::make_shared<Canon::Testing::FakeNotificationSink>();
+    sink->answer = [] { return false; };
+    d.Publisher = std::make_shared<Canon::Events::CanonNotificationPublisher>(sink, loggers);
     d.Observers = {services->StateSignalTracker};
     d.WaiterNotifier = harness.eventWaiter;
     eventWorker_ = std::make_shared<Canon::Events::CanonEventProcessingWorker>(
@@ -179,4 +180,4 @@ std::vector<std::string> CameraMethodsSimRig::Messages(std::string_view sourceCo
     return messages;
 }
 
-}  // namespace Lumiqhost::Diagnostics::Tests
+}  // namespace Lumiqhost::Diagnostics

@@ -7,11 +7,8 @@
 #include <vector>
 
 #include "camera/Canon/Events/CanonEventProcessingWorker.hpp"
-#include "camera/Canon/Operations/Impl/CanonDirectoryOperation.hpp"
-#include "camera/Canon/Operations/Impl/CanonDownloadOperation.hpp"
-#include "camera/Canon/Operations/Impl/CanonInternalPropertyOperation.hpp"
-#include "camera/Canon/Operations/Impl/CanonVolumeOperation.hpp"
-#include "camera/tests/sim/CameraSimHarness.hpp"
+#include "camera/testing/CameraSimHarness.hpp"
+#include "camera/testing/SimCameraOperations.hpp"
 #include "diagnostics/engine/DependencyInjection/DiagnosticsServices.hpp"
 #include "diagnostics/engine/IDiagnosticsHandler.hpp"
 #include "diagnostics/engine/tests/CameraMethodsCapturingWriter.hpp"
@@ -19,7 +16,7 @@
 #include "testing/SimCallLogFile.hpp"
 #include "testing/TempDirectory.hpp"
 
-namespace Lumiqhost::Diagnostics::Tests {
+namespace Lumiqhost::Diagnostics {
 
 // The diagnostics methods as the diagnostics mode makes them, over the camera layer and the simulator:
 // the camera harness (main loop pumping the SDK's events, executor, queue, lifecycle, session, rescan,
@@ -61,7 +58,7 @@ class CameraMethodsSimRig {
     const std::filesystem::path& SystemTemporary() const { return temporary_.Path(); }
 
     Lumiq::Testing::FakeMonotonicClock stopwatch;
-    Lumiqhost::Tests::Sim::CameraSimHarness harness;
+    Lumiqhost::Canon::Testing::CameraSimHarness harness;
     std::shared_ptr<Canon::Operations::Impl::CanonVolumeOperation> volumes;
     std::shared_ptr<Canon::Operations::Impl::CanonDirectoryOperation> directory;
     std::shared_ptr<Canon::Operations::Impl::CanonDownloadOperation> download;
@@ -78,4 +75,4 @@ class CameraMethodsSimRig {
     bool started_ = false;
 };
 
-}  // namespace Lumiqhost::Diagnostics::Tests
+}  // namespace Lumiqhost::Diagnostics

@@ -12,7 +12,7 @@ namespace {
 using Canon::State::CameraListItem;
 using CameraStateType = CameraListItem::CameraStateType;
 using Lumiq::Log::LogLevel;
-using Lumiqhost::Tests::Sim::CameraSimHarness;
+using Lumiqhost::Canon::Testing::CameraSimHarness;
 
 constexpr const char* kRemoved =
     "camera_select_failed: Failed to open camera session: the camera was removed; call list_cameras first.";
@@ -25,7 +25,7 @@ class CameraSelectionSimTest : public ::testing::Test {
         ASSERT_TRUE(Lumiq::Testing::WaitUntil([&] { return rig_.Camera(index)->Invalidated(); }));
     }
 
-    Tests::CameraMethodsSimRig rig_;
+    Diagnostics::CameraMethodsSimRig rig_;
 };
 
 TEST_F(CameraSelectionSimTest, ListsProbesAndSwitchesBetweenTwoCameras) {
@@ -111,7 +111,7 @@ TEST_F(CameraSelectionSimTest, ListScansWhenStartUpFoundNoCamera) {
 }
 
 TEST(CameraMethodsRegistrationSimTest, TheMethodsComeInRegistrationOrderUnderTheirCategories) {
-    Tests::CameraMethodsSimRig rig;
+    Diagnostics::CameraMethodsSimRig rig;
     std::vector<std::string> methods;
     for (const auto& handler : rig.handlers) {
         if (handler->Namespace() == "Lumiqhost.Diagnostics.Features.Meta") {

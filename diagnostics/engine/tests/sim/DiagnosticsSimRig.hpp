@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "base/log/LoggerFactory.hpp"
-#include "camera/tests/sim/CameraSimHarness.hpp"
+#include "camera/testing/CameraSimHarness.hpp"
 #include "diagnostics/engine/DependencyInjection/DiagnosticsServices.hpp"
 #include "diagnostics/engine/DependencyInjection/HostApplicationBuilderExtensions.hpp"
 #include "diagnostics/engine/tests/DiagnosticsApiCapture.hpp"
 #include "diagnostics/engine/tests/FakeBuildVersions.hpp"
 
-namespace Lumiqhost::Diagnostics::Tests::Sim {
+namespace Lumiqhost::Diagnostics {
 
 // The diagnostics engine as the registration makes it, over the camera layer of a CameraSimHarness with
 // a loaded scenario and the SDK not started (the start-up starts it): the host's and camera layer's
@@ -79,11 +79,11 @@ class DiagnosticsSimRig {
         return lines;
     }
 
-    Lumiqhost::Tests::Sim::CameraSimHarness harness;
+    Lumiqhost::Canon::Testing::CameraSimHarness harness;
     std::shared_ptr<DependencyInjection::DiagnosticsServices> services;
 
   private:
     bool stopped_ = false;
 };
 
-}  // namespace Lumiqhost::Diagnostics::Tests::Sim
+}  // namespace Lumiqhost::Diagnostics

@@ -24,8 +24,8 @@
 namespace Lumiqhost::Diagnostics::Dispatcher {
 namespace {
 
-using Lumiqhost::Tests::Sim::CameraSimHarness;
-using Tests::Sim::DiagnosticsSimRig;
+using Diagnostics::DiagnosticsSimRig;
+using Lumiqhost::Canon::Testing::CameraSimHarness;
 
 constexpr std::string_view kInitializer = DiagnosticsInitializer::kSourceContext;
 
@@ -38,7 +38,7 @@ const std::vector<std::string> kSortedMethodNames{
 std::vector<std::shared_ptr<IDiagnosticsHandler>> ShuffledHandlers() {
     std::vector<std::shared_ptr<IDiagnosticsHandler>> handlers;
     for (const auto& name : kSortedMethodNames) {
-        handlers.push_back(std::make_shared<Tests::FakeDiagnosticsHandler>(name));
+        handlers.push_back(std::make_shared<Diagnostics::FakeDiagnosticsHandler>(name));
     }
     std::mt19937 random(20261226);
     do {
@@ -174,8 +174,9 @@ class ConsoleServiceRun {
 };
 
 // In-memory input lines.
-ConsoleServiceRun<Tests::FakeLineSource> RunOver(DiagnosticsSimRig& rig, std::deque<std::string> lines) {
-    return ConsoleServiceRun(rig, std::make_shared<Tests::FakeLineSource>(std::move(lines)));
+ConsoleServiceRun<Diagnostics::FakeLineSource> RunOver(DiagnosticsSimRig& rig,
+                                                       std::deque<std::string> lines) {
+    return ConsoleServiceRun(rig, std::make_shared<Diagnostics::FakeLineSource>(std::move(lines)));
 }
 
 // An input whose reads fail, as a broken standard input would.

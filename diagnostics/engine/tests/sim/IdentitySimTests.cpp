@@ -9,9 +9,8 @@
 #include <vector>
 
 #include "base/util/TimerFactory.hpp"
-#include "camera/Canon/Operations/Impl/CanonInternalPropertyOperation.hpp"
-#include "camera/Canon/Operations/Impl/CanonPropertyOperation.hpp"
-#include "camera/tests/sim/SimCameraRig.hpp"
+#include "camera/testing/SimCameraOperations.hpp"
+#include "camera/testing/SimCameraRig.hpp"
 #include "diagnostics/contract/requests/DiagnosticsApiRequest.hpp"
 #include "diagnostics/contract/results/identity/CameraIdentityResult.hpp"
 #include "diagnostics/engine/Features/Identity/BaselineProperties.hpp"
@@ -52,13 +51,12 @@ class IdentitySimTest : public ::testing::Test {
   protected:
     void Start(const char* scenario, const std::vector<std::string>& bodyIds) {
         rig_.Start(scenario, bodyIds);
-        internal_ = std::make_shared<Canon::Operations::Impl::CanonInternalPropertyOperation>(rig_.Queue(),
-                                                                                              rig_.Loggers());
-        services_ = Tests::IdentityTestServices(internal_, rig_.harness.store, rig_.Loggers());
+        internal_ = Canon::Testing::SimCameraOperations(rig_.harness).internalProperty;
+        services_ = Diagnostics::IdentityTestServices(internal_, rig_.harness.store, rig_.Loggers());
     }
 
     std::shared_ptr<const CameraIdentityResult> Identify() { return Identify(writer_); }
-    std::shared_ptr<const CameraIdentityResult> Identify(Tests::IdentityResponseCapture& writer) {
+    std::shared_ptr<const CameraIdentityResult> Identify(Diagnostics::IdentityResponseCapture& writer) {
         GetCameraIdentityDiagnosticsHandler handler(services_);
         handler.ExecuteAsync(
             Contracts::Requests::DiagnosticsApiRequest("id-1", "get_camera_identity", std::nullopt), writer,
@@ -66,10 +64,10 @@ class IdentitySimTest : public ::testing::Test {
         return writer.OnlyResult<CameraIdentityResult>();
     }
 
-    Canon::Tests::SimCameraRig rig_;
+    Canon::Testing::SimCameraRig rig_;
     std::shared_ptr<Canon::Operations::Impl::CanonInternalPropertyOperation> internal_;
     DependencyInjection::DiagnosticsServices services_;
-    Tests::IdentityResponseCapture writer_;
+    Diagnostics::IdentityResponseCapture writer_;
 };
 
 // --- One property at a time ------------------------------------------------------------------------------
@@ -173,10 +171,10 @@ TEST_F(IdentitySimTest, AnswersTheCameraItsBaselineAndTheDiscoveredProperties) {
               summary.BodyUnsupported() + summary.LensUnsupported() + summary.DynamicUnsupported());
     EXPECT_EQ(summary.BodyUnsupported(), 2);  // BatteryQuality and WhiteBalance
     EXPECT_EQ(summary.LensUnsupported(), 1);  // LensBarrelStatus
-    EXPECT_EQ(result->DynamicState().DiscoveredPropertiesPath(), Tests::IdentityNoFileStore::kPath);
+    EXPECT_EQ(result->DynamicState().DiscoveredPropertiesPath(), Diagnostics::IdentityNoFileStore::kPath);
 
     // A second probe of the unchanged camera gives the same profile.
-    Tests::IdentityResponseCapture secondWriter;
+    Diagnostics::IdentityResponseCapture secondWriter;
     const auto again = Identify(secondWriter);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->CapabilityProfileId(), result->CapabilityProfileId());

@@ -11,10 +11,8 @@
 #include "base/coord/CancellationTokenSource.hpp"
 #include "base/coord/OperationCanceledException.hpp"
 #include "base/coord/SystemMonotonicClock.hpp"
-#include "camera/Canon/Operations/Impl/CanonDirectoryOperation.hpp"
-#include "camera/Canon/Operations/Impl/CanonShutterOperation.hpp"
-#include "camera/Canon/Operations/Impl/CanonVolumeOperation.hpp"
-#include "camera/tests/sim/DownloadSimRig.hpp"
+#include "camera/testing/DownloadSimRig.hpp"
+#include "camera/testing/SimCameraOperations.hpp"
 #include "diagnostics/engine/Features/SpeedTest/DiagnosticsCaptureOptions.hpp"
 #include "diagnostics/engine/Features/SpeedTest/DiagnosticsCaptureOrchestrator.hpp"
 #include "diagnostics/engine/Services/CameraFileLookup.hpp"
@@ -28,8 +26,8 @@ namespace {
 
 using Contracts::Results::SpeedTest::DiagRunResult;
 using EDSDKLib::EdsSaveTo;
-using Lumiqhost::Tests::Sim::CameraSimHarness;
-using Lumiqhost::Tests::Sim::DownloadSimRig;
+using Lumiqhost::Canon::Testing::CameraSimHarness;
+using Lumiqhost::Canon::Testing::DownloadSimRig;
 
 std::string Scenario(const std::string& card, const std::string& faults = "[]") {
     return R"({"version": 1, "models": {"A": {"description": "SIM Camera A",
@@ -48,19 +46,15 @@ class SpeedTestSimTest : public ::testing::Test {
         const auto& loggers = rig_.harness.log.Factory();
         ASSERT_TRUE(
             rig_.harness.session->SetSaveToAsync(camera_, EdsSaveTo::Host, rig_.harness.Bound()).IsSuccess());
-        volumes_ = std::make_shared<Canon::Operations::Impl::CanonVolumeOperation>(
-            rig_.harness.queue, rig_.harness.services, loggers);
+        const Canon::Testing::SimCameraOperations operations(rig_.harness);
+        volumes_ = operations.volume;
         ASSERT_TRUE(volumes_->ListVolumesAsync(camera_, rig_.harness.Bound()).IsSuccess());
-        directory_ =
-            std::make_shared<Canon::Operations::Impl::CanonDirectoryOperation>(rig_.harness.queue, loggers);
+        directory_ = operations.directory;
         lookup_ = std::make_shared<Services::CameraFileLookup>(rig_.harness.queue, rig_.harness.lifecycle,
                                                                directory_, loggers);
         orchestrator_ =
             std::make_shared<DiagnosticsCaptureOrchestrator>(DiagnosticsCaptureOrchestrator::Collaborators{
-                rig_.harness.lifecycle, rig_.harness.session,
-                std::make_shared<Canon::Operations::Impl::CanonShutterOperation>(
-                    rig_.harness.queue, rig_.harness.lifetime, loggers),
-                directory_, rig_.monitor,
+                rig_.harness.lifecycle, rig_.harness.session, operations.shutter, directory_, rig_.monitor,
                 [lookup = lookup_](const auto& camera, const auto& volume, std::string_view name,
                                    const auto& token) {
                     return lookup->FindAllFilesByNameAsync(camera, volume, name, token);
@@ -116,7 +110,7 @@ class SpeedTestSimTest : public ::testing::Test {
     }
 
     DownloadSimRig rig_;
-    Tests::DiagnosticsApiCapture capture_;
+    Diagnostics::DiagnosticsApiCapture capture_;
     Lumiq::Testing::TempDirectory temporary_;
     std::shared_ptr<Canon::State::CameraListItem> camera_;
     std::shared_ptr<Canon::Operations::Impl::CanonVolumeOperation> volumes_;
@@ -145,7 +139,7 @@ TEST_F(SpeedTestSimTest, ACallerCancelDuringTheDownloadStillRestoresSaveToAndGiv
 
     EXPECT_EQ(SaveTo(), EdsSaveTo::Host);
     for (const auto& value : capture_.ApiValues()) {
-        EXPECT_EQ(Tests::DiagnosticsApiCapture::Text(value, {"kind"}), "event");
+        EXPECT_EQ(Diagnostics::DiagnosticsApiCapture::Text(value, {"kind"}), "event");
     }
     const auto bound = Lumiq::Coord::CancellationTokenSource::CreateBounded(CameraSimHarness::kBound);
     EXPECT_TRUE(watch.Completion().Wait(bound.Token()).Success);

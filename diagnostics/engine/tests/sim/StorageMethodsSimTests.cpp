@@ -2,8 +2,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -13,6 +11,7 @@
 #include "diagnostics/engine/Services/CameraFileLookup.hpp"
 #include "diagnostics/engine/Services/VolumeNameResolver.hpp"
 #include "diagnostics/engine/tests/sim/CameraMethodsSimRig.hpp"
+#include "testing/TextFiles.hpp"
 #include "testing/WaitUntil.hpp"
 
 namespace Lumiqhost::Diagnostics::Features::Storage {
@@ -40,11 +39,6 @@ const std::string kTree = R"({
     "A/B/C/D/E/F/G/H/I": [{"name": "NINE.BIN", "bytes": 9}],
     "A/B/C/D/E/F/G/H/I/J": [{"name": "TEN.BIN", "bytes": 10}]})";
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class StorageMethodsSimTest : public ::testing::Test {
   protected:
     void Start(const std::string& faults = "[]") { rig_.Start(Scenario(kTree, faults)); }
@@ -70,7 +64,7 @@ class StorageMethodsSimTest : public ::testing::Test {
         return result == nullptr ? "" : Contracts::Json::RawJson(*result->Find(name)).ToJsonText();
     }
 
-    Tests::CameraMethodsSimRig rig_;
+    Diagnostics::CameraMethodsSimRig rig_;
 };
 
 TEST_F(StorageMethodsSimTest, ListsEveryVolumeOfTheCameraOrTheNamedOne) {
@@ -133,7 +127,7 @@ TEST_F(StorageMethodsSimTest, DownloadsTheCardFileUnderTheRequestsName) {
     EXPECT_EQ(local.filename(), "big.bin");
     EXPECT_EQ(local.parent_path().parent_path(),
               rig_.SystemTemporary() / ("lumiq-" + std::to_string(::getuid())) / "edsdk-download-file");
-    EXPECT_EQ(ReadFile(local), expected);
+    EXPECT_EQ(Lumiq::Testing::ReadText(local), expected);
     EXPECT_EQ(Member("durationMs"), "1") << "faster than the clock: the shortest duration";
     EXPECT_DOUBLE_EQ(std::stod(Member("throughputMiBps")), 6000000.0 / 1048576.0 / 0.001);
     EXPECT_EQ(rig_.LiveObjects(), baseline) << "the item was given back";
