@@ -1,4 +1,4 @@
-#include "camera/Canon/Operations/Impl/CanonSdkLifecycleOperation.hpp"
+#include "camera/Canon/Operations/CanonSdkLifecycleOperation.hpp"
 
 #include <atomic>
 #include <exception>

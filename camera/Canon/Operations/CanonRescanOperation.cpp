@@ -1,4 +1,4 @@
-#include "camera/Canon/Operations/Impl/CanonRescanOperation.hpp"
+#include "camera/Canon/Operations/CanonRescanOperation.hpp"
 
 #include <string>
 #include <utility>
