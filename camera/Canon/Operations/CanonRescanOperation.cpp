@@ -20,6 +20,8 @@ namespace {
 using EDSDKLib::EDSDK;
 using EDSDKLib::EdsRef;
 using EDSDKLib::Utils::ErrorMapping;
+using Impl::OperationTrace;
+using Impl::ProducedReferences;
 using State::CameraList;
 using State::CameraListItem;
 
@@ -92,10 +94,9 @@ void CanonRescanOperation::GiveBack(const std::shared_ptr<CameraList>& list,
     }
 }
 
-Results::CameraListResult CanonRescanOperation::BuildList(const std::shared_ptr<CameraList>& list,
-                                                          const CanonOperationResult<>& listStep,
-                                                          const std::shared_ptr<ProducedReferences>& produced,
-                                                          const Lumiq::Coord::CancellationToken& token) {
+Results::CameraListResult CanonRescanOperation::BuildList(
+    const std::shared_ptr<CameraList>& list, const CanonOperationResult<>& listStep,
+    const std::shared_ptr<Impl::ProducedReferences>& produced, const Lumiq::Coord::CancellationToken& token) {
     const Lumiq::Log::Logger logger = logger_;
     const EdsRef listReference = list->CameraListReference();
 

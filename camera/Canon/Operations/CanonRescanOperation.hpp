@@ -34,7 +34,7 @@ class CanonRescanOperation final : public ICanonRescanOperation {
   private:
     Results::CameraListResult BuildList(const std::shared_ptr<State::CameraList>& list,
                                         const CanonOperationResult<>& listStep,
-                                        const std::shared_ptr<ProducedReferences>& produced,
+                                        const std::shared_ptr<Impl::ProducedReferences>& produced,
                                         const Lumiq::Coord::CancellationToken& token);
     // Releases `orphans` and clears `list` (if any) with a fresh bounded token; failures are logged.
     void GiveBack(const std::shared_ptr<State::CameraList>& list,

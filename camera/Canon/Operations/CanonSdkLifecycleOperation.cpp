@@ -19,6 +19,7 @@ namespace {
 
 using EDSDKLib::EDSDK;
 using EDSDKLib::Utils::ErrorMapping;
+using Impl::OperationTrace;
 
 ExecutionOptions OptionsFor(const IEdsdkPlatformInfo& platformInfo) {
     ExecutionOptions options;

@@ -27,7 +27,6 @@ using Events::CanonEventContextRegistry;
 using Lumiq::Coord::CancellationToken;
 using Lumiq::Coord::CancellationTokenSource;
 using Lumiq::Coord::OperationCanceledException;
-using Operations::OperationTrace;
 using State::CameraListItem;
 using State::CameraListItemExtensions;
 
