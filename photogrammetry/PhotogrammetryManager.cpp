@@ -107,7 +107,7 @@ void PhotogrammetryManager::throwIfStopRequested(PhotogrammetrySession* submitte
 fs::path PhotogrammetryManager::userTemporaryDirectory() const {
     fs::path systemTemporary =
         options_.systemTemporary ? *options_.systemTemporary : fs::temp_directory_path();
-    return Lumiq::Util::UserTemporaryDirectory(systemTemporary, "meshfold-");
+    return Lumiqhost::Utils::UserTemporaryDirectory(systemTemporary, "meshfold-");
 }
 
 void PhotogrammetryManager::sweepAbandonedStagingFolders() {
@@ -138,7 +138,7 @@ void PhotogrammetryManager::sweepAbandonedStagingFolders() {
 
 fs::path PhotogrammetryManager::prepareImagesForSessionAsync(const fs::path& inputFolder) {
     fs::path staging = userTemporaryDirectory() / (std::to_string(::getpid()) + "-" + NewUpperCaseUuid());
-    Lumiq::Util::CreatePrivateDirectory(staging);
+    Lumiqhost::Utils::CreatePrivateDirectory(staging);
     try {
         std::vector<fs::path> photos = PhotosInBrowserOrder(fs::absolute(inputFolder));
         for (const fs::path& photo : photos) {

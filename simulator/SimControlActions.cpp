@@ -59,75 +59,10 @@ void SimState::ApplyAction(const Json::JsonValue& request) {
                       NumberOf(request, "param", 0));
     } else if (action == "object_event") {
         requireCamera();
-        SimPendingEvent event;
-        event.camera = camera;
-        event.kind = kSimObjectEvent;
-        event.code = NumberOf(request, "event", kEdsObjectEvent_DirItemCreated);
-        const auto* refMember = request.Find("ref");
-        const std::string ref =
-            refMember != nullptr && refMember->IsString() ? refMember->GetString() : "file";
-        auto& cam = Camera(camera);
-        const int card = static_cast<int>(NumberOf(request, "card", 0));
-        if (ref == "null") {
-            event.nullRef = true;
-        } else if (ref == "volume") {
-            if (card >= static_cast<int>(cam.cards.size())) {
-                throw ScenarioError("control: no such card");
-            }
-            event.targetKind = SimObjectKind::Volume;
-            event.card = card;
-        } else if (ref == "folder") {
-            if (card >= static_cast<int>(cam.cards.size())) {
-                throw ScenarioError("control: no such card");
-            }
-            event.targetKind = SimObjectKind::Folder;
-            event.card = card;
-            event.folder = SimWorld::PictureFolder(cam.cards[static_cast<std::size_t>(card)]);
-        } else if (ref == "file") {
-            // A new transfer-only file of the given size (a picture without one).
-            auto file = world.NewFile(cam);
-            file->name = fmt::format("IMG_{:04}.JPG", cam.hostNumber++ % 10000);
-            if (const auto* name = request.Find("name")) {
-                if (!name->IsString()) {
-                    throw ScenarioError("control: \"name\" is a text");
-                }
-                file->name = name->GetString();  // any text, reported as it is
-            }
-            if (const auto* bytes = request.Find("bytes")) {
-                file->content =
-                    world.MakeFiller(cam, file->number, file->name, "SIMFILE", ParseU32(*bytes, "bytes"));
-            } else {
-                file->content = world.MakePicture(cam, file->number, file->name, cam.model.jpeg);
-            }
-            file->awaitingTransfer = event.code == kEdsObjectEvent_DirItemRequestTransfer ||
-                                     event.code == kEdsObjectEvent_DirItemRequestTransferDT;
-            event.targetKind = SimObjectKind::File;
-            event.file = file;
-        } else {
-            throw ScenarioError("control: \"ref\" is one of null, volume, folder, file");
-        }
-        Queue(std::move(event), NumberOf(request, "delay_ms", 0));
+        ApplyObjectEvent(camera, request);
     } else if (action == "set_property") {
         requireCamera();
-        const auto id = NumberOf(request, "prop", 0);
-        auto& cam = Camera(camera);
-        auto it = cam.props.find(id);
-        if (it == cam.props.end()) {
-            throw ScenarioError(fmt::format("control: camera {} has no property 0x{:X}", camera, id));
-        }
-        if (const auto* text = request.Find("text"); text != nullptr && text->IsString()) {
-            it->second.text = text->GetString();
-        } else {
-            it->second.value = NumberOf(request, "value", it->second.value);
-        }
-        if (const auto* desc = request.Find("desc"); desc != nullptr && desc->IsArray()) {
-            it->second.desc.clear();
-            for (const auto& item : desc->Items()) {
-                it->second.desc.push_back(static_cast<std::int32_t>(ParseU32(item, "desc")));
-            }
-            QueueProperty(camera, kEdsPropertyEvent_PropertyDescChanged, id);
-        }
-        QueueProperty(camera, kEdsPropertyEvent_PropertyChanged, id);
+        ApplySetProperty(camera, request);
     } else if (action == "add_fault") {
         const auto* fault = request.Find("fault");
         if (fault == nullptr) {
@@ -144,6 +79,82 @@ void SimState::ApplyAction(const Json::JsonValue& request) {
     } else {
         throw ScenarioError("control: unknown action \"" + action + "\"");
     }
+}
+
+void SimState::ApplyObjectEvent(int camera, const Json::JsonValue& request) {
+    SimPendingEvent event;
+    event.camera = camera;
+    event.kind = kSimObjectEvent;
+    event.code = NumberOf(request, "event", kEdsObjectEvent_DirItemCreated);
+    const auto* refMember = request.Find("ref");
+    const std::string ref = refMember != nullptr && refMember->IsString() ? refMember->GetString() : "file";
+    auto& cam = Camera(camera);
+    const int card = static_cast<int>(NumberOf(request, "card", 0));
+    if (ref == "null") {
+        event.nullRef = true;
+    } else if (ref == "volume") {
+        if (card >= static_cast<int>(cam.cards.size())) {
+            throw ScenarioError("control: no such card");
+        }
+        event.targetKind = SimObjectKind::Volume;
+        event.card = card;
+    } else if (ref == "folder") {
+        if (card >= static_cast<int>(cam.cards.size())) {
+            throw ScenarioError("control: no such card");
+        }
+        event.targetKind = SimObjectKind::Folder;
+        event.card = card;
+        event.folder = SimWorld::PictureFolder(cam.cards[static_cast<std::size_t>(card)]);
+    } else if (ref == "file") {
+        event.targetKind = SimObjectKind::File;
+        event.file = NewEventFile(cam, event.code, request);
+    } else {
+        throw ScenarioError("control: \"ref\" is one of null, volume, folder, file");
+    }
+    Queue(std::move(event), NumberOf(request, "delay_ms", 0));
+}
+
+// A new transfer-only file of the given size (a picture without one).
+std::shared_ptr<SimFile> SimState::NewEventFile(SimCamera& cam, std::uint32_t code,
+                                                const Json::JsonValue& request) {
+    auto file = world.NewFile(cam);
+    file->name = fmt::format("IMG_{:04}.JPG", cam.hostNumber++ % 10000);
+    if (const auto* name = request.Find("name")) {
+        if (!name->IsString()) {
+            throw ScenarioError("control: \"name\" is a text");
+        }
+        file->name = name->GetString();  // any text, reported as it is
+    }
+    if (const auto* bytes = request.Find("bytes")) {
+        file->content = world.MakeFiller(cam, file->number, file->name, "SIMFILE", ParseU32(*bytes, "bytes"));
+    } else {
+        file->content = world.MakePicture(cam, file->number, file->name, cam.model.jpeg);
+    }
+    file->awaitingTransfer =
+        code == kEdsObjectEvent_DirItemRequestTransfer || code == kEdsObjectEvent_DirItemRequestTransferDT;
+    return file;
+}
+
+void SimState::ApplySetProperty(int camera, const Json::JsonValue& request) {
+    const auto id = NumberOf(request, "prop", 0);
+    auto& cam = Camera(camera);
+    auto it = cam.props.find(id);
+    if (it == cam.props.end()) {
+        throw ScenarioError(fmt::format("control: camera {} has no property 0x{:X}", camera, id));
+    }
+    if (const auto* text = request.Find("text"); text != nullptr && text->IsString()) {
+        it->second.text = text->GetString();
+    } else {
+        it->second.value = NumberOf(request, "value", it->second.value);
+    }
+    if (const auto* desc = request.Find("desc"); desc != nullptr && desc->IsArray()) {
+        it->second.desc.clear();
+        for (const auto& item : desc->Items()) {
+            it->second.desc.push_back(static_cast<std::int32_t>(ParseU32(item, "desc")));
+        }
+        QueueProperty(camera, kEdsPropertyEvent_PropertyDescChanged, id);
+    }
+    QueueProperty(camera, kEdsPropertyEvent_PropertyChanged, id);
 }
 
 EdsError SimState::ApplyControlLine(std::string_view line) {

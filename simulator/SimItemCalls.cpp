@@ -38,6 +38,73 @@ std::optional<std::uint32_t> EnterFileCall(SimCallFrame& call, EdsRef item, std:
     return call.FaultStep({.camera = object->camera, .item = file->number}, {{item, &object}});
 }
 
+// ---- steps of Download ----
+
+// Writes `size` bytes from the file's cursor to the stream in pieces, noting the percentages the
+// progress callback will see. EDS_ERR_OK, or the error of a write that failed.
+EdsError WritePieces(SimFile& file, SimObject& stream, std::uint64_t size,
+                     std::vector<std::uint32_t>& percents) {
+    const std::uint64_t total = file.content.Size();
+    const bool progress = stream.progress != nullptr;
+    const std::uint64_t piece = std::clamp<std::uint64_t>(total / 100, 4096, 1 << 20);
+    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(piece, size)));
+    std::uint64_t done = 0;
+    std::uint32_t lastPercent = total == 0 ? 100 : static_cast<std::uint32_t>(file.cursor * 100 / total);
+    while (done < size) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(piece, size - done));
+        file.content.Read(file.cursor, buffer.data(), n);
+        std::size_t written = 0;
+        while (written < n) {
+            const auto w = ::pwrite(stream.fd, buffer.data() + written, n - written,
+                                    static_cast<off_t>(stream.position + written));
+            if (w < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return errno == ENOSPC ? EDS_ERR_FILE_DISK_FULL_ERROR : EDS_ERR_STREAM_WRITE_ERROR;
+            }
+            written += static_cast<std::size_t>(w);
+        }
+        stream.position += n;
+        file.cursor += n;
+        done += n;
+        const auto percent = static_cast<std::uint32_t>(file.cursor * 100 / total);
+        if (progress && percent > lastPercent) {
+            percents.push_back(percent);
+            lastPercent = percent;
+        }
+    }
+    if (progress && percents.empty()) {
+        percents.push_back(lastPercent);
+    }
+    return EDS_ERR_OK;
+}
+
+// Calls the stream's progress callback with each percentage until it asks to cancel, then logs
+// the calls: EDS_ERR_OPERATION_CANCELLED when it asked.
+EdsError ReportProgress(SimCallFrame& call, const SimObject& stream,
+                        const std::vector<std::uint32_t>& percents) {
+    auto& state = call.State();
+    auto fn = stream.progress;
+    auto ctx = stream.progressContext;
+    std::vector<std::uint32_t> results;
+    bool cancelled = false;
+    call.RunCallbacks([&] {
+        for (auto percent : percents) {
+            std::int32_t cancel = 0;
+            results.push_back(fn(percent, ctx, &cancel));
+            if (cancel != 0) {
+                cancelled = true;
+                break;
+            }
+        }
+    });
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        state.log.Callback(state.clock.NowMs(), "progress", {{"percent", percents[i]}}, results[i]);
+    }
+    return cancelled ? EDS_ERR_OPERATION_CANCELLED : EDS_ERR_OK;
+}
+
 }  // namespace
 
 // ---- volumes and items ----------------------------------------------------------
@@ -185,61 +252,12 @@ EdsError Simulator::Download(EdsRef item, std::uint64_t size, EdsRef stream) {
     if (size > total - file->cursor) {
         return call.Done(EDS_ERR_INVALID_LENGTH);
     }
-    // Write in pieces, noting the percentages the progress callback will see.
     std::vector<std::uint32_t> percents;
-    const bool progress = streamObject->progress != nullptr;
-    const std::uint64_t piece = std::clamp<std::uint64_t>(total / 100, 4096, 1 << 20);
-    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(piece, size)));
-    std::uint64_t done = 0;
-    std::uint32_t lastPercent = total == 0 ? 100 : static_cast<std::uint32_t>(file->cursor * 100 / total);
-    while (done < size) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(piece, size - done));
-        file->content.Read(file->cursor, buffer.data(), n);
-        std::size_t written = 0;
-        while (written < n) {
-            const auto w = ::pwrite(streamObject->fd, buffer.data() + written, n - written,
-                                    static_cast<off_t>(streamObject->position + written));
-            if (w < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return call.Done(errno == ENOSPC ? EDS_ERR_FILE_DISK_FULL_ERROR : EDS_ERR_STREAM_WRITE_ERROR);
-            }
-            written += static_cast<std::size_t>(w);
-        }
-        streamObject->position += n;
-        file->cursor += n;
-        done += n;
-        const auto percent = static_cast<std::uint32_t>(file->cursor * 100 / total);
-        if (progress && percent > lastPercent) {
-            percents.push_back(percent);
-            lastPercent = percent;
-        }
+    if (auto failed = WritePieces(*file, *streamObject, size, percents)) {
+        return call.Done(failed);
     }
-    if (progress && percents.empty()) {
-        percents.push_back(lastPercent);
-    }
-    if (progress) {
-        auto fn = streamObject->progress;
-        auto ctx = streamObject->progressContext;
-        std::vector<std::uint32_t> results;
-        bool cancelled = false;
-        call.RunCallbacks([&] {
-            for (auto percent : percents) {
-                std::int32_t cancel = 0;
-                results.push_back(fn(percent, ctx, &cancel));
-                if (cancel != 0) {
-                    cancelled = true;
-                    break;
-                }
-            }
-        });
-        for (std::size_t i = 0; i < results.size(); ++i) {
-            state.log.Callback(state.clock.NowMs(), "progress", {{"percent", percents[i]}}, results[i]);
-        }
-        if (cancelled) {
-            return call.Done(EDS_ERR_OPERATION_CANCELLED);
-        }
+    if (streamObject->progress != nullptr) {
+        return call.Done(ReportProgress(call, *streamObject, percents));
     }
     return call.Done(EDS_ERR_OK);
 }

@@ -87,6 +87,97 @@ bool ImageProperty(std::uint32_t id, EdsDataType& type, std::int32_t& size) {
     }
 }
 
+// ---- steps of SetPropertyData ----
+
+// The enabling write of a hidden property: accepted with any access code, with or without a session.
+EdsError EnableHidden(SimCamera& cam, std::uint32_t value, std::int32_t param, std::int32_t size) {
+    if (size != 4) {
+        return EDS_ERR_INVALID_LENGTH;
+    }
+    if (auto code = cam.model.hiddenAccessCodes.find(value);
+        code != cam.model.hiddenAccessCodes.end() && code->second != param) {
+        return EDS_ERR_INVALID_PARAMETER;
+    }
+    cam.enabledHidden.insert(value);
+    return EDS_ERR_OK;
+}
+
+EdsError WriteText(SimState& state, SimCamera& cam, SimPropertyConfig& property, std::uint32_t id,
+                   const void* data, std::int32_t size) {
+    if (size > 255) {
+        return EDS_ERR_INVALID_LENGTH;
+    }
+    std::string text(static_cast<const char*>(data), static_cast<std::size_t>(size));
+    text = text.substr(0, text.find('\0'));
+    if (text != property.text) {
+        property.text = std::move(text);
+        state.QueueProperty(cam.index, kEdsPropertyEvent_PropertyChanged, id);
+    }
+    return EDS_ERR_OK;
+}
+
+EdsError WritePoint(SimState& state, SimCamera& cam, std::uint32_t id, const void* data, std::int32_t size) {
+    if (size != 8) {
+        return EDS_ERR_INVALID_LENGTH;
+    }
+    EdsPoint point;
+    std::memcpy(&point, data, sizeof(point));
+    const auto& evf = cam.model.evf;
+    if (point.x < 0 || point.y < 0 || point.x > evf.coordWidth - evf.zoomRect[2] ||
+        point.y > evf.coordHeight - evf.zoomRect[3]) {
+        return EDS_ERR_INVALID_PARAMETER;
+    }
+    cam.zoomPosition = point;
+    state.QueueProperty(cam.index, kEdsPropertyEvent_PropertyChanged, id);
+    return EDS_ERR_OK;
+}
+
+// A value of one to four bytes; recording and the live-view output device act on the camera too.
+EdsError WriteNumber(SimState& state, SimCamera& cam, SimPropertyConfig& property, std::uint32_t id,
+                     const void* data, std::int32_t size) {
+    if (size < 1 || size > 4) {
+        return EDS_ERR_INVALID_LENGTH;
+    }
+    std::uint32_t value = 0;
+    std::memcpy(&value, data, static_cast<std::size_t>(size));
+    if (!property.desc.empty() && std::find(property.desc.begin(), property.desc.end(),
+                                            static_cast<std::int32_t>(value)) == property.desc.end()) {
+        return cam.model.refusedValueError;
+    }
+    const auto now = state.clock.NowMs();
+    switch (id) {
+        case kEdsPropID_Record:
+            if (value == kEdsRecord_Start) {
+                if (SimWorld::PropertyValue(cam, kEdsPropID_FixedMovie) != 1) {
+                    return EDS_ERR_DEVICE_INVALID_PARAMETER;
+                }
+                if (!cam.recording) {
+                    cam.recording = true;
+                    cam.recordStartMs = now;
+                }
+            } else if (value == kEdsRecord_Stop && cam.recording) {
+                property.value = value;
+                state.StopRecording(cam);
+                state.QueueProperty(cam.index, kEdsPropertyEvent_PropertyChanged, id);
+                return EDS_ERR_OK;
+            }
+            break;
+        case kEdsPropID_Evf_OutputDevice:
+            if ((value & kEdsEvfOutputDevice_PC) != 0 && (property.value & kEdsEvfOutputDevice_PC) == 0) {
+                cam.pcBitSetMs = now;
+                cam.lastFrameMs.reset();
+            }
+            break;
+        default:
+            break;
+    }
+    if (value != property.value) {
+        property.value = value;
+        state.QueueProperty(cam.index, kEdsPropertyEvent_PropertyChanged, id);
+    }
+    return EDS_ERR_OK;
+}
+
 }  // namespace
 
 EdsError Simulator::GetPropertySize(EdsRef ref, std::uint32_t id, std::int32_t param, EdsDataType* outType,
@@ -234,16 +325,7 @@ EdsError Simulator::SetPropertyData(EdsRef ref, std::uint32_t id, std::int32_t p
     }
     auto& cam = *target;
     if (enablesHidden) {
-        // Accepted with any access code, with or without a session.
-        if (size != 4) {
-            return call.Done(EDS_ERR_INVALID_LENGTH);
-        }
-        if (auto code = cam.model.hiddenAccessCodes.find(value);
-            code != cam.model.hiddenAccessCodes.end() && code->second != param) {
-            return call.Done(EDS_ERR_INVALID_PARAMETER);
-        }
-        cam.enabledHidden.insert(value);
-        return call.Done(EDS_ERR_OK);
+        return call.Done(EnableHidden(cam, value, param, size));
     }
     SimPropertyConfig* found = nullptr;
     if (auto refusal = FindProperty(cam, id, found)) {
@@ -257,73 +339,12 @@ EdsError Simulator::SetPropertyData(EdsRef ref, std::uint32_t id, std::int32_t p
         return call.Done(EDS_ERR_PROTECTION_VIOLATION);
     }
     if (property.type == kEdsDataType_String) {
-        if (size > 255) {
-            return call.Done(EDS_ERR_INVALID_LENGTH);
-        }
-        std::string text(static_cast<const char*>(data), static_cast<std::size_t>(size));
-        text = text.substr(0, text.find('\0'));
-        if (text != property.text) {
-            property.text = std::move(text);
-            state.QueueProperty(cam.index, kEdsPropertyEvent_PropertyChanged, id);
-        }
-        return call.Done(EDS_ERR_OK);
+        return call.Done(WriteText(state, cam, property, id, data, size));
     }
     if (property.type == kEdsDataType_Point) {
-        if (size != 8) {
-            return call.Done(EDS_ERR_INVALID_LENGTH);
-        }
-        EdsPoint point;
-        std::memcpy(&point, data, sizeof(point));
-        const auto& evf = cam.model.evf;
-        if (point.x < 0 || point.y < 0 || point.x > evf.coordWidth - evf.zoomRect[2] ||
-            point.y > evf.coordHeight - evf.zoomRect[3]) {
-            return call.Done(EDS_ERR_INVALID_PARAMETER);
-        }
-        cam.zoomPosition = point;
-        state.QueueProperty(cam.index, kEdsPropertyEvent_PropertyChanged, id);
-        return call.Done(EDS_ERR_OK);
+        return call.Done(WritePoint(state, cam, id, data, size));
     }
-    if (size < 1 || size > 4) {
-        return call.Done(EDS_ERR_INVALID_LENGTH);
-    }
-    value = 0;
-    std::memcpy(&value, data, static_cast<std::size_t>(size));
-    if (!property.desc.empty() && std::find(property.desc.begin(), property.desc.end(),
-                                            static_cast<std::int32_t>(value)) == property.desc.end()) {
-        return call.Done(cam.model.refusedValueError);
-    }
-    const auto now = state.clock.NowMs();
-    switch (id) {
-        case kEdsPropID_Record:
-            if (value == kEdsRecord_Start) {
-                if (SimWorld::PropertyValue(cam, kEdsPropID_FixedMovie) != 1) {
-                    return call.Done(EDS_ERR_DEVICE_INVALID_PARAMETER);
-                }
-                if (!cam.recording) {
-                    cam.recording = true;
-                    cam.recordStartMs = now;
-                }
-            } else if (value == kEdsRecord_Stop && cam.recording) {
-                property.value = value;
-                state.StopRecording(cam);
-                state.QueueProperty(cam.index, kEdsPropertyEvent_PropertyChanged, id);
-                return call.Done(EDS_ERR_OK);
-            }
-            break;
-        case kEdsPropID_Evf_OutputDevice:
-            if ((value & kEdsEvfOutputDevice_PC) != 0 && (property.value & kEdsEvfOutputDevice_PC) == 0) {
-                cam.pcBitSetMs = now;
-                cam.lastFrameMs.reset();
-            }
-            break;
-        default:
-            break;
-    }
-    if (value != property.value) {
-        property.value = value;
-        state.QueueProperty(cam.index, kEdsPropertyEvent_PropertyChanged, id);
-    }
-    return call.Done(EDS_ERR_OK);
+    return call.Done(WriteNumber(state, cam, property, id, data, size));
 }
 
 EdsError Simulator::GetPropertyDesc(EdsRef ref, std::uint32_t id, EdsPropertyDesc* out) {

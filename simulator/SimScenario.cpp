@@ -205,6 +205,186 @@ void SetText(SimModelConfig& model, std::uint32_t id, const std::string& text) {
     p.text = text;
 }
 
+void ParseShutter(SimShutterConfig& shutter, const JsonValue& value) {
+    for (const auto& s : Members(value, "shutter")) {
+        const auto& sv = s.Value();
+        if (s.Name() == "non_af_press") {
+            shutter.nonAfPress = ParseBool(sv, "non_af_press");
+        } else if (s.Name() == "af_press") {
+            shutter.afPress = ParseBool(sv, "af_press");
+        } else if (s.Name() == "af_fails") {
+            shutter.afFails = ParseBool(sv, "af_fails");
+        } else if (s.Name() == "capture_ms") {
+            shutter.captureMs = ParseU32(sv, "capture_ms");
+        } else if (s.Name() == "busy_after_shot_ms") {
+            shutter.busyAfterShotMs = ParseU32(sv, "busy_after_shot_ms");
+        } else if (s.Name() == "max_pending_transfers") {
+            shutter.maxPendingTransfers = ParseU32(sv, "max_pending_transfers");
+        } else if (s.Name() == "af_ms") {
+            shutter.afMs = ParseU32(sv, "af_ms");
+        } else if (s.Name() == "continuous_ms") {
+            shutter.continuousMs = ParseU32(sv, "continuous_ms");
+        } else if (s.Name() == "file_name") {
+            shutter.fileName = ParseString(sv, "file_name");
+        } else {
+            Fail("shutter member \"" + s.Name() + "\"", sv, "unknown member");
+        }
+    }
+}
+
+void ParseOutputs(SimModelConfig& model, const JsonValue& value) {
+    for (const auto& o : Members(value, "outputs")) {
+        if (o.Name() == "jpeg") {
+            ParseOutput(model.jpeg, o.Value());
+        } else if (o.Name() == "raw") {
+            ParseOutput(model.raw, o.Value());
+        } else {
+            Fail("outputs member \"" + o.Name() + "\"", o.Value(), "unknown member");
+        }
+    }
+}
+
+void ParseMovie(SimMovieConfig& movie, const JsonValue& value) {
+    for (const auto& o : Members(value, "movie")) {
+        const auto& ov = o.Value();
+        if (o.Name() == "ext") {
+            movie.ext = ParseString(ov, "movie ext");
+        } else if (o.Name() == "bytes_per_s") {
+            movie.bytesPerS = ParseU64(ov, "bytes_per_s");
+        } else if (o.Name() == "max_bytes") {
+            movie.maxBytes = ParseU64(ov, "max_bytes");
+        } else if (o.Name() == "finalize_ms") {
+            movie.finalizeMs = ParseU32(ov, "finalize_ms");
+        } else if (o.Name() == "select_off_busy_ms") {
+            movie.selectOffBusyMs = ParseU32(ov, "select_off_busy_ms");
+        } else {
+            Fail("movie member \"" + o.Name() + "\"", ov, "unknown member");
+        }
+    }
+}
+
+void ParseEvf(SimEvfConfig& evf, const JsonValue& value) {
+    for (const auto& o : Members(value, "evf")) {
+        const auto& ov = o.Value();
+        if (o.Name() == "width") {
+            evf.width = ParseI32(ov, "evf width");
+        } else if (o.Name() == "height") {
+            evf.height = ParseI32(ov, "evf height");
+        } else if (o.Name() == "fps") {
+            evf.fps = ParseU32(ov, "evf fps");
+        } else if (o.Name() == "warmup_ms") {
+            evf.warmupMs = ParseU32(ov, "evf warmup_ms");
+        } else if (o.Name() == "coord") {
+            const auto& c = Items(ov, "evf coord");
+            if (c.size() != 2) {
+                Fail("evf coord", ov, "expected [width, height]");
+            }
+            evf.coordWidth = ParseI32(c[0], "evf coord");
+            evf.coordHeight = ParseI32(c[1], "evf coord");
+        } else if (o.Name() == "zoom_rect") {
+            const auto& c = Items(ov, "evf zoom_rect");
+            if (c.size() != 4) {
+                Fail("evf zoom_rect", ov, "expected [x, y, width, height]");
+            }
+            for (int i = 0; i < 4; ++i) {
+                evf.zoomRect[i] = ParseI32(c[i], "evf zoom_rect");
+            }
+        } else {
+            Fail("evf member \"" + o.Name() + "\"", ov, "unknown member");
+        }
+    }
+}
+
+void ParsePowerZoom(SimPowerZoomConfig& powerZoom, const JsonValue& value) {
+    if (value.IsNull()) {
+        powerZoom.present = false;
+        return;
+    }
+    powerZoom.present = true;
+    for (const auto& o : Members(value, "power_zoom")) {
+        const auto& ov = o.Value();
+        if (o.Name() == "min") {
+            powerZoom.min = ParseU32(ov, "power_zoom min");
+        } else if (o.Name() == "max") {
+            powerZoom.max = ParseU32(ov, "power_zoom max");
+        } else if (o.Name() == "start") {
+            powerZoom.start = ParseU32(ov, "power_zoom start");
+        } else if (o.Name() == "units_per_s") {
+            powerZoom.unitsPerS = ParseU32(ov, "power_zoom units_per_s");
+        } else {
+            Fail("power_zoom member \"" + o.Name() + "\"", ov, "unknown member");
+        }
+    }
+}
+
+void ParseOpenBurst(SimModelConfig& model, const JsonValue& value) {
+    for (const auto& o : Members(value, "open_burst")) {
+        if (o.Name() == "ids") {
+            model.openBurstIds.clear();
+            for (const auto& id : Items(o.Value(), "open_burst ids")) {
+                model.openBurstIds.push_back(ParseU32(id, "open_burst id"));
+            }
+        } else if (o.Name() == "spacing_ms") {
+            model.openBurstSpacingMs = ParseU32(o.Value(), "open_burst spacing_ms");
+        } else {
+            Fail("open_burst member \"" + o.Name() + "\"", o.Value(), "unknown member");
+        }
+    }
+}
+
+void ParseAutoPowerOff(SimModelConfig& model, const JsonValue& value) {
+    model.autoPowerOff = !value.IsNull() && !(value.IsBool() && !value.GetBool());
+    if (value.IsObject()) {
+        for (const auto& o : value.Members()) {
+            if (o.Name() == "grace_ms") {
+                model.autoPowerOffGraceMs = ParseU32(o.Value(), "auto_power_off grace_ms");
+            } else {
+                Fail("auto_power_off member \"" + o.Name() + "\"", o.Value(), "unknown member");
+            }
+        }
+    } else if (!value.IsBool() && !value.IsNull()) {
+        Fail("auto_power_off", value, "expected an object, true or false");
+    }
+}
+
+void ParseHiddenAccessCodes(SimModelConfig& model, const JsonValue& value) {
+    for (const auto& o : Members(value, "hidden_access_codes")) {
+        auto id = ParseU64Text(o.Name());
+        if (!id || *id > 0xFFFFFFFFu) {
+            Fail("hidden_access_codes key", o.Value(), "expected a property id");
+        }
+        model.hiddenAccessCodes[static_cast<std::uint32_t>(*id)] = ParseI32(o.Value(), "access code");
+    }
+}
+
+void ParseFilesPerQuality(SimModelConfig& model, const JsonValue& value) {
+    for (const auto& o : Members(value, "files_per_quality")) {
+        auto code = ParseU64Text(o.Name());
+        if (!code) {
+            Fail("files_per_quality key", o.Value(), "expected a quality code");
+        }
+        model.filesPerQuality[static_cast<std::uint32_t>(*code)] = ParseU32(o.Value(), "files");
+    }
+}
+
+// A null value removes the property from the model.
+void ParseProperties(SimModelConfig& model, const JsonValue& value) {
+    for (const auto& o : Members(value, "properties")) {
+        auto id = ParseU64Text(o.Name());
+        if (!id || *id > 0xFFFFFFFFu) {
+            Fail("property id \"" + o.Name() + "\"", o.Value(), "expected a property id");
+        }
+        auto pid = static_cast<std::uint32_t>(*id);
+        if (o.Value().IsNull()) {
+            model.properties.erase(pid);
+            continue;
+        }
+        auto& p = model.properties[pid];
+        p.id = pid;
+        ParseProperty(p, o.Value());
+    }
+}
+
 void ParseModel(SimModelConfig& model, const JsonValue& value) {
     for (const auto& m : Members(value, "model")) {
         const auto& v = m.Value();
@@ -218,170 +398,31 @@ void ParseModel(SimModelConfig& model, const JsonValue& value) {
         } else if (key == "lens_name") {
             SetText(model, kEdsPropID_LensName, ParseString(v, "lens_name"));
         } else if (key == "shutter") {
-            for (const auto& s : Members(v, "shutter")) {
-                const auto& sv = s.Value();
-                if (s.Name() == "non_af_press") {
-                    model.shutter.nonAfPress = ParseBool(sv, "non_af_press");
-                } else if (s.Name() == "af_press") {
-                    model.shutter.afPress = ParseBool(sv, "af_press");
-                } else if (s.Name() == "af_fails") {
-                    model.shutter.afFails = ParseBool(sv, "af_fails");
-                } else if (s.Name() == "capture_ms") {
-                    model.shutter.captureMs = ParseU32(sv, "capture_ms");
-                } else if (s.Name() == "busy_after_shot_ms") {
-                    model.shutter.busyAfterShotMs = ParseU32(sv, "busy_after_shot_ms");
-                } else if (s.Name() == "max_pending_transfers") {
-                    model.shutter.maxPendingTransfers = ParseU32(sv, "max_pending_transfers");
-                } else if (s.Name() == "af_ms") {
-                    model.shutter.afMs = ParseU32(sv, "af_ms");
-                } else if (s.Name() == "continuous_ms") {
-                    model.shutter.continuousMs = ParseU32(sv, "continuous_ms");
-                } else if (s.Name() == "file_name") {
-                    model.shutter.fileName = ParseString(sv, "file_name");
-                } else {
-                    Fail("shutter member \"" + s.Name() + "\"", sv, "unknown member");
-                }
-            }
+            ParseShutter(model.shutter, v);
         } else if (key == "outputs") {
-            for (const auto& o : Members(v, "outputs")) {
-                if (o.Name() == "jpeg") {
-                    ParseOutput(model.jpeg, o.Value());
-                } else if (o.Name() == "raw") {
-                    ParseOutput(model.raw, o.Value());
-                } else {
-                    Fail("outputs member \"" + o.Name() + "\"", o.Value(), "unknown member");
-                }
-            }
+            ParseOutputs(model, v);
         } else if (key == "movie") {
-            for (const auto& o : Members(v, "movie")) {
-                const auto& ov = o.Value();
-                if (o.Name() == "ext") {
-                    model.movie.ext = ParseString(ov, "movie ext");
-                } else if (o.Name() == "bytes_per_s") {
-                    model.movie.bytesPerS = ParseU64(ov, "bytes_per_s");
-                } else if (o.Name() == "max_bytes") {
-                    model.movie.maxBytes = ParseU64(ov, "max_bytes");
-                } else if (o.Name() == "finalize_ms") {
-                    model.movie.finalizeMs = ParseU32(ov, "finalize_ms");
-                } else if (o.Name() == "select_off_busy_ms") {
-                    model.movie.selectOffBusyMs = ParseU32(ov, "select_off_busy_ms");
-                } else {
-                    Fail("movie member \"" + o.Name() + "\"", ov, "unknown member");
-                }
-            }
+            ParseMovie(model.movie, v);
         } else if (key == "evf") {
-            for (const auto& o : Members(v, "evf")) {
-                const auto& ov = o.Value();
-                if (o.Name() == "width") {
-                    model.evf.width = ParseI32(ov, "evf width");
-                } else if (o.Name() == "height") {
-                    model.evf.height = ParseI32(ov, "evf height");
-                } else if (o.Name() == "fps") {
-                    model.evf.fps = ParseU32(ov, "evf fps");
-                } else if (o.Name() == "warmup_ms") {
-                    model.evf.warmupMs = ParseU32(ov, "evf warmup_ms");
-                } else if (o.Name() == "coord") {
-                    const auto& c = Items(ov, "evf coord");
-                    if (c.size() != 2) {
-                        Fail("evf coord", ov, "expected [width, height]");
-                    }
-                    model.evf.coordWidth = ParseI32(c[0], "evf coord");
-                    model.evf.coordHeight = ParseI32(c[1], "evf coord");
-                } else if (o.Name() == "zoom_rect") {
-                    const auto& c = Items(ov, "evf zoom_rect");
-                    if (c.size() != 4) {
-                        Fail("evf zoom_rect", ov, "expected [x, y, width, height]");
-                    }
-                    for (int i = 0; i < 4; ++i) {
-                        model.evf.zoomRect[i] = ParseI32(c[i], "evf zoom_rect");
-                    }
-                } else {
-                    Fail("evf member \"" + o.Name() + "\"", ov, "unknown member");
-                }
-            }
+            ParseEvf(model.evf, v);
         } else if (key == "power_zoom") {
-            if (v.IsNull()) {
-                model.powerZoom.present = false;
-                continue;
-            }
-            model.powerZoom.present = true;
-            for (const auto& o : Members(v, "power_zoom")) {
-                const auto& ov = o.Value();
-                if (o.Name() == "min") {
-                    model.powerZoom.min = ParseU32(ov, "power_zoom min");
-                } else if (o.Name() == "max") {
-                    model.powerZoom.max = ParseU32(ov, "power_zoom max");
-                } else if (o.Name() == "start") {
-                    model.powerZoom.start = ParseU32(ov, "power_zoom start");
-                } else if (o.Name() == "units_per_s") {
-                    model.powerZoom.unitsPerS = ParseU32(ov, "power_zoom units_per_s");
-                } else {
-                    Fail("power_zoom member \"" + o.Name() + "\"", ov, "unknown member");
-                }
-            }
+            ParsePowerZoom(model.powerZoom, v);
         } else if (key == "open_burst") {
-            for (const auto& o : Members(v, "open_burst")) {
-                if (o.Name() == "ids") {
-                    model.openBurstIds.clear();
-                    for (const auto& id : Items(o.Value(), "open_burst ids")) {
-                        model.openBurstIds.push_back(ParseU32(id, "open_burst id"));
-                    }
-                } else if (o.Name() == "spacing_ms") {
-                    model.openBurstSpacingMs = ParseU32(o.Value(), "open_burst spacing_ms");
-                } else {
-                    Fail("open_burst member \"" + o.Name() + "\"", o.Value(), "unknown member");
-                }
-            }
+            ParseOpenBurst(model, v);
         } else if (key == "hidden_require_enable") {
             model.hiddenRequireEnable = ParseBool(v, "hidden_require_enable");
         } else if (key == "auto_power_off") {
-            model.autoPowerOff = !v.IsNull() && !(v.IsBool() && !v.GetBool());
-            if (v.IsObject()) {
-                for (const auto& o : v.Members()) {
-                    if (o.Name() == "grace_ms") {
-                        model.autoPowerOffGraceMs = ParseU32(o.Value(), "auto_power_off grace_ms");
-                    } else {
-                        Fail("auto_power_off member \"" + o.Name() + "\"", o.Value(), "unknown member");
-                    }
-                }
-            } else if (!v.IsBool() && !v.IsNull()) {
-                Fail("auto_power_off", v, "expected an object, true or false");
-            }
+            ParseAutoPowerOff(model, v);
         } else if (key == "hidden_access_codes") {
-            for (const auto& o : Members(v, "hidden_access_codes")) {
-                auto id = ParseU64Text(o.Name());
-                if (!id || *id > 0xFFFFFFFFu) {
-                    Fail("hidden_access_codes key", o.Value(), "expected a property id");
-                }
-                model.hiddenAccessCodes[static_cast<std::uint32_t>(*id)] = ParseI32(o.Value(), "access code");
-            }
+            ParseHiddenAccessCodes(model, v);
         } else if (key == "restore_on_close") {
             model.restoreOnClose = ParseBool(v, "restore_on_close");
         } else if (key == "refused_value_error") {
             model.refusedValueError = ParseErrorValue(v);
         } else if (key == "files_per_quality") {
-            for (const auto& o : Members(v, "files_per_quality")) {
-                auto code = ParseU64Text(o.Name());
-                if (!code) {
-                    Fail("files_per_quality key", o.Value(), "expected a quality code");
-                }
-                model.filesPerQuality[static_cast<std::uint32_t>(*code)] = ParseU32(o.Value(), "files");
-            }
+            ParseFilesPerQuality(model, v);
         } else if (key == "properties") {
-            for (const auto& o : Members(v, "properties")) {
-                auto id = ParseU64Text(o.Name());
-                if (!id || *id > 0xFFFFFFFFu) {
-                    Fail("property id \"" + o.Name() + "\"", o.Value(), "expected a property id");
-                }
-                auto pid = static_cast<std::uint32_t>(*id);
-                if (o.Value().IsNull()) {
-                    model.properties.erase(pid);
-                    continue;
-                }
-                auto& p = model.properties[pid];
-                p.id = pid;
-                ParseProperty(p, o.Value());
-            }
+            ParseProperties(model, v);
         } else {
             Fail("model member \"" + key + "\"", v, "unknown member");
         }

@@ -58,6 +58,74 @@ EdsError Simulator::CloseSession(EdsRef camera) {
     return call.Done(EDS_ERR_OK);
 }
 
+namespace {
+
+// The shutter button: half and full presses, with or without auto focus, and its release.
+EdsError PressShutterButton(SimState& state, SimCamera& cam, std::int32_t param, std::int64_t now) {
+    const auto& shutter = cam.model.shutter;
+    switch (param) {
+        case CameraCommand_ShutterButton_OFF:
+            cam.shutterButton = SimShutterButton::Released;
+            return EDS_ERR_OK;
+        case CameraCommand_ShutterButton_Halfway_NonAF:
+            cam.shutterButton = SimShutterButton::Half;
+            return EDS_ERR_OK;
+        case CameraCommand_ShutterButton_Halfway:
+            if (shutter.afFails) {
+                return EDS_ERR_TAKE_PICTURE_AF_NG;
+            }
+            cam.shutterButton = SimShutterButton::Half;
+            state.QueueProperty(cam.index, kEdsPropertyEvent_PropertyChanged, kEdsPropID_LensStatus,
+                                shutter.afMs);
+            state.QueueState(cam.index, kEdsStateEvent_AfResult, 1, shutter.afMs);
+            return EDS_ERR_OK;
+        case CameraCommand_ShutterButton_Completely_NonAF:
+        case CameraCommand_ShutterButton_Completely: {
+            const bool af = param == CameraCommand_ShutterButton_Completely;
+            if (!(af ? shutter.afPress : shutter.nonAfPress)) {
+                return EDS_ERR_INVALID_PARAMETER;
+            }
+            if (af && shutter.afFails) {
+                return EDS_ERR_TAKE_PICTURE_AF_NG;
+            }
+            if (auto r = state.CanShoot(cam)) {
+                return r;
+            }
+            state.Shoot(cam, shutter.captureMs);
+            cam.shutterButton = SimShutterButton::Full;
+            cam.nextContinuousShotMs = now + shutter.continuousMs;
+            return EDS_ERR_OK;
+        }
+        default:
+            return EDS_ERR_INVALID_PARAMETER;
+    }
+}
+
+EdsError DrivePowerZoom(SimState& state, SimCamera& cam, std::int32_t param) {
+    if (!cam.model.powerZoom.present) {
+        return EDS_ERR_NOT_SUPPORTED;
+    }
+    state.UpdateZoom(cam);
+    switch (param) {
+        case kEdsDrivePowerZoom_Stop:
+            cam.zoomDirection = 0;
+            break;
+        case kEdsDrivePowerZoom_LimitOff_Wide:
+        case kEdsDrivePowerZoom_LimitOn_Wide:
+            cam.zoomDirection = -1;
+            break;
+        case kEdsDrivePowerZoom_LimitOff_Tele:
+        case kEdsDrivePowerZoom_LimitOn_Tele:
+            cam.zoomDirection = 1;
+            break;
+        default:
+            return EDS_ERR_INVALID_PARAMETER;
+    }
+    return EDS_ERR_OK;
+}
+
+}  // namespace
+
 EdsError Simulator::SendCommand(EdsRef camera, std::uint32_t command, std::int32_t param) {
     SimCallFrame call(
         *state_, "EdsSendCommand",
@@ -85,42 +153,7 @@ EdsError Simulator::SendCommand(EdsRef camera, std::uint32_t command, std::int32
             return call.Done(EDS_ERR_OK);
         }
         case kEdsCameraCommand_PressShutterButton:
-            switch (param) {
-                case CameraCommand_ShutterButton_OFF:
-                    cam.shutterButton = SimShutterButton::Released;
-                    return call.Done(EDS_ERR_OK);
-                case CameraCommand_ShutterButton_Halfway_NonAF:
-                    cam.shutterButton = SimShutterButton::Half;
-                    return call.Done(EDS_ERR_OK);
-                case CameraCommand_ShutterButton_Halfway:
-                    if (shutter.afFails) {
-                        return call.Done(EDS_ERR_TAKE_PICTURE_AF_NG);
-                    }
-                    cam.shutterButton = SimShutterButton::Half;
-                    state.QueueProperty(cam.index, kEdsPropertyEvent_PropertyChanged, kEdsPropID_LensStatus,
-                                        shutter.afMs);
-                    state.QueueState(cam.index, kEdsStateEvent_AfResult, 1, shutter.afMs);
-                    return call.Done(EDS_ERR_OK);
-                case CameraCommand_ShutterButton_Completely_NonAF:
-                case CameraCommand_ShutterButton_Completely: {
-                    const bool af = param == CameraCommand_ShutterButton_Completely;
-                    if (!(af ? shutter.afPress : shutter.nonAfPress)) {
-                        return call.Done(EDS_ERR_INVALID_PARAMETER);
-                    }
-                    if (af && shutter.afFails) {
-                        return call.Done(EDS_ERR_TAKE_PICTURE_AF_NG);
-                    }
-                    if (auto r = state.CanShoot(cam)) {
-                        return call.Done(r);
-                    }
-                    state.Shoot(cam, shutter.captureMs);
-                    cam.shutterButton = SimShutterButton::Full;
-                    cam.nextContinuousShotMs = now + shutter.continuousMs;
-                    return call.Done(EDS_ERR_OK);
-                }
-                default:
-                    return call.Done(EDS_ERR_INVALID_PARAMETER);
-            }
+            return call.Done(PressShutterButton(state, cam, param, now));
         case kEdsCameraCommand_DoEvfAf:
             if (!state.LiveViewOn(cam)) {
                 return call.Done(EDS_ERR_DEVICE_INVALID_PARAMETER);
@@ -148,26 +181,7 @@ EdsError Simulator::SendCommand(EdsRef camera, std::uint32_t command, std::int32
             }
             return call.Done(EDS_ERR_OK);
         case kEdsCameraCommand_DrivePowerZoom:
-            if (!cam.model.powerZoom.present) {
-                return call.Done(EDS_ERR_NOT_SUPPORTED);
-            }
-            state.UpdateZoom(cam);
-            switch (param) {
-                case kEdsDrivePowerZoom_Stop:
-                    cam.zoomDirection = 0;
-                    break;
-                case kEdsDrivePowerZoom_LimitOff_Wide:
-                case kEdsDrivePowerZoom_LimitOn_Wide:
-                    cam.zoomDirection = -1;
-                    break;
-                case kEdsDrivePowerZoom_LimitOff_Tele:
-                case kEdsDrivePowerZoom_LimitOn_Tele:
-                    cam.zoomDirection = 1;
-                    break;
-                default:
-                    return call.Done(EDS_ERR_INVALID_PARAMETER);
-            }
-            return call.Done(EDS_ERR_OK);
+            return call.Done(DrivePowerZoom(state, cam, param));
         default:
             return call.Done(EDS_ERR_NOT_SUPPORTED);
     }

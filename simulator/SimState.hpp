@@ -131,6 +131,12 @@ struct SimState {
     void RunTimeline();
 
   private:
+    // Steps of ApplyAction (SimControlActions.cpp).
+    void ApplyObjectEvent(int camera, const Json::JsonValue& request);
+    std::shared_ptr<SimFile> NewEventFile(SimCamera& camera, std::uint32_t code,
+                                          const Json::JsonValue& request);
+    void ApplySetProperty(int camera, const Json::JsonValue& request);
+
     std::size_t PendingTransfers(int camera) const;
     const void* TargetOf(const SimObject& object);
     void FreeObject(SimObject object);

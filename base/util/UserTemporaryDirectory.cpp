@@ -8,7 +8,7 @@
 #include <string>
 #include <system_error>
 
-namespace Lumiq::Util {
+namespace Lumiqhost::Utils {
 
 void CreatePrivateDirectory(const std::filesystem::path& path) {
     if (::mkdir(path.c_str(), 0700) != 0) {
@@ -38,4 +38,4 @@ std::filesystem::path UserTemporaryDirectory(const std::filesystem::path& system
     return folder;
 }
 
-}  // namespace Lumiq::Util
+}  // namespace Lumiqhost::Utils

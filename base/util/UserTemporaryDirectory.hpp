@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string_view>
 
-namespace Lumiq::Util {
+namespace Lumiqhost::Utils {
 
 // Returns `systemTemporary`/<prefix><uid> (each program has its own prefix: "meshfold-", "lumiq-"),
 // created or checked as above; throws std::filesystem::filesystem_error or std::runtime_error when it
@@ -17,4 +17,4 @@ std::filesystem::path UserTemporaryDirectory(const std::filesystem::path& system
 // Creates the folder `path` (its parent must exist) with mode 0700; throws when it exists.
 void CreatePrivateDirectory(const std::filesystem::path& path);
 
-}  // namespace Lumiq::Util
+}  // namespace Lumiqhost::Utils

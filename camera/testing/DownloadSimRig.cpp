@@ -228,7 +228,7 @@ void DownloadSimRig::OpenWithHandlers(const std::shared_ptr<CameraListItem>& cam
                                      ref, kEdsStateEvent_All, handlers->CameraStateEventHandler(), value);
             error = error != 0 ? error : EDSDK::EdsOpenSession(ref);
             c.Message = "handlers and EdsOpenSession";
-            return Canon::Operations::OperationTrace::Conclude(c, error);
+            return Canon::Operations::Impl::OperationTrace::Conclude(c, error);
         },
         harness.Bound(), "OpenCameraAsync");
     ASSERT_TRUE(opened.IsSuccess()) << opened.Message();

@@ -39,7 +39,7 @@ fs::path DiagnosticsWorkingDirectory::Prepare(std::string_view folderName) {
 }
 
 fs::path DiagnosticsWorkingDirectory::Prepare(const fs::path& systemTemporary, std::string_view folderName) {
-    const fs::path root = Lumiq::Util::UserTemporaryDirectory(systemTemporary, kUserFolderPrefix);
+    const fs::path root = Lumiqhost::Utils::UserTemporaryDirectory(systemTemporary, kUserFolderPrefix);
     return MakeOrCheckFolder(root / std::string(folderName));
 }
 

@@ -28,7 +28,6 @@ using Events::CanonEventContextRegistry;
 using Lumiq::Coord::CancellationToken;
 using Lumiq::Coord::CancellationTokenSource;
 using Lumiq::Coord::OperationCanceledException;
-using Operations::OperationTrace;
 using State::CameraListItem;
 using State::CameraListItemExtensions;
 
@@ -221,6 +220,30 @@ CanonOperationResult<> CanonDownloadOperation::ReleaseBeforeDownloadFinishAsync(
     return cancelled.Join(ReleaseStreamAsync(transfer, token));
 }
 
+// On every way out, exceptions included, a stream or handle still held is given back; the caller's
+// token may be cancelled by then, so the release is bounded by the application's stopping only. When
+// an exception leaves, a step the caller gave up on may still be running (and may yet create the
+// stream): the release is then queued behind it in any case, and looks for the stream when it runs.
+struct CanonDownloadOperation::LastResortRelease {
+    const CanonDownloadOperation& self;
+    const std::shared_ptr<Transfer>& transfer;
+    const int exceptionsAtEntry = std::uncaught_exceptions();
+    ~LastResortRelease() {
+        if (!transfer->HoldsSomething() && std::uncaught_exceptions() == exceptionsAtEntry) {
+            return;
+        }
+        try {
+            self.ReleaseStreamAsync(transfer, self.applicationLifetime_->ApplicationStopping());
+        } catch (...) {
+            // The host is stopping (the SDK goes away with it) or the queue has closed: nothing is left
+            // that could release the stream.
+            self.logger_.Warning(std::current_exception(),
+                                 "EdsRelease(stream) could not run after the download ended. CamId:{CamId}",
+                                 transfer->CameraId);
+        }
+    }
+};
+
 CanonOperationResult<std::int64_t> CanonDownloadOperation::DownloadFileAsync(
     EDSDKLib::EdsRef dirItemRef, const Results::DirItemInfo& info,
     const std::shared_ptr<CameraListItem>& camera, const std::string& fullPath,
@@ -232,35 +255,54 @@ CanonOperationResult<std::int64_t> CanonDownloadOperation::DownloadFileAsync(
     transfer->PartPath = fullPath + ".part";
     const std::string& cameraId = transfer->CameraId;
     const std::string& partPath = transfer->PartPath;
-    std::int64_t downloaded = 0;
     const auto total = static_cast<std::int64_t>(info.Size());
+    LastResortRelease lastResort{*this, transfer};
 
-    // On every way out, exceptions included, a stream or handle still held is given back; the caller's
-    // token may be cancelled by then, so the release is bounded by the application's stopping only. When
-    // an exception leaves, a step the caller gave up on may still be running (and may yet create the
-    // stream): the release is then queued behind it in any case, and looks for the stream when it runs.
-    struct LastResortRelease {
-        const CanonDownloadOperation& self;
-        const std::shared_ptr<Transfer>& transfer;
-        const int exceptionsAtEntry = std::uncaught_exceptions();
-        ~LastResortRelease() {
-            if (!transfer->HoldsSomething() && std::uncaught_exceptions() == exceptionsAtEntry) {
-                return;
-            }
-            try {
-                self.ReleaseStreamAsync(transfer, self.applicationLifetime_->ApplicationStopping());
-            } catch (...) {
-                // The host is stopping (the SDK goes away with it) or the queue has closed: nothing is left
-                // that could release the stream.
-                self.logger_.Warning(
-                    std::current_exception(),
-                    "EdsRelease(stream) could not run after the download ended. CamId:{CamId}",
-                    transfer->CameraId);
-            }
-        }
-    } lastResort{*this, transfer};
+    CanonOperationResult<> accumulated = CreateStreamAsync(transfer, token);
+    if (accumulated.IsFailure()) {
+        return accumulated.Join(CancelDownloadAsync(dirItemRef, camera, token)).Join(BytesResult(0));
+    }
+    logger_.Information("EdsCreateFileStream() CamId:{CamId} filename:{FileName}", cameraId, partPath);
+    if (progressCallback != nullptr) {
+        accumulated =
+            accumulated.Join(SetProgressCallbackAsync(transfer, progressCallback, progressPath, token));
+    }
 
-    CanonOperationResult<> accumulated = queue_->ExecuteOperationAsync(
+    const auto started = std::chrono::steady_clock::now();
+    const ChunkRun run = DownloadChunksAsync(transfer, total, monitorToken, token, accumulated);
+    if (run.Outcome == ChunkOutcome::Failed) {
+        return accumulated.Join(ReleaseBeforeDownloadFinishAsync(transfer, token))
+            .Join(BytesResult(run.Downloaded));
+    }
+    if (run.Outcome == ChunkOutcome::CancelledByMonitor) {
+        logger_.Information("Download cancelled by monitor for camera {CameraId}, file {FileName}", cameraId,
+                            FileNamePart(fullPath));
+        // A cut-off file is not a download: the result fails whatever the SDK calls answered.
+        return accumulated.Join(ReleaseBeforeDownloadFinishAsync(transfer, token))
+            .Join(CanonOperationResult<>::CreateFailed("Download cancelled by monitor",
+                                                       EDS_ERR_OPERATION_CANCELLED))
+            .Join(BytesResult(run.Downloaded));
+    }
+
+    const CanonOperationResult<> completed = CompleteDownloadAsync(transfer, token);
+    accumulated = accumulated.Join(completed);
+    const auto duration = std::chrono::steady_clock::now() - started;
+    if (completed.IsSuccess()) {
+        LogDownloadStatistics(cameraId, FileNamePart(fullPath), run.Downloaded, run.ChunkCount, duration);
+        accumulated = accumulated.Join(ReleaseStreamAsync(transfer, token));
+    } else {
+        // The camera still holds the transfer open: cancel it, as every other early way out does.
+        accumulated = accumulated.Join(ReleaseBeforeDownloadFinishAsync(transfer, token));
+    }
+    if (accumulated.IsFailure()) {
+        return accumulated.Join(BytesResult(run.Downloaded));
+    }
+    return accumulated.Join(MovePartToTarget(cameraId, partPath, fullPath)).Join(BytesResult(run.Downloaded));
+}
+
+CanonOperationResult<> CanonDownloadOperation::CreateStreamAsync(const std::shared_ptr<Transfer>& transfer,
+                                                                 const CancellationToken& token) const {
+    return queue_->ExecuteOperationAsync(
         [transfer, logger = logger_](CanonOperationContext<>& context) {
             context.Message = "EdsCreateFileStream() filename:" + transfer->PartPath;
             if (const std::optional<std::string> reason = RemoveLeftoverPart(transfer->PartPath)) {
@@ -281,93 +323,92 @@ CanonOperationResult<std::int64_t> CanonDownloadOperation::DownloadFileAsync(
             return OperationTrace::Conclude(context, error);
         },
         token, kDownloadOperationName);
-    if (accumulated.IsFailure()) {
-        return accumulated.Join(CancelDownloadAsync(dirItemRef, camera, token)).Join(BytesResult(0));
-    }
-    logger_.Information("EdsCreateFileStream() CamId:{CamId} filename:{FileName}", cameraId, partPath);
+}
 
-    if (progressCallback != nullptr) {
-        transfer->ProgressHandle.store(
-            CanonEventContextRegistry::Instance().AllocateProgressContext(progressPath.value_or(""), nullptr),
-            std::memory_order_release);
-        accumulated = accumulated.Join(queue_->ExecuteOperationAsync(
-            [transfer, progressCallback, logger = logger_](CanonOperationContext<>& context) {
-                context.Message = "EdsSetProgressCallback() filename:" + transfer->PartPath +
-                                  " CamId: " + transfer->CameraId;
-                const std::uint32_t error = EDSDK::EdsSetProgressCallback(
-                    transfer->Stream.load(std::memory_order_acquire), progressCallback,
-                    kEdsProgressOption_Periodically,
-                    CanonEventContextRegistry::ToContext(
-                        transfer->ProgressHandle.load(std::memory_order_acquire)));
-                if (error != 0) {
-                    const std::string errorName = ErrorMapping::ToErrorName(error);
-                    logger.Error("Setting progress callback CamId: {CamId} Error: {Error}",
-                                 transfer->CameraId, errorName);
-                    context.Message +=
-                        " Error: " + errorName;  // the download goes on without progress reports
-                    return true;
-                }
-                context.Message += " OK";
+CanonOperationResult<> CanonDownloadOperation::SetProgressCallbackAsync(
+    const std::shared_ptr<Transfer>& transfer, EDSDKLib::EdsProgressCallback progressCallback,
+    const std::optional<std::string>& progressPath, const CancellationToken& token) const {
+    transfer->ProgressHandle.store(
+        CanonEventContextRegistry::Instance().AllocateProgressContext(progressPath.value_or(""), nullptr),
+        std::memory_order_release);
+    return queue_->ExecuteOperationAsync(
+        [transfer, progressCallback, logger = logger_](CanonOperationContext<>& context) {
+            context.Message =
+                "EdsSetProgressCallback() filename:" + transfer->PartPath + " CamId: " + transfer->CameraId;
+            const std::uint32_t error =
+                EDSDK::EdsSetProgressCallback(transfer->Stream.load(std::memory_order_acquire),
+                                              progressCallback, kEdsProgressOption_Periodically,
+                                              CanonEventContextRegistry::ToContext(
+                                                  transfer->ProgressHandle.load(std::memory_order_acquire)));
+            if (error != 0) {
+                const std::string errorName = ErrorMapping::ToErrorName(error);
+                logger.Error("Setting progress callback CamId: {CamId} Error: {Error}", transfer->CameraId,
+                             errorName);
+                context.Message += " Error: " + errorName;  // the download goes on without progress reports
                 return true;
-            },
-            token, kDownloadOperationName));
-    }
+            }
+            context.Message += " OK";
+            return true;
+        },
+        token, kDownloadOperationName);
+}
 
-    std::int32_t chunkCount = 0;
-    const auto started = std::chrono::steady_clock::now();
+CanonDownloadOperation::ChunkRun CanonDownloadOperation::DownloadChunksAsync(
+    const std::shared_ptr<Transfer>& transfer, std::int64_t total, const CancellationToken& monitorToken,
+    const CancellationToken& token, CanonOperationResult<>& accumulated) const {
+    ChunkRun run;
     CancellationTokenSource linked = CancellationTokenSource::CreateLinkedTokenSource(token, monitorToken);
-    bool cancelledByMonitor = false;
-    while (downloaded < total) {
+    while (run.Downloaded < total) {
         const std::int64_t chunk =
-            std::min<std::int64_t>(total - downloaded, static_cast<std::int64_t>(kChunkSize));
+            std::min<std::int64_t>(total - run.Downloaded, static_cast<std::int64_t>(kChunkSize));
         CanonOperationResult<> step(true, "", 0);
         try {
-            step = queue_->ExecuteOperationAsync(
-                [transfer, downloaded, chunk, total, logger = logger_](CanonOperationContext<>& context) {
-                    context.Message = "EdsDownload() chunkRange: " + std::to_string(downloaded) + "-" +
-                                      std::to_string(downloaded + chunk) + " of total " +
-                                      std::to_string(total);
-                    const std::uint32_t error =
-                        EDSDK::EdsDownload(transfer->DirItemRef, static_cast<std::uint64_t>(chunk),
-                                           transfer->Stream.load(std::memory_order_acquire));
-                    if (error != 0) {
-                        logger.Error(
-                            "EdsDownload() chunkRange: {Downloaded}-{CurrentExpectedDownloaded} of total "
-                            "{TotalSIze} failed "
-                            "CamId: {CamId} Error: {Error}",
-                            downloaded, downloaded + chunk, total, transfer->CameraId,
-                            ErrorMapping::ToErrorName(error));
-                    }
-                    return OperationTrace::Conclude(context, error);
-                },
-                linked.Token(), kDownloadOperationName);
+            step = DownloadChunkAsync(transfer, run.Downloaded, chunk, total, linked.Token());
         } catch (const OperationCanceledException&) {
             if (!monitorToken.IsCancellationRequested()) {
                 throw;
             }
-            cancelledByMonitor = true;
-            break;
+            run.Outcome = ChunkOutcome::CancelledByMonitor;
+            return run;
         }
         accumulated = accumulated.Join(step);
         if (step.IsFailure()) {
-            return accumulated.Join(ReleaseBeforeDownloadFinishAsync(transfer, token))
-                .Join(BytesResult(downloaded));
+            run.Outcome = ChunkOutcome::Failed;
+            return run;
         }
-        downloaded += chunk;
-        ++chunkCount;
+        run.Downloaded += chunk;
+        ++run.ChunkCount;
     }
+    return run;
+}
 
-    if (cancelledByMonitor) {
-        logger_.Information("Download cancelled by monitor for camera {CameraId}, file {FileName}", cameraId,
-                            FileNamePart(fullPath));
-        // A cut-off file is not a download: the result fails whatever the SDK calls answered.
-        return accumulated.Join(ReleaseBeforeDownloadFinishAsync(transfer, token))
-            .Join(CanonOperationResult<>::CreateFailed("Download cancelled by monitor",
-                                                       EDS_ERR_OPERATION_CANCELLED))
-            .Join(BytesResult(downloaded));
-    }
+CanonOperationResult<> CanonDownloadOperation::DownloadChunkAsync(const std::shared_ptr<Transfer>& transfer,
+                                                                  std::int64_t downloaded, std::int64_t chunk,
+                                                                  std::int64_t total,
+                                                                  const CancellationToken& token) const {
+    return queue_->ExecuteOperationAsync(
+        [transfer, downloaded, chunk, total, logger = logger_](CanonOperationContext<>& context) {
+            context.Message = "EdsDownload() chunkRange: " + std::to_string(downloaded) + "-" +
+                              std::to_string(downloaded + chunk) + " of total " + std::to_string(total);
+            const std::uint32_t error =
+                EDSDK::EdsDownload(transfer->DirItemRef, static_cast<std::uint64_t>(chunk),
+                                   transfer->Stream.load(std::memory_order_acquire));
+            if (error != 0) {
+                logger.Error(
+                    "EdsDownload() chunkRange: {Downloaded}-{CurrentExpectedDownloaded} of total "
+                    "{TotalSIze} failed "
+                    "CamId: {CamId} Error: {Error}",
+                    downloaded, downloaded + chunk, total, transfer->CameraId,
+                    ErrorMapping::ToErrorName(error));
+            }
+            return OperationTrace::Conclude(context, error);
+        },
+        token, kDownloadOperationName);
+}
 
-    const CanonOperationResult<> completed = queue_->ExecuteOperationAsync(
+CanonOperationResult<> CanonDownloadOperation::CompleteDownloadAsync(
+    const std::shared_ptr<Transfer>& transfer, const CancellationToken& token) const {
+    return queue_->ExecuteOperationAsync(
         [transfer, logger = logger_](CanonOperationContext<>& context) {
             context.Message += " EdsDownloadComplete()";
             const std::uint32_t error = EDSDK::EdsDownloadComplete(transfer->DirItemRef);
@@ -378,39 +419,30 @@ CanonOperationResult<std::int64_t> CanonDownloadOperation::DownloadFileAsync(
             return OperationTrace::Conclude(context, error);
         },
         token, kDownloadOperationName);
-    accumulated = accumulated.Join(completed);
-    const auto duration = std::chrono::steady_clock::now() - started;
-    if (completed.IsSuccess()) {
-        LogDownloadStatistics(cameraId, FileNamePart(fullPath), downloaded, chunkCount, duration);
-        accumulated = accumulated.Join(ReleaseStreamAsync(transfer, token));
-    } else {
-        // The camera still holds the transfer open: cancel it, as every other early way out does.
-        accumulated = accumulated.Join(ReleaseBeforeDownloadFinishAsync(transfer, token));
-    }
-    if (accumulated.IsFailure()) {
-        return accumulated.Join(BytesResult(downloaded));
-    }
+}
+
+CanonOperationResult<> CanonDownloadOperation::MovePartToTarget(const std::string& cameraId,
+                                                                const std::string& partPath,
+                                                                const std::string& fullPath) const {
     if (std::error_code error; std::filesystem::exists(std::filesystem::symlink_status(fullPath, error))) {
         logger_.Warning("Download {FileNamePart} for camera {CamId} replaces the existing file {FileName}",
                         partPath, cameraId, fullPath);
     }
-
     try {
         RequireRegularPart(partPath);
         // One rename replaces the target atomically: a whole file or the old one, never neither.
         std::filesystem::rename(partPath, fullPath);
         logger_.Information("Rename OK CamId:{CamId} filename_part:{FileNamePart} to filename:{FileName}",
                             cameraId, partPath, fullPath);
-        accumulated = accumulated.Join(CanonOperationResult<>(
+        return CanonOperationResult<>(
             true, "Rename OK CamId:" + cameraId + " filename_part:" + partPath + " to filename:" + fullPath,
-            0));
+            0);
     } catch (const std::exception& failure) {
         logger_.Error(std::current_exception(),
                       "Rename Failed CamId:{CamId} filename_part:{FileNamePart} to filename:{FileName}",
                       cameraId, partPath, fullPath);
-        accumulated = accumulated.Join(CanonOperationResult<>::FromException(failure));
+        return CanonOperationResult<>::FromException(failure);
     }
-    return accumulated.Join(BytesResult(downloaded));
 }
 
 }  // namespace Lumiqhost::Canon::Operations::Impl

@@ -84,6 +84,15 @@ class CanonDownloadOperation final : public ICanonDownloadOperation {
 
   private:
     struct Transfer;
+    struct LastResortRelease;
+
+    // How the chunk loop ended, the bytes it moved and the chunks that took.
+    enum class ChunkOutcome { Complete, Failed, CancelledByMonitor };
+    struct ChunkRun {
+        ChunkOutcome Outcome = ChunkOutcome::Complete;
+        std::int64_t Downloaded = 0;
+        std::int32_t ChunkCount = 0;
+    };
 
     static CanonOperationResult<> CheckIsNotFolder(const Results::DirItemInfo& info,
                                                    const std::string& cameraId);
@@ -93,6 +102,27 @@ class CanonDownloadOperation final : public ICanonDownloadOperation {
                                                const Lumiq::Coord::CancellationToken& token) const;
     CanonOperationResult<> ReleaseStreamAsync(const std::shared_ptr<Transfer>& transfer,
                                               const Lumiq::Coord::CancellationToken& token) const;
+    // The steps of DownloadFileAsync, each a queued operation but the last.
+    CanonOperationResult<> CreateStreamAsync(const std::shared_ptr<Transfer>& transfer,
+                                             const Lumiq::Coord::CancellationToken& token) const;
+    CanonOperationResult<> SetProgressCallbackAsync(const std::shared_ptr<Transfer>& transfer,
+                                                    EDSDKLib::EdsProgressCallback progressCallback,
+                                                    const std::optional<std::string>& progressPath,
+                                                    const Lumiq::Coord::CancellationToken& token) const;
+    // Downloads chunk after chunk, each joined to `accumulated`, until the file is in, a chunk fails or
+    // `monitorToken` cuts it off; a cancellation of `token` propagates.
+    ChunkRun DownloadChunksAsync(const std::shared_ptr<Transfer>& transfer, std::int64_t total,
+                                 const Lumiq::Coord::CancellationToken& monitorToken,
+                                 const Lumiq::Coord::CancellationToken& token,
+                                 CanonOperationResult<>& accumulated) const;
+    CanonOperationResult<> DownloadChunkAsync(const std::shared_ptr<Transfer>& transfer,
+                                              std::int64_t downloaded, std::int64_t chunk, std::int64_t total,
+                                              const Lumiq::Coord::CancellationToken& token) const;
+    CanonOperationResult<> CompleteDownloadAsync(const std::shared_ptr<Transfer>& transfer,
+                                                 const Lumiq::Coord::CancellationToken& token) const;
+    // Renames the finished part file over the target.
+    CanonOperationResult<> MovePartToTarget(const std::string& cameraId, const std::string& partPath,
+                                            const std::string& fullPath) const;
     CanonOperationResult<> ReleaseBeforeDownloadFinishAsync(const std::shared_ptr<Transfer>& transfer,
                                                             const Lumiq::Coord::CancellationToken& token);
 

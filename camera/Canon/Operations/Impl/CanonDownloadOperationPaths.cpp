@@ -56,6 +56,67 @@ struct Choice {
     std::optional<std::int32_t> UnknownState;
 };
 
+// The critical section: reads the next-image settings, advances them for one file and notes the choice.
+void ChooseTarget(CameraListItem::NextImageSettings& next, const std::string& cameraFileName,
+                  const CanonDownloadOperation::StemAndExtension& split, const std::string& defaultDirectory,
+                  const std::string& unhandledDirectory, Choice& choice) {
+    choice.StateRead = next.NextImageState;
+    choice.NextImageFile = next.NextImageFile;
+    choice.Directory = next.NextImagePath.empty() ? defaultDirectory : next.NextImagePath;
+    choice.FileName = cameraFileName;
+    const bool fileBlank = Lumiq::Text::IsAsciiBlank(next.NextImageFile);
+    const auto lastFileCheck = [&] {
+        if (next.FileCount + 1 >= next.ExpectedFileCount) {
+            next.NextImageState = NextImageStateType::Empty;
+            choice.LastFile = true;
+            choice.FileCount = next.FileCount;
+            choice.ExpectedFileCount = next.ExpectedFileCount;
+        }
+    };
+    switch (choice.StateRead) {
+        case NextImageStateType::Empty:
+            choice.Directory =
+                Lumiq::Text::IsAsciiBlank(next.UnhandledDirPath) ? unhandledDirectory : next.UnhandledDirPath;
+            break;
+        case NextImageStateType::FastShot:
+            lastFileCheck();
+            if (!split.Extension) {
+                choice.Failed = true;
+                break;
+            }
+            choice.FileName = (fileBlank ? split.Stem : next.NextImageFile) + "_" +
+                              std::to_string(next.NextImageCnt) + *split.Extension;
+            ++next.NextImageCnt;
+            ++next.FileCount;
+            break;
+        case NextImageStateType::Movie:
+            next.NextImageState = NextImageStateType::Empty;
+            choice.IsMovie = true;
+            if (!fileBlank) {
+                if (!split.Extension) {
+                    choice.Failed = true;
+                    break;
+                }
+                choice.FileName = next.NextImageFile + *split.Extension;
+            }
+            break;
+        case NextImageStateType::WaitForDownload:
+            lastFileCheck();
+            if (!fileBlank) {
+                if (!split.Extension) {
+                    choice.Failed = true;
+                    break;
+                }
+                choice.FileName = next.NextImageFile + *split.Extension;
+            }
+            ++next.FileCount;
+            break;
+        default:
+            choice.UnknownState = static_cast<std::int32_t>(choice.StateRead);
+            break;
+    }
+}
+
 }  // namespace
 
 CanonDownloadOperation::DownloadFileInfo::DownloadFileInfo(bool isMovieDownload, std::string directoryPath,
@@ -94,61 +155,7 @@ CanonDownloadOperation::TryPreparePaths(const Results::DirItemInfo& info, Camera
 
     Choice choice;
     camera.UpdateNextImage([&](CameraListItem::NextImageSettings& next) {
-        choice.StateRead = next.NextImageState;
-        choice.NextImageFile = next.NextImageFile;
-        choice.Directory = next.NextImagePath.empty() ? defaultDirectory : next.NextImagePath;
-        choice.FileName = cameraFileName;
-        const bool fileBlank = Lumiq::Text::IsAsciiBlank(next.NextImageFile);
-        const auto lastFileCheck = [&] {
-            if (next.FileCount + 1 >= next.ExpectedFileCount) {
-                next.NextImageState = NextImageStateType::Empty;
-                choice.LastFile = true;
-                choice.FileCount = next.FileCount;
-                choice.ExpectedFileCount = next.ExpectedFileCount;
-            }
-        };
-        switch (choice.StateRead) {
-            case NextImageStateType::Empty:
-                choice.Directory = Lumiq::Text::IsAsciiBlank(next.UnhandledDirPath) ? unhandledDirectory
-                                                                                    : next.UnhandledDirPath;
-                break;
-            case NextImageStateType::FastShot:
-                lastFileCheck();
-                if (!split.Extension) {
-                    choice.Failed = true;
-                    break;
-                }
-                choice.FileName = (fileBlank ? split.Stem : next.NextImageFile) + "_" +
-                                  std::to_string(next.NextImageCnt) + *split.Extension;
-                ++next.NextImageCnt;
-                ++next.FileCount;
-                break;
-            case NextImageStateType::Movie:
-                next.NextImageState = NextImageStateType::Empty;
-                choice.IsMovie = true;
-                if (!fileBlank) {
-                    if (!split.Extension) {
-                        choice.Failed = true;
-                        break;
-                    }
-                    choice.FileName = next.NextImageFile + *split.Extension;
-                }
-                break;
-            case NextImageStateType::WaitForDownload:
-                lastFileCheck();
-                if (!fileBlank) {
-                    if (!split.Extension) {
-                        choice.Failed = true;
-                        break;
-                    }
-                    choice.FileName = next.NextImageFile + *split.Extension;
-                }
-                ++next.FileCount;
-                break;
-            default:
-                choice.UnknownState = static_cast<std::int32_t>(choice.StateRead);
-                break;
-        }
+        ChooseTarget(next, cameraFileName, split, defaultDirectory, unhandledDirectory, choice);
     });
 
     if (choice.UnknownState) {

@@ -5,7 +5,7 @@
 #include "sdk/Canon/CanonOperationContext.hpp"
 #include "sdk/EDSDKLib/Utils/ErrorMapping.hpp"
 
-namespace Lumiqhost::Canon::Operations {
+namespace Lumiqhost::Canon::Operations::Impl {
 
 // How a queued camera function ends its trace: " OK" on success, " Error: " + the SDK error's name on
 // failure (the code stored in EdsError). Each returns the function's verdict. SDK thread only (it writes
@@ -26,4 +26,4 @@ struct OperationTrace {
     }
 };
 
-}  // namespace Lumiqhost::Canon::Operations
+}  // namespace Lumiqhost::Canon::Operations::Impl

@@ -4,7 +4,7 @@
 
 #include "sdk/EDSDKLib/EDSDK.hpp"
 
-namespace Lumiqhost::Canon::Operations {
+namespace Lumiqhost::Canon::Operations::Impl {
 
 bool ProducedReferences::Keep(EDSDKLib::EdsRef reference) {
     std::lock_guard lock(mutex_);
@@ -27,4 +27,4 @@ std::vector<EDSDKLib::EdsRef> ProducedReferences::Abandon() {
     return std::exchange(pending_, {});
 }
 
-}  // namespace Lumiqhost::Canon::Operations
+}  // namespace Lumiqhost::Canon::Operations::Impl

@@ -6,7 +6,7 @@
 
 #include "sdk/EDSDKLib/EdsdkTypes.hpp"
 
-namespace Lumiqhost::Canon::Operations {
+namespace Lumiqhost::Canon::Operations::Impl {
 
 // The SDK references that the queued steps of one multi-step operation have produced and the operation
 // has not yet taken over. A step that finishes after its caller gave up would otherwise drop its
@@ -29,4 +29,4 @@ class ProducedReferences {
     std::vector<EDSDKLib::EdsRef> pending_;  // guarded by mutex_
 };
 
-}  // namespace Lumiqhost::Canon::Operations
+}  // namespace Lumiqhost::Canon::Operations::Impl

@@ -94,8 +94,9 @@ FileDiscoveredPropertiesStore::FileDiscoveredPropertiesStore(std::filesystem::pa
       unavailableReason_(std::move(unavailableReason)) {}
 
 std::filesystem::path FileDiscoveredPropertiesStore::DefaultPath() {
-    return Lumiq::Util::UserTemporaryDirectory(std::filesystem::temp_directory_path(),
-                                               Services::DiagnosticsWorkingDirectory::kUserFolderPrefix) /
+    return Lumiqhost::Utils::UserTemporaryDirectory(
+               std::filesystem::temp_directory_path(),
+               Services::DiagnosticsWorkingDirectory::kUserFolderPrefix) /
            kFileName;
 }
 

@@ -181,7 +181,7 @@ void DiagnosticsCaptureOrchestrator::RunBody(Run& run, const CancellationToken& 
             : Services::DiagnosticsWorkingDirectory::Prepare(c_.SystemTemporary, kWorkingFolder);
     c_.TempDirectoryCleanup->CleanupOldDirectories(root);
     run.runFolder = root / run.runId;
-    Lumiq::Util::CreatePrivateDirectory(run.runFolder);
+    Lumiqhost::Utils::CreatePrivateDirectory(run.runFolder);
     run.camera->UpdateNextImage([&](Canon::State::CameraListItem::NextImageSettings& next) {
         next.NextImagePath = run.runFolder.string();
         next.NextImageFile.clear();

@@ -1,4 +1,4 @@
-#include "camera/Canon/Operations/Impl/CanonSdkLifecycleOperation.hpp"
+#include "camera/Canon/Operations/CanonSdkLifecycleOperation.hpp"
 
 #include <atomic>
 #include <exception>
@@ -19,6 +19,7 @@ namespace {
 
 using EDSDKLib::EDSDK;
 using EDSDKLib::Utils::ErrorMapping;
+using Impl::OperationTrace;
 
 ExecutionOptions OptionsFor(const IEdsdkPlatformInfo& platformInfo) {
     ExecutionOptions options;

@@ -1,4 +1,4 @@
-#include "camera/Canon/Operations/Impl/CanonRescanOperation.hpp"
+#include "camera/Canon/Operations/CanonRescanOperation.hpp"
 
 #include <string>
 #include <utility>
@@ -20,6 +20,8 @@ namespace {
 using EDSDKLib::EDSDK;
 using EDSDKLib::EdsRef;
 using EDSDKLib::Utils::ErrorMapping;
+using Impl::OperationTrace;
+using Impl::ProducedReferences;
 using State::CameraList;
 using State::CameraListItem;
 
@@ -96,10 +98,33 @@ Results::CameraListResult CanonRescanOperation::BuildList(const std::shared_ptr<
                                                           const CanonOperationResult<>& listStep,
                                                           const std::shared_ptr<ProducedReferences>& produced,
                                                           const Lumiq::Coord::CancellationToken& token) {
-    const Lumiq::Log::Logger logger = logger_;
-    const EdsRef listReference = list->CameraListReference();
+    const CanonOperationResult<std::int32_t> countStep =
+        CountCamerasAsync(list->CameraListReference(), token);
+    CanonOperationResult<> joined = listStep.Join(Plain(countStep));
+    if (countStep.IsFailure()) {
+        list->ClearAsync(token);
+        return Results::MakeCameraListResult(joined, nullptr);
+    }
+    const std::int32_t count = countStep.ResultData();
+    if (count == 0) {
+        logger_.Warning("No Camera Found");
+        return Results::MakeCameraListResult(joined, list);
+    }
+    if (!AddCamerasAsync(*list, count, produced, joined, token)) {
+        list->ClearAsync(token);
+        return Results::MakeCameraListResult(joined, list);
+    }
+    if (!ReadDeviceInfosAsync(*list, joined, token)) {
+        list->ClearAsync(token);
+    }
+    LogCameras(*list);
+    return Results::MakeCameraListResult(joined, list);
+}
 
-    const CanonOperationResult<std::int32_t> countStep = queue_->ExecuteOperationAsync<std::int32_t>(
+CanonOperationResult<std::int32_t> CanonRescanOperation::CountCamerasAsync(
+    EdsRef listReference, const Lumiq::Coord::CancellationToken& token) {
+    const Lumiq::Log::Logger logger = logger_;
+    return queue_->ExecuteOperationAsync<std::int32_t>(
         [logger, listReference](CanonOperationContext<std::int32_t>& context) {
             context.Message = "EdsGetChildCount";
             std::int32_t count = 0;
@@ -118,17 +143,14 @@ Results::CameraListResult CanonRescanOperation::BuildList(const std::shared_ptr<
             return true;
         },
         token, kOperationName);
-    CanonOperationResult<> joined = listStep.Join(Plain(countStep));
-    if (countStep.IsFailure()) {
-        list->ClearAsync(token);
-        return Results::MakeCameraListResult(joined, nullptr);
-    }
-    const std::int32_t count = countStep.ResultData();
-    if (count == 0) {
-        logger_.Warning("No Camera Found");
-        return Results::MakeCameraListResult(joined, list);
-    }
+}
 
+bool CanonRescanOperation::AddCamerasAsync(CameraList& list, std::int32_t count,
+                                           const std::shared_ptr<ProducedReferences>& produced,
+                                           CanonOperationResult<>& joined,
+                                           const Lumiq::Coord::CancellationToken& token) {
+    const Lumiq::Log::Logger logger = logger_;
+    const EdsRef listReference = list.CameraListReference();
     std::vector<CanonOperationResult<EdsRef>> children;
     for (std::int32_t index = 0; index < count; ++index) {
         children.push_back(queue_->ExecuteOperationAsync<EdsRef>(
@@ -152,19 +174,20 @@ Results::CameraListResult CanonRescanOperation::BuildList(const std::shared_ptr<
     bool childFailed = false;
     for (const CanonOperationResult<EdsRef>& child : children) {
         if (child.IsSuccess()) {
-            list->AddCamera(child.ResultData());
+            list.AddCamera(child.ResultData());
             produced->TakeOver(child.ResultData());
         } else {
             childFailed = true;
         }
         joined = joined.Join(Plain(child));
     }
-    if (childFailed) {
-        list->ClearAsync(token);
-        return Results::MakeCameraListResult(joined, list);
-    }
+    return !childFailed;
+}
 
-    const std::shared_ptr<const CameraList::ItemList> items = list->Items();
+bool CanonRescanOperation::ReadDeviceInfosAsync(const CameraList& list, CanonOperationResult<>& joined,
+                                                const Lumiq::Coord::CancellationToken& token) {
+    const Lumiq::Log::Logger logger = logger_;
+    const std::shared_ptr<const CameraList::ItemList> items = list.Items();
     std::vector<CanonOperationResult<EDSDKLib::EdsDeviceInfo>> devices;
     for (std::size_t index = 0; index < items->size(); ++index) {
         const std::shared_ptr<CameraListItem> item = (*items)[index];
@@ -198,17 +221,16 @@ Results::CameraListResult CanonRescanOperation::BuildList(const std::shared_ptr<
         }
         joined = joined.Join(Plain(devices[index]));
     }
-    if (deviceFailed) {
-        list->ClearAsync(token);
-    }
+    return !deviceFailed;
+}
 
-    logger_.Debug("Rescan complete: {CameraCount} camera(s) detected", list->Count());
-    for (const std::shared_ptr<CameraListItem>& item : *list->Items()) {
+void CanonRescanOperation::LogCameras(const CameraList& list) const {
+    logger_.Debug("Rescan complete: {CameraCount} camera(s) detected", list.Count());
+    for (const std::shared_ptr<CameraListItem>& item : *list.Items()) {
         logger_.Debug("  Camera: CamId={CamId}, ServiceId={ServiceId}, Name={Name}, State={State}",
                       item->CameraId(), item->ServiceId(), item->CameraDescription(),
                       StateName(item->CameraState()));
     }
-    return Results::MakeCameraListResult(joined, list);
 }
 
 }  // namespace Lumiqhost::Canon::Operations

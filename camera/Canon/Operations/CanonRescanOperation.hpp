@@ -34,8 +34,17 @@ class CanonRescanOperation final : public ICanonRescanOperation {
   private:
     Results::CameraListResult BuildList(const std::shared_ptr<State::CameraList>& list,
                                         const CanonOperationResult<>& listStep,
-                                        const std::shared_ptr<ProducedReferences>& produced,
+                                        const std::shared_ptr<Impl::ProducedReferences>& produced,
                                         const Lumiq::Coord::CancellationToken& token);
+    // Steps of BuildList. The two list steps add their results to `joined` and say whether all succeeded.
+    CanonOperationResult<std::int32_t> CountCamerasAsync(EDSDKLib::EdsRef listReference,
+                                                         const Lumiq::Coord::CancellationToken& token);
+    bool AddCamerasAsync(State::CameraList& list, std::int32_t count,
+                         const std::shared_ptr<Impl::ProducedReferences>& produced,
+                         CanonOperationResult<>& joined, const Lumiq::Coord::CancellationToken& token);
+    bool ReadDeviceInfosAsync(const State::CameraList& list, CanonOperationResult<>& joined,
+                              const Lumiq::Coord::CancellationToken& token);
+    void LogCameras(const State::CameraList& list) const;
     // Releases `orphans` and clears `list` (if any) with a fresh bounded token; failures are logged.
     void GiveBack(const std::shared_ptr<State::CameraList>& list,
                   const std::vector<EDSDKLib::EdsRef>& orphans) noexcept;
