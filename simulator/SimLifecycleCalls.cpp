@@ -16,11 +16,9 @@
 namespace Lumiq::Sim {
 namespace {
 
-constexpr std::uint32_t kReleaseFailed = 0xFFFFFFFFu;
-
 // EdsRetain and EdsRelease: the fault step (a rule's result stands for the count), then
 // `change` on the live object, giving the new count. A handle that is not live (released,
-// never issued, 0) answers 0xFFFFFFFF and is a contract violation.
+// never issued, 0) answers kEdsRefCount_Invalid and is a contract violation.
 template <typename Change>
 std::uint32_t CountReferences(SimCallFrame& call, EdsRef ref, Change change) {
     auto& state = call.State();
@@ -33,7 +31,7 @@ std::uint32_t CountReferences(SimCallFrame& call, EdsRef ref, Change change) {
     if (object == nullptr) {
         state.Violation(fmt::format("{} of handle 0x{:X}, which is not live (released, never issued or 0)",
                                     call.Name(), HandleValue(ref)));
-        return call.Done(kReleaseFailed);
+        return call.Done(kEdsRefCount_Invalid);
     }
     const std::uint32_t count = change(state, *object);
     return call.Done(count + call.AddCount());

@@ -8,11 +8,7 @@
 #include <cstdlib>
 
 namespace Lumiq::Sim {
-namespace {
-
-constexpr std::uint32_t kReleaseFailed = 0xFFFFFFFFu;
-
-}  // namespace
+namespace {}  // namespace
 
 void SimState::LoadWorld(SimScenario scenario) {
     clock.SetManual(scenario.manualClock);
@@ -90,7 +86,7 @@ const void* SimState::TargetOf(const SimObject& object) {
 std::uint32_t SimState::Unref(std::uintptr_t handle) {
     SimObject* object = handles.Find(handle);
     if (object == nullptr) {
-        return kReleaseFailed;
+        return kEdsRefCount_Invalid;
     }
     if (--object->refs > 0) {
         return object->refs;

@@ -149,7 +149,7 @@ void CameraSimHarness::ReleasePendingObjectEvents() {
                 if (transfer) {
                     EDSDKLib::EDSDK::EdsDownloadCancel(reference);  // a transfer item is given back cancelled
                 }
-                return EDSDKLib::EDSDK::EdsRelease(reference) != 0xFFFFFFFF;
+                return EDSDKLib::EDSDK::EdsRelease(reference) != kEdsRefCount_Invalid;
             });
             store->UntrackEventObjectRef(reference);
         }

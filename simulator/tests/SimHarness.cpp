@@ -121,7 +121,7 @@ void SimTest::TearDown() {
         sdk.EdsSetPropertyEventHandler(cam, kEdsPropertyEvent_All, nullptr, nullptr);
         sdk.EdsSetObjectEventHandler(cam, kEdsObjectEvent_All, nullptr, nullptr);
         sdk.EdsSetCameraStateEventHandler(cam, kEdsStateEvent_All, nullptr, nullptr);
-        for (uint32_t c = sdk.EdsRelease(cam); c != 0 && c != 0xFFFFFFFFu; c = sdk.EdsRelease(cam)) {
+        for (uint32_t c = sdk.EdsRelease(cam); c != 0 && c != kEdsRefCount_Invalid; c = sdk.EdsRelease(cam)) {
         }
     }
     if (list_ != nullptr) {

@@ -35,8 +35,6 @@ using Values::Event::EdsStateEventHelper;
 
 namespace {
 
-constexpr std::uint32_t kReleaseFailed = 0xFFFFFFFF;
-
 std::string CameraText(const std::shared_ptr<CameraListItem>& camera) {
     return camera ? CameraListItemExtensions::GetId(*camera) : std::string("null");
 }
@@ -222,7 +220,7 @@ void CanonEventProcessor::ReleaseObjectRefAsync(EDSDKLib::EdsRef objectRef, std:
         const auto held = dependencies_.StateStore->GetHeldReferences();
         const auto found = held.find(objectRef);
         const std::int64_t heldCount = found == held.end() ? 0 : found->second;
-        if (count == kReleaseFailed) {
+        if (count == kEdsRefCount_Invalid) {
             logger_.Error(
                 "EdsRelease(objectRef) failed. CamIndex={CamIndex}, ObjectRef={ObjectRef}, "
                 "Event=(0x{EventCode:X}, "

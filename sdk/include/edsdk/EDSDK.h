@@ -9,7 +9,7 @@
  *
  * Conventions:
  * - Every function returns an EdsError (0 = EDS_ERR_OK), except EdsRetain and
- *   EdsRelease, which return the object's new reference count (0xFFFFFFFF when the
+ *   EdsRelease, which return the object's new reference count (kEdsRefCount_Invalid when the
  *   reference was not valid).
  * - EdsRef is an opaque pointer-sized value, 0 meaning none; it is never
  *   dereferenced by the caller. A child or a new object comes back with one
@@ -130,6 +130,8 @@ EdsError EdsTerminateSDK(void);
 EdsError EdsGetEvent(void);
 uint32_t EdsRetain(EdsRef ref);
 uint32_t EdsRelease(EdsRef ref);
+/* What EdsRetain and EdsRelease return for a reference that was not valid. */
+#define kEdsRefCount_Invalid 0xFFFFFFFFu
 EdsError EdsGetCameraList(EdsRef* outCameraList);
 EdsError EdsGetChildCount(EdsRef ref, int32_t* outCount);
 EdsError EdsGetChildAtIndex(EdsRef ref, int32_t index, EdsRef* outChild);

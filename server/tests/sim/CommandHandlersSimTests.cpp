@@ -107,8 +107,14 @@ const EdgeCase kEdgeCases[] = {
     {"UnpluggedCameraOfTheCurrentListIsNotOpenedAgain", "[]", 1,
      [](HandlerSimRig& rig) {
          rig.Control(R"({"action": "unplug", "camera": 0})");
-         ASSERT_TRUE(Lumiq::Testing::WaitUntil([&rig] { return rig.Camera(0)->Invalidated(); },
-                                               Lumiqhost::Canon::Testing::CameraSimHarness::kBound));
+         // The shutdown event invalidates the camera first and marks it Removed after.
+         ASSERT_TRUE(Lumiq::Testing::WaitUntil(
+             [&rig] {
+                 const auto camera = rig.Camera(0);
+                 return camera->Invalidated() &&
+                        camera->CameraState() == Canon::State::CameraListItem::CameraStateType::Removed;
+             },
+             Lumiqhost::Canon::Testing::CameraSimHarness::kBound));
      },
      [](HandlerSimRig& rig) { return OpenOf(rig, 0); }, CmdResultType::Error,
      "Camera is invalidated. Please rescan cameras before opening.",

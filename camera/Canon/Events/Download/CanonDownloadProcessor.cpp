@@ -14,11 +14,7 @@ using Lumiq::Coord::CancellationToken;
 using Lumiq::Coord::OperationCanceledException;
 using State::CameraListItemExtensions;
 
-namespace {
-
-constexpr std::uint32_t kReleaseFailed = 0xFFFFFFFF;
-
-}  // namespace
+namespace {}  // namespace
 
 CanonDownloadProcessor::CanonDownloadProcessor(
     std::shared_ptr<ICanonDownloadQueue> queue,
@@ -98,7 +94,7 @@ void CanonDownloadProcessor::ReleaseDirItemRefAsync(const CanonDownloadItem& ite
     const CanonOperationResult<std::uint32_t> released = lifecycleOperation_->ReleaseResourceAsync(
         item.DirItemRef(), "CanonDownloadItem.DirItemRef", token, false);
     const std::uint32_t count = released.ResultData();
-    if (count == kReleaseFailed) {
+    if (count == kEdsRefCount_Invalid) {
         logger_.Error("EdsRelease(DirItemRef) failed. CamIndex={CamIndex}, RefCnt={RefCnt}",
                       CameraListItemExtensions::GetId(*item.Camera()), -1);
     } else if (count != 0) {
