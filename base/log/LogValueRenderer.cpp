@@ -345,6 +345,86 @@ void AppendNumber(int value, std::size_t width, std::string& output) {
     fmt::format_to(std::back_inserter(output), "{:0{}}", value, width);
 }
 
+// A run of 'f' writes that many digits of the fraction of a second (at most seven); 'F' drops the
+// trailing zeros, and the '.' before them when none are left.
+void AppendFraction(const DateTimeFields& f, char letter, std::size_t run, std::string& output) {
+    std::size_t count = std::min<std::size_t>(run, 7);
+    std::string digits = fmt::format("{:07}", f.ticks).substr(0, count);
+    if (letter == 'F') {
+        while (!digits.empty() && digits.back() == '0') {
+            digits.pop_back();
+        }
+        if (digits.empty() && !output.empty() && output.back() == '.') {
+            output.pop_back();
+        }
+    }
+    output += digits;
+}
+
+// One run of a custom date and time specifier (yyyy, MMM, dd, HH, fff, zzz, K, ...); any other
+// character is written as it stands, run and all.
+void AppendDateTimePart(const DateTimeFields& f, char c, std::size_t run, std::string& output) {
+    switch (c) {
+        case 'y':
+            if (run <= 2) {
+                AppendNumber(f.year % 100, run, output);
+            } else {
+                AppendNumber(f.year, run, output);
+            }
+            break;
+        case 'M':
+            if (run <= 2) {
+                AppendNumber(f.month, run, output);
+            } else {
+                std::string_view name = kMonthNames[static_cast<std::size_t>(f.month - 1)];
+                output += run == 3 ? name.substr(0, 3) : name;
+            }
+            break;
+        case 'd':
+            if (run <= 2) {
+                AppendNumber(f.day, run, output);
+            } else {
+                std::string_view name = kDayNames[static_cast<std::size_t>(f.weekday)];
+                output += run == 3 ? name.substr(0, 3) : name;
+            }
+            break;
+        case 'H':
+            AppendNumber(f.hour, std::min<std::size_t>(run, 2), output);
+            break;
+        case 'h':
+            AppendNumber(f.hour % 12 == 0 ? 12 : f.hour % 12, std::min<std::size_t>(run, 2), output);
+            break;
+        case 'm':
+            AppendNumber(f.minute, std::min<std::size_t>(run, 2), output);
+            break;
+        case 's':
+            AppendNumber(f.second, std::min<std::size_t>(run, 2), output);
+            break;
+        case 't':
+            output += run == 1 ? (f.hour < 12 ? "A" : "P") : (f.hour < 12 ? "AM" : "PM");
+            break;
+        case 'f':
+        case 'F':
+            AppendFraction(f, c, run, output);
+            break;
+        case 'z':
+            AppendOffset(f, static_cast<int>(std::min<std::size_t>(run, 3)), output);
+            break;
+        case 'K':
+            for (std::size_t k = 0; k < run; ++k) {
+                if (f.utc) {
+                    output += 'Z';
+                } else {
+                    AppendOffset(f, 3, output);
+                }
+            }
+            break;
+        default:
+            output.append(run, c);
+            break;
+    }
+}
+
 }  // namespace
 
 void LogValueRenderer::FormatDateTime(const LogDateTime& value, std::string_view format,
@@ -354,76 +434,7 @@ void LogValueRenderer::FormatDateTime(const LogDateTime& value, std::string_view
     std::size_t i = 0;
     while (i < pattern.size()) {
         const char c = pattern[i];
-        std::size_t run = 1;
-        while (i + run < pattern.size() && pattern[i + run] == c) {
-            ++run;
-        }
         switch (c) {
-            case 'y':
-                if (run <= 2) {
-                    AppendNumber(f.year % 100, run, output);
-                } else {
-                    AppendNumber(f.year, run, output);
-                }
-                break;
-            case 'M':
-                if (run <= 2) {
-                    AppendNumber(f.month, run, output);
-                } else {
-                    std::string_view name = kMonthNames[static_cast<std::size_t>(f.month - 1)];
-                    output += run == 3 ? name.substr(0, 3) : name;
-                }
-                break;
-            case 'd':
-                if (run <= 2) {
-                    AppendNumber(f.day, run, output);
-                } else {
-                    std::string_view name = kDayNames[static_cast<std::size_t>(f.weekday)];
-                    output += run == 3 ? name.substr(0, 3) : name;
-                }
-                break;
-            case 'H':
-                AppendNumber(f.hour, std::min<std::size_t>(run, 2), output);
-                break;
-            case 'h':
-                AppendNumber(f.hour % 12 == 0 ? 12 : f.hour % 12, std::min<std::size_t>(run, 2), output);
-                break;
-            case 'm':
-                AppendNumber(f.minute, std::min<std::size_t>(run, 2), output);
-                break;
-            case 's':
-                AppendNumber(f.second, std::min<std::size_t>(run, 2), output);
-                break;
-            case 't':
-                output += run == 1 ? (f.hour < 12 ? "A" : "P") : (f.hour < 12 ? "AM" : "PM");
-                break;
-            case 'f':
-            case 'F': {
-                std::size_t count = std::min<std::size_t>(run, 7);
-                std::string digits = fmt::format("{:07}", f.ticks).substr(0, count);
-                if (c == 'F') {
-                    while (!digits.empty() && digits.back() == '0') {
-                        digits.pop_back();
-                    }
-                    if (digits.empty() && !output.empty() && output.back() == '.') {
-                        output.pop_back();
-                    }
-                }
-                output += digits;
-                break;
-            }
-            case 'z':
-                AppendOffset(f, static_cast<int>(std::min<std::size_t>(run, 3)), output);
-                break;
-            case 'K':
-                for (std::size_t k = 0; k < run; ++k) {
-                    if (f.utc) {
-                        output += 'Z';
-                    } else {
-                        AppendOffset(f, 3, output);
-                    }
-                }
-                break;
             case '\'':
             case '"': {
                 std::size_t end = pattern.find(c, i + 1);
@@ -444,9 +455,13 @@ void LogValueRenderer::FormatDateTime(const LogDateTime& value, std::string_view
                 i += 1;
                 continue;
             default:
-                output.append(run, c);
                 break;
         }
+        std::size_t run = 1;
+        while (i + run < pattern.size() && pattern[i + run] == c) {
+            ++run;
+        }
+        AppendDateTimePart(f, c, run, output);
         i += run;
     }
 }

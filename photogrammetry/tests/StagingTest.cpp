@@ -41,6 +41,7 @@ std::string Read(const fs::path& file) {
 
 std::vector<std::string> Names(const std::vector<fs::path>& paths) {
     std::vector<std::string> names;
+    names.reserve(paths.size());
     for (const auto& path : paths) {
         names.push_back(path.filename().string());
     }
