@@ -150,7 +150,7 @@ double Seconds(std::chrono::steady_clock::duration d) {
 
 }  // namespace
 
-int main() {
+int main() {  // NOLINT(bugprone-exception-escape): a failed call ends the bench, by std::terminate
     const fs::path work = fs::temp_directory_path() / ("lumiq-bench-download-" + std::to_string(::getpid()));
     fs::create_directories(work);
     const std::string scenario =
@@ -172,7 +172,7 @@ int main() {
     const auto& queue = rig.queue;
     const auto& executor = rig.executor;
     const auto& lifetime = rig.lifetime;
-    const auto run = [&](std::function<void()> body) {
+    const auto run = [&](const std::function<void()>& body) {
         queue->ExecuteOperationAsync(
             [body](Canon::CanonOperationContext<>&) {
                 body();

@@ -118,8 +118,9 @@ void CommandLoop::handleRequest(const InputJson& request) {
                               .errorMessage = "Unknown message code: " + request.code});
 }
 
-void CommandLoop::runSessionProcessing(std::shared_ptr<PhotogrammetrySession> session, InputJson request,
-                                       std::filesystem::path outputUrl, std::filesystem::path tempDirectory) {
+void CommandLoop::runSessionProcessing(const std::shared_ptr<PhotogrammetrySession>& session,
+                                       const InputJson& request, const std::filesystem::path& outputUrl,
+                                       const std::filesystem::path& tempDirectory) {
     manager_.processPhotogrammetry(session, request, outputUrl, tempDirectory, [this] {
         std::lock_guard lock(idleMutex_);
         isProcessing_.store(false);

@@ -57,8 +57,9 @@ class CommandLoop {
     void endLine();
     void handleRequest(const InputJson& request);
     bool replyParseInput(const std::string& description);
-    void runSessionProcessing(std::shared_ptr<PhotogrammetrySession> session, InputJson request,
-                              std::filesystem::path outputUrl, std::filesystem::path tempDirectory);
+    void runSessionProcessing(const std::shared_ptr<PhotogrammetrySession>& session, const InputJson& request,
+                              const std::filesystem::path& outputUrl,
+                              const std::filesystem::path& tempDirectory);
 
     PhotogrammetryManager& manager_;
     LineWriter& out_;

@@ -41,6 +41,7 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::pair<std::strin
         entries[name] = name + "=" + value;
     }
     std::vector<std::string> result;
+    result.reserve(entries.size());
     for (auto& [name, text] : entries) {
         result.push_back(std::move(text));
     }
@@ -49,6 +50,7 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::pair<std::strin
 
 std::vector<char*> Pointers(std::vector<std::string>& texts) {
     std::vector<char*> pointers;
+    pointers.reserve(texts.size() + 1);
     for (std::string& text : texts) {
         pointers.push_back(text.data());
     }

@@ -19,7 +19,7 @@ void CancellationToken::ThrowIfCancellationRequested() const {
     }
 }
 
-CancellationTokenRegistration CancellationToken::Register(std::function<void()> callback) const {
+CancellationTokenRegistration CancellationToken::Register(const std::function<void()>& callback) const {
     if (!state_) {
         return {};
     }

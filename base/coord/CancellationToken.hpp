@@ -32,7 +32,7 @@ class CancellationToken {
     // Runs the callback once, on the thread that cancels (inline here when already cancelled).
     // Callbacks must be short and must not block: they run on the canceller's thread, which may be
     // the process's timer thread. Never called for a token that cannot be cancelled.
-    [[nodiscard]] CancellationTokenRegistration Register(std::function<void()> callback) const;
+    [[nodiscard]] CancellationTokenRegistration Register(const std::function<void()>& callback) const;
 
     // Blocks until cancelled or the timeout ran out; returns whether it is cancelled. A token that
     // cannot be cancelled simply sleeps for the timeout.

@@ -70,7 +70,8 @@ SignalThread::SignalThread(std::shared_ptr<IHostApplicationLifetime> lifetime, L
 
 SignalThread::~SignalThread() {
     ending_.store(true);
-    pthread_kill(thread_.native_handle(), SIGTERM);  // blocked there: it only ends the sigwait
+    // NOLINTNEXTLINE(bugprone-bad-signal-to-kill-thread): blocked there, it only ends the sigwait
+    pthread_kill(thread_.native_handle(), SIGTERM);
     thread_.join();
 }
 

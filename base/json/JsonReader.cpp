@@ -473,7 +473,7 @@ char PreviousToken(std::string_view text, std::size_t offset) {
 }
 
 std::string SyntaxMessage(rapidjson::ParseErrorCode code, std::string_view text, std::size_t offset) {
-    char at = offset < text.size() ? text[offset] : 0;
+    char at = offset < text.size() ? text[offset] : '\0';
     if (at == '/') {
         return "The JSON text contains a comment, which is not allowed in this mode. Change the reader "
                "options.";

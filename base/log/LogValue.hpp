@@ -228,6 +228,9 @@ LogValue BuiltInLogValue(const T& value) {
         return LogValue::Exception(static_cast<const std::exception&>(value));
     } else if constexpr (SequenceLike<T>) {
         std::vector<LogValue> items;
+        if constexpr (std::ranges::sized_range<const T>) {
+            items.reserve(std::ranges::size(value));
+        }
         for (const auto& item : value) {
             items.push_back(MakeLogValue(item));
         }

@@ -10,6 +10,7 @@ Logger::Logger(std::shared_ptr<LogPipeline> pipeline, std::string sourceContext,
       minimumLevel_(minimumLevel) {}
 
 const std::string& Logger::SourceContext() const noexcept {
+    // NOLINTNEXTLINE(bugprone-unhandled-exception-at-new): made once; out of memory ends the process
     static const std::string* const kNone = new std::string;
     return sourceContext_ ? *sourceContext_ : *kNone;
 }

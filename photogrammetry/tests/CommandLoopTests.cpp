@@ -325,7 +325,7 @@ TEST_F(CommandLoopTest, AnUnwritableBusyOrUnknownCodeReplyIsAnsweredWithParseInp
 }
 
 TEST_F(CommandLoopTest, AnUnwritableParseInputReplyEndsTheLoop) {
-    out_.FailWhen([](std::string_view line) { return line.rfind("{", 0) == 0; });
+    out_.FailWhen([](std::string_view line) { return line.rfind('{', 0) == 0; });
     EXPECT_FALSE(loop_->handleLine("garbage"));
     EXPECT_THAT(out_.Lines(), ElementsAre("Unexpected error, reason: write to standard output: Broken pipe"));
 }

@@ -31,6 +31,7 @@ void Write(const fs::path& file, std::string_view bytes = "\xFF\xD8\xFF") {
 
 std::vector<std::string> Names(const std::vector<fs::path>& paths) {
     std::vector<std::string> names;
+    names.reserve(paths.size());
     for (const auto& path : paths) {
         names.push_back(path.filename().string());
     }

@@ -51,6 +51,7 @@ std::vector<PhotogrammetryOutput> ReadAll(PhotogrammetrySession& session,
 
 std::vector<OutputKind> Kinds(const std::vector<PhotogrammetryOutput>& outputs) {
     std::vector<OutputKind> kinds;
+    kinds.reserve(outputs.size());
     for (const auto& output : outputs) {
         kinds.push_back(output.kind);
     }

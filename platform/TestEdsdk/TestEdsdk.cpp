@@ -40,9 +40,11 @@ LUMIQ_TEST_EXPORT EdsError EdsGetPropertyData(EdsRef /*ref*/, EdsPropertyID prop
             std::memset(bytes, 'x', static_cast<size_t>(size));
             return EDS_ERR_OK;
         case 2:
+            // NOLINTNEXTLINE(bugprone-not-null-terminated-result): no NUL, on purpose
             std::memcpy(bytes, "ab\0cd", 5);
             return EDS_ERR_OK;
         case 3:
+            // NOLINTNEXTLINE(bugprone-not-null-terminated-result): no NUL, on purpose
             std::memcpy(bytes,
                         "a\xFF"
                         "b\xE2\x82",

@@ -107,7 +107,7 @@ TEST(CameraCodecTest, RefusesIncompleteOrOutOfRangeCameras) {
          "BytePositionInLine: 0."},
     };
     for (const auto& [json, message] : cases) {
-        EXPECT_EQ(ReadError([&] { Codec().Read<CameraRef>(json); }), message) << json;
+        EXPECT_EQ(ReadError([&json = json] { Codec().Read<CameraRef>(json); }), message) << json;
     }
 }
 
@@ -166,7 +166,7 @@ TEST(CameraCodecTest, CameraInfoReadsWithDefaultsAndRefusesMissingMembers) {
          "$.CameraState | LineNumber: 0 | BytePositionInLine: 15."},
     };
     for (const auto& [text, message] : refused) {
-        EXPECT_EQ(ReadError([&] { Codec().Read<InfoRef>(text); }), message) << text;
+        EXPECT_EQ(ReadError([&text = text] { Codec().Read<InfoRef>(text); }), message) << text;
     }
 }
 

@@ -127,7 +127,8 @@ class SetDispatchTest : public ::testing::TestWithParam<SetCase> {};
 // "set" reads "Key" first and then the whole message as the matching form.
 TEST_P(SetDispatchTest, KeyChoosesTheForm) {
     auto request = CommandRequestReader::ReadFrame(Frame("set", std::string(R"(,"Key":)") + GetParam().key));
-    EXPECT_EQ(typeid(*request), *GetParam().type);
+    const auto& message = *request;
+    EXPECT_EQ(typeid(message), *GetParam().type);
     EXPECT_EQ(request->Cmd(), CmdType::Set);
 }
 

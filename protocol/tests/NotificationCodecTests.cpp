@@ -62,8 +62,8 @@ TEST(NotificationTest, StampingFromManyThreadsLeavesTheOriginalUnchanged) {
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < written.size(); ++i) {
         threads.emplace_back([&, i] {
-            written[i] =
-                Codec().WriteMessage(*removed->WithTransportIdentity("c" + std::to_string(i), 100 + i));
+            written[i] = Codec().WriteMessage(
+                *removed->WithTransportIdentity("c" + std::to_string(i), static_cast<std::int64_t>(100 + i)));
         });
     }
     for (auto& t : threads) {

@@ -44,6 +44,7 @@ TEST(ResponseRecordTest, TextFormShowsMembersInWrittenOrder) {
 
 TEST(ResponseRecordTest, CopiesCompareEqualUntilAMemberChanges) {
     Response::PowerZoomPositionResponse original({"c", 1, CmdResultType::Ok, "", "", 1, 9, 5});
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the copy is what is checked
     Response::PowerZoomPositionResponse copy(original);
     EXPECT_EQ(copy, original);
     EXPECT_FALSE(original.With([](auto& f) { f.PowerZoomCurPosition = 6; }) == original);

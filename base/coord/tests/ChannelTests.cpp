@@ -34,6 +34,7 @@ TEST(Channel, ManyWritersOneReaderKeepEachWritersOrder) {
     constexpr int kWriters = 4;
     constexpr int kPerWriter = 500;
     std::vector<std::thread> writers;
+    writers.reserve(kWriters);
     for (int w = 0; w < kWriters; ++w) {
         writers.emplace_back([&, w] {
             for (int i = 0; i < kPerWriter; ++i) {

@@ -72,6 +72,7 @@ TEST(Completion, FirstCompletionWinsAcrossThreads) {
         std::atomic<int> winner{-1};
         std::atomic<bool> go{false};
         std::vector<std::thread> completers;
+        completers.reserve(kCompleters);
         for (int n = 0; n < kCompleters; ++n) {
             completers.emplace_back([&, n] {
                 while (!go) {

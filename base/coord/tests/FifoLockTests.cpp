@@ -171,7 +171,7 @@ TEST(FifoLock, HandleMovesAndReleasesOnce) {
     {
         auto inner = lock.Acquire(CancellationToken::None());
         outer = std::move(inner);
-        EXPECT_FALSE(inner);
+        EXPECT_FALSE(inner);  // NOLINT(bugprone-use-after-move): the moved-from handle is checked
     }
     EXPECT_TRUE(lock.IsHeld());
     std::thread other([released = std::move(outer)]() mutable { released.Release(); });

@@ -33,6 +33,7 @@ TEST(ThreadRegistry, EveryThreadHasItsOwnStableId) {
     constexpr int kThreads = 8;
     std::vector<std::int32_t> ids(kThreads);
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     for (int i = 0; i < kThreads; ++i) {
         threads.emplace_back([&ids, i] {
             const std::int32_t id = ThreadRegistry::CurrentManagedThreadId();

@@ -75,7 +75,7 @@ TEST(JsonReaderTest, ResolvesEscapesAndSurrogatePairs) {
 
 TEST(JsonReaderTest, DepthLimitAllowsSixtyFourLevelsNotSixtyFive) {
     for (auto [open, close] : {std::pair{'[', ']'}, std::pair{'{', '}'}}) {
-        auto nest = [&](int depth) {
+        auto nest = [open = open](int depth) {
             if (open == '[') {
                 return Nested(depth, '[', ']');
             }

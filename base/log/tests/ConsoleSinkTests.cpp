@@ -63,6 +63,7 @@ TEST_F(ConsoleSinkTest, LinesFromManyThreadsNeverInterleave) {
     const std::string payload(300, 'p');  // long lines make a torn write visible
     auto pipeline = Pipeline("{Message:lj}{NewLine}");
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             Logger logger(pipeline, "Lumiqhost.Test");

@@ -242,8 +242,10 @@ TEST(LogPipelineTest, CloseWhileManyThreadsLogLetsNothingThroughAfterwards) {
     auto pipeline = LogPipeline::Create(std::move(options));
     std::atomic<bool> stop{false};
     std::atomic<int> started{0};
+    constexpr int kThreads = 6;
     std::vector<std::thread> threads;
-    for (int t = 0; t < 6; ++t) {
+    threads.reserve(kThreads);
+    for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             Logger logger(pipeline, "Lumiqhost.Worker" + std::to_string(t));
             const std::string text = "Worker " + std::to_string(t) + " step {Step} of {Total}";
@@ -253,7 +255,7 @@ TEST(LogPipelineTest, CloseWhileManyThreadsLogLetsNothingThroughAfterwards) {
             }
         });
     }
-    while (started.load() < 6 || sink->emitted.load() < 200) {
+    while (started.load() < kThreads || sink->emitted.load() < 200) {
         std::this_thread::yield();
     }
     EXPECT_TRUE(pipeline->CloseAndFlush(5s));
