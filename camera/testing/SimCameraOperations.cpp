@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/coord/SystemMonotonicClock.hpp"
+#include "base/util/NonOwning.hpp"
 
 namespace Lumiqhost::Canon::Testing {
 
@@ -14,8 +15,8 @@ SimCameraOperations::SimCameraOperations(CameraSimHarness& harness,
     property = PropertyOver(internalProperty, loggers);
     // The clock is the process's own instance, which is never destroyed.
     liveViewActivity = std::make_shared<Diagnostics::LiveViewActivityReporter>(
-        std::shared_ptr<const Lumiq::Coord::IMonotonicClock>(
-            std::shared_ptr<void>(), &Lumiq::Coord::SystemMonotonicClock::Instance()));
+        Utils::NonOwning<const Lumiq::Coord::IMonotonicClock>(
+            &Lumiq::Coord::SystemMonotonicClock::Instance()));
     liveView =
         std::make_shared<Operations::Impl::CanonLiveViewOperation>(harness.queue, liveViewActivity, loggers);
     input = std::make_shared<Operations::Impl::CanonInputOperation>(harness.queue, liveView, property,
