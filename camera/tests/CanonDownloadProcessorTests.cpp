@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/coord/CancellationTokenSource.hpp"
@@ -21,6 +23,7 @@
 #include "camera/Canon/State/CameraList.hpp"
 #include "camera/Canon/State/CanonStateStore.hpp"
 #include "camera/testing/FakeCameraServices.hpp"
+#include "camera/testing/FakeSdkLifecycleOperation.hpp"
 #include "edsdk/EDSDK.h"
 #include "sdk/Canon/EdsdkRunState.hpp"
 #include "testing/WaitUntil.hpp"
@@ -69,42 +72,20 @@ class FakeDownload final : public Operations::ICanonDownloadOperation {
     std::shared_ptr<Lumiq::Testing::Journal> journal_;
 };
 
-// Gives back download items: counts them, answers `count`, and runs `onRelease` first.
-class FakeItemRelease final : public Operations::ICanonSdkLifecycleOperation {
-  public:
-    CanonOperationResult<> EdsInitializeSdkAsync(const CancellationToken&) override {
-        throw std::logic_error("not used by the processor");
-    }
-    CanonOperationResult<> EdsTerminateSdkAsync(const CancellationToken&) override {
-        throw std::logic_error("not used by the processor");
-    }
-    CanonOperationResult<std::uint32_t> ReleaseResourceAsync(EDSDKLib::EdsRef, std::string_view name,
-                                                             const CancellationToken&,
-                                                             bool zeroRequired) override {
-        EXPECT_EQ(name, "CanonDownloadItem.DirItemRef");
-        EXPECT_FALSE(zeroRequired);
-        ++released;
-        if (onRelease) {
-            onRelease();
-        }
-        return CanonOperationResult<std::uint32_t>(true, "", 0, count);
-    }
-    CanonOperationResult<std::uint32_t> DiscardObjectEventRefAsync(EDSDKLib::EdsRef, std::uint32_t,
-                                                                   const CancellationToken&) override {
-        throw std::logic_error("not used by the processor");
-    }
-
-    int released = 0;
-    std::uint32_t count = 0;
-    std::function<void()> onRelease;
-};
-
 struct ProcessorRig {
     ProcessorRig() {
         list = std::make_shared<State::CameraList>(FakeRef(0x10), model.services);
         camera = list->AddCamera(FakeRef(0x100));
-        // The loop handles one item: once it is given back, the next read ends the loop.
-        release->onRelease = [this] { loop.Cancel(); };
+        // Download items are given back counted, answering `releaseCount`. The loop handles one item: once
+        // it is given back, the next read ends the loop.
+        release->release = [this](EDSDKLib::EdsRef, std::string_view name, const CancellationToken&,
+                                  bool zeroRequired) {
+            EXPECT_EQ(name, "CanonDownloadItem.DirItemRef");
+            EXPECT_FALSE(zeroRequired);
+            ++released;
+            loop.Cancel();
+            return CanonOperationResult<std::uint32_t>(true, "", 0, releaseCount);
+        };
         processor = std::make_shared<CanonDownloadProcessor>(
             queue, download, release,
             CanonEventHandlers::Create(std::make_shared<State::CanonStateStore>(
@@ -136,7 +117,10 @@ struct ProcessorRig {
     std::shared_ptr<State::CameraListItem> camera;
     std::shared_ptr<CanonDownloadQueue> queue = std::make_shared<CanonDownloadQueue>();
     std::shared_ptr<FakeDownload> download = std::make_shared<FakeDownload>(model.journal);
-    std::shared_ptr<FakeItemRelease> release = std::make_shared<FakeItemRelease>();
+    std::shared_ptr<Canon::Testing::FakeSdkLifecycleOperation> release =
+        std::make_shared<Canon::Testing::FakeSdkLifecycleOperation>();
+    int released = 0;
+    std::uint32_t releaseCount = 0;
     std::shared_ptr<CanonDownloadMonitor> monitor =
         std::make_shared<CanonDownloadMonitor>(model.log.Factory());
     std::shared_ptr<CanonDownloadProcessor> processor;
@@ -172,7 +156,7 @@ TEST_P(CanonDownloadProcessorCaseTest, ReportsCleansUpAndReleases) {
     EXPECT_EQ(result.WasCancelled, c.wasCancelled);
     EXPECT_EQ(result.Bytes, c.bytes);
     EXPECT_EQ(cleanupRan, c.cleanupRuns);
-    EXPECT_EQ(rig.release->released, c.released ? 1 : 0);
+    EXPECT_EQ(rig.released, c.released ? 1 : 0);
     EXPECT_EQ(rig.monitor->InFlightCount(), 0);
 }
 
@@ -232,7 +216,7 @@ TEST(CanonDownloadProcessorTest, AFailureCutOffByTheMonitorIsACancellationWithIt
 TEST(CanonDownloadProcessorTest, ReleaseCountsOtherThanZeroAreLogged) {
     for (const std::uint32_t count : {0xFFFFFFFFU, 2U}) {
         ProcessorRig rig;
-        rig.release->count = count;
+        rig.releaseCount = count;
         rig.RunOne();
         if (count == 0xFFFFFFFFU) {
             EXPECT_TRUE(rig.Logged(LogLevel::Error,

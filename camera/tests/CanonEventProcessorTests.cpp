@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
@@ -28,6 +29,7 @@
 #include "camera/testing/FakeCameraServices.hpp"
 #include "camera/testing/FakeDirectoryOperation.hpp"
 #include "camera/testing/FakeNotificationSink.hpp"
+#include "camera/testing/FakeSdkLifecycleOperation.hpp"
 #include "edsdk/EDSDK.h"
 #include "protocol/notification/CameraRemovedNotification.hpp"
 #include "sdk/Canon/EdsdkRunState.hpp"
@@ -48,32 +50,6 @@ using Values::Event::CanonEventArgs;
 using Values::Event::CanonEventKind;
 
 constexpr std::uintptr_t kObject = 0x7000;
-
-// Journals "discard 0x<event>" and answers `count`; the model's releases answer 0.
-class FakeDiscard final : public Operations::ICanonSdkLifecycleOperation {
-  public:
-    explicit FakeDiscard(std::shared_ptr<Journal> journal) : journal_(std::move(journal)) {}
-    CanonOperationResult<> EdsInitializeSdkAsync(const CancellationToken&) override {
-        throw std::logic_error("not used by the event processing");
-    }
-    CanonOperationResult<> EdsTerminateSdkAsync(const CancellationToken&) override {
-        throw std::logic_error("not used by the event processing");
-    }
-    CanonOperationResult<std::uint32_t> ReleaseResourceAsync(EDSDKLib::EdsRef, std::string_view name,
-                                                             const CancellationToken&, bool) override {
-        journal_->Add("release " + std::string(name));
-        return CanonOperationResult<std::uint32_t>(true, "", 0, 0U);
-    }
-    CanonOperationResult<std::uint32_t> DiscardObjectEventRefAsync(EDSDKLib::EdsRef, std::uint32_t eventCode,
-                                                                   const CancellationToken&) override {
-        journal_->Add(fmt::format("discard 0x{:X}", eventCode));
-        return CanonOperationResult<std::uint32_t>(true, "", 0, count);
-    }
-    std::uint32_t count = 0;
-
-  private:
-    std::shared_ptr<Journal> journal_;
-};
 
 class FakePublisher final : public ICanonNotificationPublisher {
   public:
@@ -122,6 +98,16 @@ struct ProcessorRig {
         camera->SetCameraBodyIdentification("BODY0");
         camera->SetCameraState(State::CameraListItem::CameraStateType::Opened);
         store->SetCameraList(list);
+        // Releases are journaled "release <name>" and answer 0; discards "discard 0x<event>", answering
+        // `discardCount`.
+        lifecycle->release = [this](EDSDKLib::EdsRef, std::string_view name, const CancellationToken&, bool) {
+            model.journal->Add("release " + std::string(name));
+            return CanonOperationResult<std::uint32_t>(true, "", 0, 0U);
+        };
+        lifecycle->discard = [this](EDSDKLib::EdsRef, std::uint32_t eventCode, const CancellationToken&) {
+            model.journal->Add(fmt::format("discard 0x{:X}", eventCode));
+            return CanonOperationResult<std::uint32_t>(true, "", 0, discardCount);
+        };
         CanonEventProcessor::Dependencies d;
         d.PendingEvents = pending;
         d.DirectoryOperation = directory;
@@ -186,7 +172,9 @@ struct ProcessorRig {
         std::make_shared<Pending::CanonPendingEventQueue>();
     std::shared_ptr<Canon::Testing::FakeDirectoryOperation> directory =
         std::make_shared<Canon::Testing::FakeDirectoryOperation>();
-    std::shared_ptr<FakeDiscard> lifecycle = std::make_shared<FakeDiscard>(model.journal);
+    std::shared_ptr<Canon::Testing::FakeSdkLifecycleOperation> lifecycle =
+        std::make_shared<Canon::Testing::FakeSdkLifecycleOperation>();
+    std::uint32_t discardCount = 0;
     std::shared_ptr<Download::CanonDownloadQueue> downloads =
         std::make_shared<Download::CanonDownloadQueue>();
     std::shared_ptr<Download::CanonDownloadMonitor> monitor =
@@ -296,7 +284,7 @@ const ProcessorCase kProcessorCases[] = {
      }},
     {"ReleaseCountMinusOneIsAnError",
      [](ProcessorRig& r) {
-         r.lifecycle->count = 0xFFFFFFFF;
+         r.discardCount = 0xFFFFFFFF;
          r.Object(kEdsObjectEvent_DirItemRequestTransferDT, r.camera);
          EXPECT_TRUE(
              r.Logged(LogLevel::Error,
@@ -315,7 +303,7 @@ const ProcessorCase kProcessorCases[] = {
      }},
     {"ReleaseCountOfAPointerTheModelHoldsIsExpected",
      [](ProcessorRig& r) {
-         r.lifecycle->count = 1;
+         r.discardCount = 1;
          // The camera's own reference, delivered by an object event as well.
          r.store->TrackEventObjectRef(FakeRef(0x100));
          r.processor->ProcessEventAsync(
@@ -331,7 +319,7 @@ const ProcessorCase kProcessorCases[] = {
      }},
     {"ReleaseCountAboveZeroOfAnUnheldPointerIsAWarning",
      [](ProcessorRig& r) {
-         r.lifecycle->count = 1;
+         r.discardCount = 1;
          r.Object(kEdsObjectEvent_DirItemRequestTransferDT, r.camera);
          EXPECT_TRUE(
              r.Logged(LogLevel::Warning,

@@ -24,6 +24,7 @@
 #include "sdk/Canon/EdsdkPlatformInfo.hpp"
 #include "sdk/Utils/EdsdkVersionResolver.hpp"
 #include "sdk/Utils/VersionLogger.hpp"
+#include "sdk/tests/FakeEdsdkVersionResolver.hpp"
 #include "testing/TempDirectory.hpp"
 
 namespace Lumiqhost::Utils {
@@ -82,9 +83,9 @@ class EdsdkVersionResolverTest : public testing::Test {
         return folder_.Path() / "Frameworks" / "EDSDK.framework" / "Resources" / "Info.plist";
     }
 
-    std::unique_ptr<EdsdkVersionResolver> Make(EDSDKLib::OsPlatform platform = EDSDKLib::OsPlatform::Osx,
-                                               EdsdkKnownVersionLookup lookup = {},
-                                               CancellationToken stopping = CancellationToken::None()) {
+    std::unique_ptr<EdsdkVersionResolver> Make(
+        EDSDKLib::OsPlatform platform = EDSDKLib::OsPlatform::Osx, EdsdkKnownVersionLookup lookup = {},
+        const CancellationToken& stopping = CancellationToken::None()) {
         EdsdkVersionResolverOptions options;
         options.libraryPath = LibraryPath();
         options.knownVersions = std::move(lookup);
@@ -262,14 +263,6 @@ class FixedGitVersion final : public Git::IGitVersion {
     std::string_view Version() const noexcept override { return "0.1.0+main.e1fea23"; }
 };
 
-class FixedResolver final : public IEdsdkVersionResolver {
-  public:
-    std::string GetVersionAsync(const CancellationToken& token) override {
-        token.ThrowIfCancellationRequested();
-        return "13.20.21";
-    }
-};
-
 const char kBuildInformation[] =
     "Lumiqhost version information:\n"
     "  Commit: e1fea23\n"
@@ -281,7 +274,8 @@ const char kBuildInformation[] =
 
 TEST(VersionLogger, WritesTheBuildInformationThenTheSdkVersion) {
     CapturedLog log;
-    VersionLogger logger(std::make_shared<FixedGitVersion>(), std::make_shared<FixedResolver>(),
+    VersionLogger logger(std::make_shared<FixedGitVersion>(),
+                         std::make_shared<Canon::FakeEdsdkVersionResolver>("13.20.21"),
                          log.For(VersionLogger::kCategory));
     logger.LogVersionInformationAsync(CancellationToken::None());
     EXPECT_EQ(log.Lines(), (std::vector<std::pair<LogLevel, std::string>>{
@@ -292,13 +286,15 @@ TEST(VersionLogger, WritesTheBuildInformationThenTheSdkVersion) {
 
 TEST(VersionLogger, WritesNothingAtLevelWarningAndStopsAtACancellation) {
     CapturedLog quiet;
-    VersionLogger atWarning(std::make_shared<FixedGitVersion>(), std::make_shared<FixedResolver>(),
+    VersionLogger atWarning(std::make_shared<FixedGitVersion>(),
+                            std::make_shared<Canon::FakeEdsdkVersionResolver>("13.20.21"),
                             quiet.For(VersionLogger::kCategory, LogLevel::Warning));
     atWarning.LogVersionInformationAsync(CancellationToken::None());
     EXPECT_EQ(quiet.sink->Count(), 0u);
 
     CapturedLog log;
-    VersionLogger logger(std::make_shared<FixedGitVersion>(), std::make_shared<FixedResolver>(),
+    VersionLogger logger(std::make_shared<FixedGitVersion>(),
+                         std::make_shared<Canon::FakeEdsdkVersionResolver>("13.20.21"),
                          log.For(VersionLogger::kCategory));
     CancellationTokenSource cancelled;
     cancelled.Cancel();

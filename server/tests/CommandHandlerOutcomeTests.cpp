@@ -9,6 +9,8 @@
 #include "camera/Canon/State/CanonStateStore.hpp"
 #include "camera/testing/FakeCameraServices.hpp"
 #include "camera/testing/FakeRescanOperation.hpp"
+#include "camera/testing/FakeSdkLifecycleOperation.hpp"
+#include "camera/testing/FakeSessionOperation.hpp"
 #include "protocol/common/Camera.hpp"
 #include "sdk/Canon/EdsdkRunState.hpp"
 #include "server/Command/InfoCmdHandler.hpp"
@@ -33,44 +35,19 @@ using LumiqServerApi::Request::RescanCmdRequest;
 using LumiqServerApi::Request::StartCmdRequest;
 using LumiqServerApi::Request::StopCmdRequest;
 
-// An SDK start that answers `initResult` and, when `markRunning`, leaves the SDK running as a start cut
-// short by its time-out would; counts its calls.
-class ScriptedLifecycle final : public Canon::Operations::ICanonSdkLifecycleOperation {
-  public:
-    explicit ScriptedLifecycle(std::shared_ptr<Canon::EdsdkRunState> runState)
-        : runState_(std::move(runState)) {}
-    Canon::CanonOperationResult<> EdsInitializeSdkAsync(const CancellationToken&) override {
-        ++initCalls;
-        if (markRunning) {
-            runState_->MarkSdkRunning();
-        }
-        return initResult;
-    }
-    Canon::CanonOperationResult<> EdsTerminateSdkAsync(const CancellationToken&) override {
-        throw std::logic_error("not used");
-    }
-    Canon::CanonOperationResult<std::uint32_t> ReleaseResourceAsync(EDSDKLib::EdsRef, std::string_view,
-                                                                    const CancellationToken&, bool) override {
-        return Canon::CanonOperationResult<std::uint32_t>(true, "ReleaseResource OK", 0, 0U);
-    }
-    Canon::CanonOperationResult<std::uint32_t> DiscardObjectEventRefAsync(EDSDKLib::EdsRef, std::uint32_t,
-                                                                          const CancellationToken&) override {
-        throw std::logic_error("not used");
-    }
-
-    int initCalls = 0;
-    bool markRunning = false;
-    Canon::CanonOperationResult<> initResult{true, "EdsInitializeSDK OK", 0};
-
-  private:
-    std::shared_ptr<Canon::EdsdkRunState> runState_;
-};
-
 class CommandHandlerOutcomeTest : public testing::Test {
   protected:
     CommandHandlerOutcomeTest() {
         model_.clock = [] { return std::int64_t{1'700'000'000'000}; };
-        lifecycle_->markRunning = false;
+        // The SDK start answers `initResult_` and, when `markRunning_`, leaves the SDK running as a start
+        // cut short by its time-out would; its calls are counted.
+        lifecycle_->initialize = [this](const CancellationToken&) {
+            ++initCalls_;
+            if (markRunning_) {
+                runState_->MarkSdkRunning();
+            }
+            return initResult_;
+        };
     }
     std::shared_ptr<Canon::State::CameraList> NewList(int cameras) {
         auto list = std::make_shared<Canon::State::CameraList>(Canon::Testing::FakeRef(0x100 + next_++),
@@ -107,7 +84,11 @@ class CommandHandlerOutcomeTest : public testing::Test {
         std::make_shared<Canon::State::CanonStateStore>(model_.log.Factory(), runState_);
     Infrastructure::Command::Validation::HandlerValidation validation_ =
         Infrastructure::Command::Validation::HandlerValidation::AddHandlerValidation(store_);
-    std::shared_ptr<ScriptedLifecycle> lifecycle_ = std::make_shared<ScriptedLifecycle>(runState_);
+    std::shared_ptr<Canon::Testing::FakeSdkLifecycleOperation> lifecycle_ =
+        std::make_shared<Canon::Testing::FakeSdkLifecycleOperation>();
+    int initCalls_ = 0;
+    bool markRunning_ = false;
+    Canon::CanonOperationResult<> initResult_{true, "EdsInitializeSDK OK", 0};
     std::shared_ptr<Canon::Testing::FakeRescanOperation> rescan_ =
         std::make_shared<Canon::Testing::FakeRescanOperation>();
 };
@@ -120,28 +101,28 @@ TEST_F(CommandHandlerOutcomeTest, SecondStartIsRefusedWithoutAnSdkCall) {
     auto second = Start();
     EXPECT_EQ(second->CmdResult(), CmdResultType::Error);
     EXPECT_EQ(second->Message(), "EDSDK is already initialized.");
-    EXPECT_EQ(lifecycle_->initCalls, 1);
+    EXPECT_EQ(initCalls_, 1);
 }
 
 TEST_F(CommandHandlerOutcomeTest, FailedStartThatLeftTheSdkRunningCountsAsInitialised) {
-    lifecycle_->markRunning = true;
-    lifecycle_->initResult = Canon::CanonOperationResult<>::CreateFailed("Command timed out", 0);
+    markRunning_ = true;
+    initResult_ = Canon::CanonOperationResult<>::CreateFailed("Command timed out", 0);
     auto first = Start();
     EXPECT_EQ(first->CmdResult(), CmdResultType::Error);
     EXPECT_EQ(first->Message(), "Command timed out");
     EXPECT_TRUE(store_->IsSdkInitialized());
     EXPECT_EQ(Start()->Message(), "EDSDK is already initialized.");
-    EXPECT_EQ(lifecycle_->initCalls, 1);
+    EXPECT_EQ(initCalls_, 1);
     runState_->MarkSdkStopped();
 }
 
 TEST_F(CommandHandlerOutcomeTest, FailedStartWithoutARunningSdkLeavesItUninitialised) {
-    lifecycle_->initResult = Canon::CanonOperationResult<>::CreateFailed("EdsInitializeSDK failed", 2);
+    initResult_ = Canon::CanonOperationResult<>::CreateFailed("EdsInitializeSDK failed", 2);
     EXPECT_EQ(Start()->CmdResult(), CmdResultType::Error);
     EXPECT_FALSE(store_->IsSdkInitialized());
-    lifecycle_->initResult = Canon::CanonOperationResult<>(true, "EdsInitializeSDK OK", 0);
+    initResult_ = Canon::CanonOperationResult<>(true, "EdsInitializeSDK OK", 0);
     EXPECT_EQ(Start()->CmdResult(), CmdResultType::Ok);
-    EXPECT_EQ(lifecycle_->initCalls, 2);
+    EXPECT_EQ(initCalls_, 2);
 }
 
 TEST_F(CommandHandlerOutcomeTest, RescanStoresTheNewListAndDescribesItInOrder) {
@@ -171,7 +152,7 @@ TEST_F(CommandHandlerOutcomeTest, FailedRescanLeavesNoListSoInfoAndCameraCommand
     EXPECT_TRUE(old->Invalidated());
     EXPECT_EQ(Info()->Message(),
               "EDSDK is initialized but camera list is not available. Please rescan cameras.");
-    OpenCmdHandler open(std::make_shared<Canon::Testing::FakeSession>(model_.journal), nullptr,
+    OpenCmdHandler open(std::make_shared<Canon::Testing::FakeSessionOperation>(model_.journal), nullptr,
                         validation_.Camera, Log(OpenCmdHandler::kSourceContext));
     EXPECT_EQ(
         open.HandleAsync(OpenCmdRequest({"c", 4, "", Cam(0, old->ServiceId())}), CancellationToken::None())
@@ -183,7 +164,7 @@ TEST_F(CommandHandlerOutcomeTest, FailedOpenLeavesTheCameraDetected) {
     store_->SetSdkInitialized(true);
     auto list = NewList(1);
     store_->SetCameraList(list);
-    OpenCmdHandler open(std::make_shared<Canon::Testing::FakeSession>(model_.journal), nullptr,
+    OpenCmdHandler open(std::make_shared<Canon::Testing::FakeSessionOperation>(model_.journal), nullptr,
                         validation_.Camera, Log(OpenCmdHandler::kSourceContext));
     auto response =
         open.HandleAsync(OpenCmdRequest({"c", 4, "", Cam(0, list->ServiceId())}), CancellationToken::None());

@@ -5,45 +5,39 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/coord/CancellationTokenSource.hpp"
-#include "base/coord/Completion.hpp"
 #include "base/coord/OperationCanceledException.hpp"
 #include "camera/Canon/State/CameraList.hpp"
 #include "camera/Canon/State/CanonStateStore.hpp"
 #include "camera/testing/FakeCameraServices.hpp"
+#include "camera/testing/FakeDownloadMonitor.hpp"
 #include "camera/testing/FakeMovieOperation.hpp"
+#include "camera/testing/FakeSessionOperation.hpp"
 #include "camera/testing/FakeShutterOperation.hpp"
 #include "edsdk/EDSDK.h"
 #include "protocol/common/Camera.hpp"
 #include "sdk/Canon/EdsdkRunState.hpp"
 #include "server/Command/CommandHandlerServices.hpp"
 #include "server/Infrastructure/Command/Validation/HandlerValidation.hpp"
-#include "testing/WaitUntil.hpp"
 
 namespace Lumiqhost::Command {
 namespace {
 
 using Canon::CanonOperationResult;
-using Canon::Events::Download::DownloadCompletionResult;
-using Canon::Events::Download::DownloadWaitHandle;
-using Canon::Events::Download::ICanonDownloadMonitor;
 using Canon::Operations::Results::MovieOffStep;
 using Canon::Operations::Results::MovieOffStepResult;
 using Canon::State::CameraListItem;
 using Lumiq::Coord::CancellationToken;
 using Lumiq::Coord::CancellationTokenSource;
-using Lumiq::Coord::Completion;
 using Lumiq::Coord::OperationCanceledException;
 using Lumiq::Testing::Journal;
 using LumiqServerApi::Abstraction::Enum::CmdResultType;
@@ -53,139 +47,18 @@ using LumiqServerApi::Request::TakeCmdRequest;
 using LumiqServerApi::Response::TakeCmdResponse;
 using namespace std::chrono_literals;
 
-// Only the two clean-up calls are expected; they journal "save-to <value>" and "capacity".
-class FakeSession final : public Canon::Operations::ICanonSessionOperation {
-  public:
-    explicit FakeSession(std::shared_ptr<Journal> journal) : journal_(std::move(journal)) {}
-    CanonOperationResult<> OpenCameraAsync(const std::shared_ptr<Canon::ICanonEventHandlers>&,
-                                           const std::shared_ptr<CameraListItem>&,
-                                           const CancellationToken&) override {
-        return Unexpected("open");
-    }
-    CanonOperationResult<> CloseCameraAsync(const std::shared_ptr<CameraListItem>&,
-                                            const CancellationToken&) override {
-        return Unexpected("close");
-    }
-    void OpenAndImmediatelyCloseCameraAsync(const std::shared_ptr<CameraListItem>&,
-                                            const CancellationToken&) override {
-        Unexpected("open+close");
-    }
-    CanonOperationResult<EDSDKLib::EdsSaveTo> GetSaveToAsync(const std::shared_ptr<CameraListItem>&,
-                                                             const CancellationToken&) override {
-        Unexpected("get-save-to");
-        return CanonOperationResult<EDSDKLib::EdsSaveTo>(false, "", 0, EDSDKLib::EdsSaveTo::Camera);
-    }
-    CanonOperationResult<> SetSaveToAsync(const std::shared_ptr<CameraListItem>&, EDSDKLib::EdsSaveTo value,
-                                          const CancellationToken&) override {
-        journal_->Add("save-to " + std::to_string(static_cast<std::uint32_t>(value)));
-        return saveToResult;
-    }
-    CanonOperationResult<> SetUnlimitedHostCapacityAsync(const std::shared_ptr<CameraListItem>&,
-                                                         const CancellationToken&) override {
-        journal_->Add("capacity");
-        return capacityResult;
-    }
-    CanonOperationResult<> ExtendCameraShutDownTimerAsync(const std::shared_ptr<CameraListItem>&,
-                                                          const CancellationToken&) override {
-        return Unexpected("extend");
-    }
-    CanonOperationResult<> saveToResult{true, "save-to OK", 0};
-    CanonOperationResult<> capacityResult{true, "capacity OK", 0};
-
-  private:
-    CanonOperationResult<> Unexpected(const std::string& call) {
-        journal_->Add("unexpected " + call);
-        return CanonOperationResult<>::CreateFailed("not faked", 0);
-    }
-    std::shared_ptr<Journal> journal_;
-};
-
-// Waiters for the next download and one clean-up action per camera, as the monitor keeps them.
-// StartDownload resolves `Started` of every live waiter; a disposed waiter is gone.
-class FakeMonitor final : public ICanonDownloadMonitor {
-  public:
-    CancellationToken GetDownloadCancellationToken(const CameraListItem&) override {
-        return CancellationToken::None();
-    }
-    void RequestCancellationAll() override {}
-    void RequestCancellationUntilSdkStart() override {}
-    void NotifySdkStarted() override {}
-    void WaitForAllDownloadsCompletionAsync(std::chrono::nanoseconds, const CancellationToken&) override {}
-    DownloadWaitHandle PrepareWaitForDownload(const CameraListItem&,
-                                              std::optional<std::string> expectedCameraFileName) override {
-        std::lock_guard lock(mutex_);
-        ++prepared_;
-        anyName_ = anyName_ && !expectedCameraFileName;
-        auto waiter = std::make_shared<Completion<void>>();
-        live_.push_back(waiter);
-        return DownloadWaitHandle(*waiter, Completion<DownloadCompletionResult>(), [this, waiter] {
-            std::lock_guard lock(mutex_);
-            std::erase(live_, waiter);
-        });
-    }
-    void NotifyDownloadStarted(const CameraListItem&, const std::string&) override {}
-    void NotifyDownloadCompleted(const CameraListItem&, const std::string&, std::int64_t,
-                                 const std::string&) override {}
-    void NotifyDownloadFailed(const CameraListItem&, const std::string&, bool, std::int64_t) override {}
-    void SchedulePostDownloadCleanup(const CameraListItem&, CleanupAction action) override {
-        std::lock_guard lock(mutex_);
-        ++scheduled_;
-        cleanup_ = std::move(action);
-    }
-    void ExecutePostDownloadCleanupAsync(const CameraListItem&, const CancellationToken& token) override {
-        CleanupAction action;
-        {
-            std::lock_guard lock(mutex_);
-            action = std::exchange(cleanup_, nullptr);
-        }
-        if (action) {
-            action(token);
-        }
-    }
-
-    void StartDownload() {
-        std::lock_guard lock(mutex_);
-        for (const auto& waiter : live_) {
-            waiter->TrySetResult();
-        }
-    }
-    // Blocks (bounded) until a thread waits on a live waiter's Started.
-    bool AwaitBlockedWaiter() {
-        return Lumiq::Testing::WaitUntil([this] {
-            std::lock_guard lock(mutex_);
-            return std::any_of(live_.begin(), live_.end(),
-                               [](const auto& waiter) { return waiter->WaiterCount() > 0; });
-        });
-    }
-    std::size_t LiveWaiters() const {
-        std::lock_guard lock(mutex_);
-        return live_.size();
-    }
-    int Prepared() const {
-        std::lock_guard lock(mutex_);
-        return prepared_;
-    }
-    int Scheduled() const {
-        std::lock_guard lock(mutex_);
-        return scheduled_;
-    }
-    bool AllForAnyName() const {
-        std::lock_guard lock(mutex_);
-        return anyName_;
-    }
-
-  private:
-    mutable std::mutex mutex_;
-    std::vector<std::shared_ptr<Completion<void>>> live_;
-    CleanupAction cleanup_;
-    int prepared_ = 0;
-    int scheduled_ = 0;
-    bool anyName_ = true;
-};
-
 class TakeCmdHandlerTest : public testing::Test {
   protected:
     TakeCmdHandlerTest() {
+        // Only the two clean-up calls are expected; they journal "save-to <value>" and "capacity".
+        session_->setSaveTo = [this](const auto&, EDSDKLib::EdsSaveTo value, const CancellationToken&) {
+            journal_->Add("save-to " + std::to_string(static_cast<std::uint32_t>(value)));
+            return saveToResult_;
+        };
+        session_->setCapacity = [this](const auto&, const CancellationToken&) {
+            journal_->Add("capacity");
+            return capacityResult_;
+        };
         list_ = std::make_shared<Canon::State::CameraList>(Canon::Testing::FakeRef(0x100), model_.services);
         camera_ = list_->AddCamera(Canon::Testing::FakeRef(0x200));
         camera_->SetCameraState(CameraListItem::CameraStateType::Opened);
@@ -262,8 +135,12 @@ class TakeCmdHandlerTest : public testing::Test {
         std::make_shared<Canon::Testing::FakeShutterOperation>(journal_);
     std::shared_ptr<Canon::Testing::FakeMovieOperation> movie_ =
         std::make_shared<Canon::Testing::FakeMovieOperation>(journal_);
-    std::shared_ptr<FakeSession> session_ = std::make_shared<FakeSession>(journal_);
-    std::shared_ptr<FakeMonitor> monitor_ = std::make_shared<FakeMonitor>();
+    std::shared_ptr<Canon::Testing::FakeSessionOperation> session_ =
+        std::make_shared<Canon::Testing::FakeSessionOperation>(journal_);
+    CanonOperationResult<> saveToResult_{true, "save-to OK", 0};
+    CanonOperationResult<> capacityResult_{true, "capacity OK", 0};
+    std::shared_ptr<Canon::Testing::FakeDownloadMonitor> monitor_ =
+        std::make_shared<Canon::Testing::FakeDownloadMonitor>();
 };
 
 using Strings = std::vector<std::string>;
@@ -645,9 +522,9 @@ TEST_P(TakeCleanupTest, RunsAfterTheHandlerIsGoneAndRepairsWhatTheStopMissed) {
                                            row.lastSuccessfulStep);
     movie_->duringOff = [this] { monitor_->StartDownload(); };
     if (row.sessionFails) {
-        session_->saveToResult =
+        saveToResult_ =
             CanonOperationResult<>(false, "save-to Error: EDS_ERR_DEVICE_BUSY", EDS_ERR_DEVICE_BUSY);
-        session_->capacityResult =
+        capacityResult_ =
             CanonOperationResult<>(false, "capacity Error: EDS_ERR_DEVICE_BUSY", EDS_ERR_DEVICE_BUSY);
     }
     auto handler = MakeHandler();
@@ -657,7 +534,7 @@ TEST_P(TakeCleanupTest, RunsAfterTheHandlerIsGoneAndRepairsWhatTheStopMissed) {
 
     // The handler and every other holder of the session and the movie operation are gone.
     handler.reset();
-    std::weak_ptr<FakeSession> session = session_;
+    std::weak_ptr<Canon::Testing::FakeSessionOperation> session = session_;
     session_.reset();
     movie_.reset();
     shutter_.reset();

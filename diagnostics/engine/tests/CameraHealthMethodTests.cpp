@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "camera/testing/FakeInternalPropertyOperation.hpp"
 #include "diagnostics/engine/Features/Health/GetCameraHealthDiagnosticsHandler.hpp"
 #include "diagnostics/engine/tests/CameraMethodsCapturingWriter.hpp"
 #include "diagnostics/engine/tests/CameraMethodsFakes.hpp"
@@ -21,47 +23,23 @@ using Lumiq::Coord::CancellationToken;
 using LumiqServerApi::Common::PropertyValue;
 using Handler = GetCameraHealthDiagnosticsHandler;
 
-// Answers each property read with its scripted 32-bit value, or fails with its scripted error.
-class ScriptedProperties final : public Canon::Operations::ICanonInternalPropertyOperation {
-  public:
-    CanonOperationResult<Canon::Operations::Results::PropertySizeInfo> GetPropertySizeInternalAsync(
-        const std::shared_ptr<Canon::State::CameraListItem>&, std::uint32_t, const std::string&,
-        const CancellationToken&) override {
-        throw std::logic_error("not used");
-    }
-    CanonOperationResult<EDSDKLib::EdsPropertyDesc> GetPropertyDescInternalAsync(
-        const std::shared_ptr<Canon::State::CameraListItem>&, std::uint32_t, const std::string&,
-        const CancellationToken&) override {
-        throw std::logic_error("not used");
-    }
-    CanonOperationResult<PropertyValue> GetPropertyDataInternalAsync(
-        const std::shared_ptr<Canon::State::CameraListItem>&, std::uint32_t propertyId, const std::string&,
-        const CancellationToken&) override {
-        if (const auto error = errors.find(propertyId); error != errors.end()) {
-            return CanonOperationResult<PropertyValue>(false, "EdsGetPropertyData Error", error->second,
-                                                       std::nullopt);
-        }
-        PropertyValue::Fields fields;
-        fields.ValueInt = values.count(propertyId) ? values[propertyId] : 0;
-        fields.IsValueIntSet = true;
-        return CanonOperationResult<PropertyValue>(true, "EdsGetPropertyData OK", 0, PropertyValue(fields));
-    }
-    CanonOperationResult<> SetPropertyDataInternalAsync(const std::shared_ptr<Canon::State::CameraListItem>&,
-                                                        std::uint32_t, const std::string&,
-                                                        const LumiqServerApi::Abstraction::IPropertyValue&,
-                                                        const CancellationToken&) override {
-        throw std::logic_error("not used");
-    }
-
-    std::map<std::uint32_t, std::int64_t> values{{kEdsPropID_BatteryLevel, 87},
-                                                 {kEdsPropID_BatteryQuality, 3},
-                                                 {kEdsPropID_AvailableShots, 999},
-                                                 {kEdsPropID_TempStatus, 0}};
-    std::map<std::uint32_t, std::uint32_t> errors;
-};
-
 class CameraHealthMethodTest : public ::testing::Test {
   protected:
+    // Each property read answers its scripted 32-bit value, or fails with its scripted error.
+    CameraHealthMethodTest() {
+        properties_->getData = [this](const auto&, std::uint32_t propertyId, const std::string&,
+                                      const CancellationToken&) {
+            if (const auto error = errors_.find(propertyId); error != errors_.end()) {
+                return CanonOperationResult<PropertyValue>(false, "EdsGetPropertyData Error", error->second,
+                                                           std::nullopt);
+            }
+            PropertyValue::Fields fields;
+            fields.ValueInt = values_.count(propertyId) ? values_[propertyId] : 0;
+            fields.IsValueIntSet = true;
+            return CanonOperationResult<PropertyValue>(true, "EdsGetPropertyData OK", 0,
+                                                       PropertyValue(fields));
+        };
+    }
     void SetUp() override {
         world_.StoreCameras({{"SIM Camera A", std::nullopt}});
         world_.cameraState->SetActiveCameraIndex(0);
@@ -79,7 +57,13 @@ class CameraHealthMethodTest : public ::testing::Test {
     }
 
     Diagnostics::FakeCameraWorld world_;
-    std::shared_ptr<ScriptedProperties> properties_ = std::make_shared<ScriptedProperties>();
+    std::map<std::uint32_t, std::int64_t> values_{{kEdsPropID_BatteryLevel, 87},
+                                                  {kEdsPropID_BatteryQuality, 3},
+                                                  {kEdsPropID_AvailableShots, 999},
+                                                  {kEdsPropID_TempStatus, 0}};
+    std::map<std::uint32_t, std::uint32_t> errors_;
+    std::shared_ptr<Canon::Testing::FakeInternalPropertyOperation> properties_ =
+        std::make_shared<Canon::Testing::FakeInternalPropertyOperation>();
     std::shared_ptr<Services::DiagnosticsStateSignalTracker> tracker_ =
         std::make_shared<Services::DiagnosticsStateSignalTracker>(world_.model.log.Factory());
     Lumiq::Testing::ManualWallClock clock_{std::chrono::sys_days(std::chrono::year(2026) / 1 / 2)};
@@ -121,7 +105,7 @@ TEST_P(IncludeRecommendationsTest, OnlyTheLiteralFalseOrANonBooleanTurnsThemOff)
                       ? std::nullopt
                       : std::optional(Contracts::Json::RawJson::Parse(GetParam().parameters))),
               GetParam().included);
-    properties_->values[kEdsPropID_BatteryLevel] = 15;
+    values_[kEdsPropID_BatteryLevel] = 15;
     const auto result = Run(GetParam().parameters);
     EXPECT_EQ(Count(result, "findings"), 1u);
     EXPECT_EQ(Count(result, "recommendations"), GetParam().included ? 2u : 0u);

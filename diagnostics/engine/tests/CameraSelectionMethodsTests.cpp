@@ -10,6 +10,7 @@
 #include "base/coord/OperationCanceledException.hpp"
 #include "base/json/JsonReader.hpp"
 #include "camera/testing/FakeRescanOperation.hpp"
+#include "camera/testing/FakeSessionOperation.hpp"
 #include "diagnostics/engine/Features/Camera/ListCamerasDiagnosticsHandler.hpp"
 #include "diagnostics/engine/Features/Camera/ProbeCameraDiagnosticsHandler.hpp"
 #include "diagnostics/engine/Features/Camera/SelectCameraDiagnosticsHandler.hpp"
@@ -29,59 +30,6 @@ using Lumiq::Log::LogLevel;
 using CameraStateType = CameraListItem::CameraStateType;
 using namespace std::chrono_literals;
 
-// Opens answer the scripted results in order (then success), each journaled "open <id>"; a successful
-// open leaves the camera Opened, a close ("close <id>") leaves it Closed.
-class ScriptedSession final : public Canon::Operations::ICanonSessionOperation {
-  public:
-    explicit ScriptedSession(std::shared_ptr<Lumiq::Testing::Journal> journal)
-        : journal_(std::move(journal)) {}
-
-    CanonOperationResult<> OpenCameraAsync(const std::shared_ptr<Canon::ICanonEventHandlers>&,
-                                           const std::shared_ptr<CameraListItem>& camera,
-                                           const CancellationToken&) override {
-        journal_->Add("open " + std::to_string(camera->CameraId()));
-        CanonOperationResult<> result(true, "OpenSession OK", 0);
-        if (!opens.empty()) {
-            result = opens.front();
-            opens.pop_front();
-        }
-        if (result.IsSuccess()) {
-            camera->SetCameraState(CameraStateType::Opened);
-        }
-        return result;
-    }
-    CanonOperationResult<> CloseCameraAsync(const std::shared_ptr<CameraListItem>& camera,
-                                            const CancellationToken&) override {
-        journal_->Add("close " + std::to_string(camera->CameraId()));
-        camera->SetCameraState(CameraStateType::Closed);
-        return closeResult;
-    }
-    void OpenAndImmediatelyCloseCameraAsync(const std::shared_ptr<CameraListItem>&,
-                                            const CancellationToken&) override {}
-    CanonOperationResult<EDSDKLib::EdsSaveTo> GetSaveToAsync(const std::shared_ptr<CameraListItem>&,
-                                                             const CancellationToken&) override {
-        return CanonOperationResult<EDSDKLib::EdsSaveTo>(false, "", 0, EDSDKLib::EdsSaveTo::Camera);
-    }
-    CanonOperationResult<> SetSaveToAsync(const std::shared_ptr<CameraListItem>&, EDSDKLib::EdsSaveTo,
-                                          const CancellationToken&) override {
-        return CanonOperationResult<>::CreateFailed("not used", 0);
-    }
-    CanonOperationResult<> SetUnlimitedHostCapacityAsync(const std::shared_ptr<CameraListItem>&,
-                                                         const CancellationToken&) override {
-        return CanonOperationResult<>::CreateFailed("not used", 0);
-    }
-    CanonOperationResult<> ExtendCameraShutDownTimerAsync(const std::shared_ptr<CameraListItem>&,
-                                                          const CancellationToken&) override {
-        return CanonOperationResult<>::CreateFailed("not used", 0);
-    }
-
-    std::deque<CanonOperationResult<>> opens;
-    CanonOperationResult<> closeResult{true, "EdsCloseSession OK", 0};
-
-  private:
-    std::shared_ptr<Lumiq::Testing::Journal> journal_;
-};
-
 CanonOperationResult<> OpenFailure(std::uint32_t error) {
     return CanonOperationResult<>(false, "EdsOpenSession Error: code " + std::to_string(error), error);
 }
@@ -92,6 +40,27 @@ const FakeCamera kA2{"sim camera a", "USB:3"};
 
 class SelectCameraTest : public ::testing::Test {
   protected:
+    // Opens answer `opens_` in order (then success), each journaled "open <id>"; a successful open leaves
+    // the camera Opened, a close ("close <id>", answering the fake's `closeResult`) leaves it Closed.
+    SelectCameraTest() {
+        session_->open = [this](const std::shared_ptr<CameraListItem>& camera, const CancellationToken&) {
+            journal_->Add("open " + std::to_string(camera->CameraId()));
+            CanonOperationResult<> result(true, "OpenSession OK", 0);
+            if (!opens_.empty()) {
+                result = opens_.front();
+                opens_.pop_front();
+            }
+            if (result.IsSuccess()) {
+                camera->SetCameraState(CameraStateType::Opened);
+            }
+            return result;
+        };
+        session_->close = [this](const std::shared_ptr<CameraListItem>& camera, const CancellationToken&) {
+            journal_->Add("close " + std::to_string(camera->CameraId()));
+            camera->SetCameraState(CameraStateType::Closed);
+            return session_->closeResult;
+        };
+    }
     SelectCameraDiagnosticsHandler::Collaborators Collaborators() {
         return {world_.store,
                 session_,
@@ -128,7 +97,9 @@ class SelectCameraTest : public ::testing::Test {
 
     Diagnostics::FakeCameraWorld world_;
     std::shared_ptr<Lumiq::Testing::Journal> journal_ = std::make_shared<Lumiq::Testing::Journal>();
-    std::shared_ptr<ScriptedSession> session_ = std::make_shared<ScriptedSession>(journal_);
+    std::deque<CanonOperationResult<>> opens_;
+    std::shared_ptr<Canon::Testing::FakeSessionOperation> session_ =
+        std::make_shared<Canon::Testing::FakeSessionOperation>(journal_);
     std::shared_ptr<Services::DiagnosticsStateSignalTracker> tracker_ =
         std::make_shared<Services::DiagnosticsStateSignalTracker>(world_.model.log.Factory());
     std::vector<std::chrono::milliseconds> delays_;
@@ -266,7 +237,7 @@ class SelectCameraRetryTest : public SelectCameraTest, public ::testing::WithPar
 TEST_P(SelectCameraRetryTest, RetriesTheOpenOnBusyPortInUseAndDisconnected) {
     world_.StoreCameras({kA0});
     for (const std::uint32_t error : GetParam().failures) {
-        session_->opens.push_back(OpenFailure(error));
+        opens_.push_back(OpenFailure(error));
     }
     Select(R"({"index":0})");
     EXPECT_EQ(journal_->Entries().size(), GetParam().opens);
@@ -302,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SelectCameraTest, ACancelledRetryDelayEndsTheMethodAndLeavesTheIndex) {
     ActiveAt(0);
-    session_->opens.push_back(OpenFailure(EDS_ERR_DEVICE_BUSY));
+    opens_.push_back(OpenFailure(EDS_ERR_DEVICE_BUSY));
     onSleep_ = [] { throw Lumiq::Coord::OperationCanceledException(); };
     EXPECT_THROW(Select(R"({"index":2})"), Lumiq::Coord::OperationCanceledException);
     EXPECT_EQ(world_.cameraState->ActiveCameraIndex(), 0);

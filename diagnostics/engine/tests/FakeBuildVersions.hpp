@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "base/util/Git/IGitVersion.hpp"
-#include "sdk/Utils/IEdsdkVersionResolver.hpp"
+#include "sdk/tests/FakeEdsdkVersionResolver.hpp"
 
 namespace Lumiqhost::Diagnostics {
 
@@ -19,13 +19,7 @@ class FakeGitVersion final : public Utils::Git::IGitVersion {
     std::string_view Version() const noexcept override { return "1.2.3+rig-branch.abc1234"; }
 };
 
-// An SDK version that is there at once; a cancelled token ends the wait as the real resolver's does.
-class FakeEdsdkVersionResolver final : public Utils::IEdsdkVersionResolver {
-  public:
-    std::string GetVersionAsync(const Lumiq::Coord::CancellationToken& token) override {
-        token.ThrowIfCancellationRequested();
-        return "13.17.0";
-    }
-};
+// The SDK version of the made-up build, as FakeEdsdkVersionResolver answers it.
+inline constexpr const char* kFakeEdsdkVersion = "13.17.0";
 
 }  // namespace Lumiqhost::Diagnostics

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "base/util/TimerFactory.hpp"
 #include "camera/Canon/State/CameraList.hpp"
 #include "camera/Canon/State/CanonStateStore.hpp"
+#include "camera/testing/FakeInternalPropertyOperation.hpp"
 #include "diagnostics/contract/requests/DiagnosticsApiRequest.hpp"
 #include "diagnostics/contract/results/identity/CameraIdentityResult.hpp"
 #include "diagnostics/engine/Features/Identity/BaselineProperties.hpp"
@@ -33,73 +35,48 @@ using Canon::Operations::Results::PropertySizeInfo;
 using Contracts::Results::Identity::CameraIdentityResult;
 using LumiqServerApi::Common::PropertyValue;
 
-// Every property reads as a 4-byte UInt32 with a settable two-value descriptor, except those the test
-// breaks; the firmware text is read as data. Records the reads in order.
-class FakeInternalPropertyOperation final : public Canon::Operations::ICanonInternalPropertyOperation {
-  public:
-    std::map<std::uint32_t, std::uint32_t> sizeErrors;
-    std::map<std::uint32_t, std::uint32_t> descErrors;
-    std::optional<std::string> firmware;  // none: the data read fails
-
-    CanonOperationResult<PropertySizeInfo> GetPropertySizeInternalAsync(
-        const std::shared_ptr<Canon::State::CameraListItem>&, std::uint32_t propertyId,
-        const std::string& name, const Lumiq::Coord::CancellationToken&) override {
-        Record("size " + name);
-        const auto error = sizeErrors.find(propertyId);
-        if (error != sizeErrors.end()) {
-            return {false, "size failed", error->second, PropertySizeInfo{}};
-        }
-        return {true, "OK", 0, PropertySizeInfo{EDSDKLib::EdsDataType::UInt32, 4}};
-    }
-    CanonOperationResult<EDSDKLib::EdsPropertyDesc> GetPropertyDescInternalAsync(
-        const std::shared_ptr<Canon::State::CameraListItem>&, std::uint32_t propertyId,
-        const std::string& name, const Lumiq::Coord::CancellationToken&) override {
-        Record("desc " + name);
-        const auto error = descErrors.find(propertyId);
-        if (error != descErrors.end()) {
-            return {false, "desc failed", error->second, EDSDKLib::EdsPropertyDesc{}};
-        }
-        EDSDKLib::EdsPropertyDesc desc{};
-        desc.Access = 2;
-        desc.NumElements = 2;
-        desc.PropDesc[0] = 0x48;
-        desc.PropDesc[1] = 0x50;
-        return {true, "OK", 0, desc};
-    }
-    CanonOperationResult<PropertyValue> GetPropertyDataInternalAsync(
-        const std::shared_ptr<Canon::State::CameraListItem>&, std::uint32_t propertyId,
-        const std::string& name, const Lumiq::Coord::CancellationToken&) override {
-        Record("data " + name + " " + std::to_string(propertyId));
-        if (!firmware) {
-            return {false, "data failed", 0x81, std::nullopt};
-        }
-        return {true, "OK", 0, PropertyValue(PropertyValue::Fields{0, firmware, false, true})};
-    }
-    CanonOperationResult<> SetPropertyDataInternalAsync(const std::shared_ptr<Canon::State::CameraListItem>&,
-                                                        std::uint32_t, const std::string& name,
-                                                        const LumiqServerApi::Abstraction::IPropertyValue&,
-                                                        const Lumiq::Coord::CancellationToken&) override {
-        Record("set " + name);
-        return {false, "no writes here", 0x60};
-    }
-
-    std::vector<std::string> Reads() {
-        std::lock_guard lock(mutex_);
-        return reads_;
-    }
-
-  private:
-    void Record(std::string read) {
-        std::lock_guard lock(mutex_);
-        reads_.push_back(std::move(read));
-    }
-
-    std::mutex mutex_;
-    std::vector<std::string> reads_;  // guarded by mutex_
-};
-
 class GetCameraIdentityHandlerTest : public ::testing::Test {
   protected:
+    // Every property reads as a 4-byte UInt32 with a settable two-value descriptor, except those the test
+    // breaks; the firmware text is read as data. The reads are recorded in order.
+    GetCameraIdentityHandlerTest() {
+        internal_->getSize = [this](const auto&, std::uint32_t propertyId, const std::string& name,
+                                    const auto&) -> CanonOperationResult<PropertySizeInfo> {
+            Record("size " + name);
+            const auto error = sizeErrors_.find(propertyId);
+            if (error != sizeErrors_.end()) {
+                return {false, "size failed", error->second, PropertySizeInfo{}};
+            }
+            return {true, "OK", 0, PropertySizeInfo{EDSDKLib::EdsDataType::UInt32, 4}};
+        };
+        internal_->getDesc = [this](const auto&, std::uint32_t propertyId, const std::string& name,
+                                    const auto&) -> CanonOperationResult<EDSDKLib::EdsPropertyDesc> {
+            Record("desc " + name);
+            const auto error = descErrors_.find(propertyId);
+            if (error != descErrors_.end()) {
+                return {false, "desc failed", error->second, EDSDKLib::EdsPropertyDesc{}};
+            }
+            EDSDKLib::EdsPropertyDesc desc{};
+            desc.Access = 2;
+            desc.NumElements = 2;
+            desc.PropDesc[0] = 0x48;
+            desc.PropDesc[1] = 0x50;
+            return {true, "OK", 0, desc};
+        };
+        internal_->getData = [this](const auto&, std::uint32_t propertyId, const std::string& name,
+                                    const auto&) -> CanonOperationResult<PropertyValue> {
+            Record("data " + name + " " + std::to_string(propertyId));
+            if (!firmware_) {
+                return {false, "data failed", 0x81, std::nullopt};
+            }
+            return {true, "OK", 0, PropertyValue(PropertyValue::Fields{0, firmware_, false, true})};
+        };
+        internal_->setData = [this](const auto&, std::uint32_t, const std::string& name, const auto&,
+                                    const auto&) -> CanonOperationResult<> {
+            Record("set " + name);
+            return {false, "no writes here", 0x60};
+        };
+    }
     std::shared_ptr<Canon::State::CameraListItem> ActivateCamera() {
         auto list = std::make_shared<Canon::State::CameraList>(  // model services without SDK operations:
                                                                  // nothing clears it
@@ -120,9 +97,23 @@ class GetCameraIdentityHandlerTest : public ::testing::Test {
             Lumiq::Coord::CancellationToken::None());
     }
 
+    std::vector<std::string> Reads() {
+        std::lock_guard lock(mutex_);
+        return reads_;
+    }
+    void Record(std::string read) {
+        std::lock_guard lock(mutex_);
+        reads_.push_back(std::move(read));
+    }
+
+    std::map<std::uint32_t, std::uint32_t> sizeErrors_;
+    std::map<std::uint32_t, std::uint32_t> descErrors_;
+    std::optional<std::string> firmware_;  // none: the data read fails
+    std::mutex mutex_;
+    std::vector<std::string> reads_;  // guarded by mutex_
     Lumiq::Testing::CapturedLog log_;
-    std::shared_ptr<FakeInternalPropertyOperation> internal_ =
-        std::make_shared<FakeInternalPropertyOperation>();
+    std::shared_ptr<Canon::Testing::FakeInternalPropertyOperation> internal_ =
+        std::make_shared<Canon::Testing::FakeInternalPropertyOperation>();
     std::shared_ptr<Canon::State::CanonStateStore> store_ = std::make_shared<Canon::State::CanonStateStore>(
         log_.Factory(), std::make_shared<Canon::EdsdkRunState>());
     DependencyInjection::DiagnosticsServices services_ =
@@ -138,7 +129,7 @@ TEST_F(GetCameraIdentityHandlerTest, WithoutActiveCameraAnswersCameraNotConnecte
     EXPECT_EQ(errors[0].Id, "req-1");
     EXPECT_EQ(errors[0].Code, "camera_not_connected");
     EXPECT_EQ(errors[0].Message, "No camera connected. Use select_camera first.");
-    EXPECT_TRUE(internal_->Reads().empty());
+    EXPECT_TRUE(Reads().empty());
 }
 
 TEST_F(GetCameraIdentityHandlerTest, ProbesBodyLensThenDiscoveredIdsAndSumsTheGroups) {
@@ -150,12 +141,12 @@ TEST_F(GetCameraIdentityHandlerTest, ProbesBodyLensThenDiscoveredIdsAndSumsTheGr
             Canon::Values::Event::CanonEventArgs::ForProperty(kEdsPropertyEvent_PropertyChanged, id, 0),
             camera);
     }
-    internal_->sizeErrors = {{kEdsPropID_BatteryQuality, EDS_ERR_NOT_SUPPORTED},
-                             {kEdsPropID_LensBarrelStatus, EDS_ERR_NOT_SUPPORTED},
-                             {kEdsPropID_Evf_OutputDevice, EDS_ERR_DEVICE_BUSY}};
-    internal_->descErrors = {{kEdsPropID_BatteryQuality, EDS_ERR_NOT_SUPPORTED},
-                             {kEdsPropID_BatteryLevel, EDS_ERR_PROPERTIES_UNAVAILABLE}};
-    internal_->firmware = std::nullopt;
+    sizeErrors_ = {{kEdsPropID_BatteryQuality, EDS_ERR_NOT_SUPPORTED},
+                   {kEdsPropID_LensBarrelStatus, EDS_ERR_NOT_SUPPORTED},
+                   {kEdsPropID_Evf_OutputDevice, EDS_ERR_DEVICE_BUSY}};
+    descErrors_ = {{kEdsPropID_BatteryQuality, EDS_ERR_NOT_SUPPORTED},
+                   {kEdsPropID_BatteryLevel, EDS_ERR_PROPERTIES_UNAVAILABLE}};
+    firmware_ = std::nullopt;
     Run();
 
     std::vector<std::string> expectedReads;
@@ -169,7 +160,7 @@ TEST_F(GetCameraIdentityHandlerTest, ProbesBodyLensThenDiscoveredIdsAndSumsTheGr
         expectedReads.push_back("desc " + spec.Name);
     }
     expectedReads.push_back("data FirmwareVersion 7");
-    EXPECT_EQ(internal_->Reads(), expectedReads);
+    EXPECT_EQ(Reads(), expectedReads);
 
     const auto result = writer_.OnlyResult<CameraIdentityResult>();
     ASSERT_NE(result, nullptr);
@@ -205,7 +196,7 @@ TEST_F(GetCameraIdentityHandlerTest, CameraWithoutModelOrPortTextAnswersEmptyTex
         Canon::Values::Event::CanonEventArgs::ForProperty(kEdsPropertyEvent_PropertyChanged,
                                                           kEdsPropID_Evf_OutputDevice, 0),
         nullptr);
-    internal_->firmware = "1.2.3";
+    firmware_ = "1.2.3";
     Run();
 
     const auto result = writer_.OnlyResult<CameraIdentityResult>();

@@ -21,12 +21,6 @@ namespace {
 
 using Lumiq::Coord::CancellationToken;
 
-// An SDK whose version cannot be had.
-class FailingEdsdkVersionResolver final : public Utils::IEdsdkVersionResolver {
-  public:
-    std::string GetVersionAsync(const CancellationToken&) override { throw std::runtime_error("no SDK"); }
-};
-
 struct BannerCase {
     const char* name;
     bool versionKnown;
@@ -43,11 +37,10 @@ TEST_P(ReplBannerRendererTest, PrintsTheBannerLines) {
     const auto store =
         std::make_shared<Canon::State::CanonStateStore>(loggers, std::make_shared<Canon::EdsdkRunState>());
     const auto output = std::make_shared<Repl::RecordingReplOutput>();
-    std::shared_ptr<Utils::IEdsdkVersionResolver> resolver;
-    if (GetParam().versionKnown) {
-        resolver = std::make_shared<Diagnostics::FakeEdsdkVersionResolver>();
-    } else {
-        resolver = std::make_shared<FailingEdsdkVersionResolver>();
+    const auto resolver = std::make_shared<Canon::FakeEdsdkVersionResolver>(Diagnostics::kFakeEdsdkVersion);
+    if (!GetParam().versionKnown) {
+        // An SDK whose version cannot be had.
+        resolver->onGet = [] { throw std::runtime_error("no SDK"); };
     }
     ReplBannerRenderer banner(std::make_shared<const Diagnostics::FakeGitVersion>(), resolver,
                               std::make_shared<const Services::DiagnosticsCameraState>(store), output,
@@ -78,10 +71,10 @@ TEST(ReplBannerRendererCameraTest, ShowsTheActiveCamerasDescriptionWithControlsE
     world.StoreCameras({{"E\x1B[2J\x1B]0;owned\x07VIL", "usb"}});
     world.cameraState->SetActiveCameraIndex(0);
     const auto output = std::make_shared<Repl::RecordingReplOutput>();
-    ReplBannerRenderer banner(std::make_shared<const Diagnostics::FakeGitVersion>(),
-                              std::make_shared<Diagnostics::FakeEdsdkVersionResolver>(), world.cameraState,
-                              output,
-                              world.model.log.Factory().CreateLogger(ReplBannerRenderer::kSourceContext));
+    ReplBannerRenderer banner(
+        std::make_shared<const Diagnostics::FakeGitVersion>(),
+        std::make_shared<Canon::FakeEdsdkVersionResolver>(Diagnostics::kFakeEdsdkVersion), world.cameraState,
+        output, world.model.log.Factory().CreateLogger(ReplBannerRenderer::kSourceContext));
 
     banner.RenderAsync(CancellationToken::None());
 

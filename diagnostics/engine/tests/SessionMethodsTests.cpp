@@ -35,7 +35,8 @@ class SessionMethodsTest : public ::testing::Test {
         services_.Lifetime = lifetime_;
         services_.Loggers = std::make_shared<Lumiq::Log::LoggerFactory>(capture_.pipeline);
         services_.GitVersion = std::make_shared<Diagnostics::FakeGitVersion>();
-        services_.VersionResolver = std::make_shared<Diagnostics::FakeEdsdkVersionResolver>();
+        services_.VersionResolver =
+            std::make_shared<Canon::FakeEdsdkVersionResolver>(Diagnostics::kFakeEdsdkVersion);
         services_.ResponseWriter = capture_.writer;
         services_.Camera.StateStore = std::make_shared<Canon::State::CanonStateStore>(
             *services_.Loggers, std::make_shared<Canon::EdsdkRunState>());

@@ -4,10 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <ostream>
+#include <set>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -20,19 +26,20 @@
 #include "camera/Canon/State/CanonStateStore.hpp"
 #include "camera/testing/FakeCameraServices.hpp"
 #include "camera/testing/FakeDirectoryOperation.hpp"
+#include "camera/testing/FakeDownloadMonitor.hpp"
+#include "camera/testing/FakeSdkLifecycleOperation.hpp"
+#include "camera/testing/FakeSessionOperation.hpp"
 #include "camera/testing/FakeShutterOperation.hpp"
 #include "camera/testing/FakeVolumeOperation.hpp"
 #include "diagnostics/engine/Features/SpeedTest/DiagnosticsCaptureOrchestrator.hpp"
 #include "diagnostics/engine/Features/SpeedTest/RunSpeedTestDiagnosticsHandler.hpp"
 #include "diagnostics/engine/Services/TempDirectoryCleanup.hpp"
 #include "diagnostics/engine/tests/DiagnosticsApiCapture.hpp"
-#include "diagnostics/engine/tests/FakeSpeedTestCamera.hpp"
 #include "edsdk/EDSDK.h"
 #include "sdk/Canon/EdsdkRunState.hpp"
 #include "testing/FakeMonotonicClock.hpp"
 #include "testing/ManualWallClock.hpp"
 #include "testing/TempDirectory.hpp"
-#include "testing/WaitUntil.hpp"
 
 namespace Lumiqhost::Diagnostics::Features::SpeedTest {
 namespace {
@@ -94,6 +101,48 @@ class SpeedTestOrchestratorTest : public ::testing::Test {
         store_->SetCameraList(list);
         cameraState_->SetActiveCameraIndex(0);
         files_ = {CardFile(kShotRef, "IMG_0001.JPG", 4096)};
+        ScriptSaveTargetAndReleases();
+    }
+    // The save target and the releases answer as the operation queue does for a cancelled token (the call
+    // is not run and ends with OperationCanceledException); every write and release is recorded.
+    void ScriptSaveTargetAndReleases() {
+        using Lumiq::Coord::CancellationToken;
+        session_->getSaveTo = [this](const auto&, const CancellationToken& token) {
+            token.ThrowIfCancellationRequested();
+            std::lock_guard lock(fakeMutex_);
+            if (getSaveToError_ != 0) {
+                return Canon::CanonOperationResult<EdsSaveTo>(false, "EdsGetPropertyData failed",
+                                                              getSaveToError_, EdsSaveTo::Camera);
+            }
+            return Canon::CanonOperationResult<EdsSaveTo>(true, "EdsGetPropertyData OK", 0, saveTo_);
+        };
+        session_->setSaveTo = [this](const auto&, EdsSaveTo value, const CancellationToken& token) {
+            token.ThrowIfCancellationRequested();
+            std::lock_guard lock(fakeMutex_);
+            setCalls_.push_back(value);
+            if (throwsOn_ == value) {
+                throw std::runtime_error("EdsSetPropertyData lost the camera");
+            }
+            if (refused_.contains(value)) {
+                return Canon::CanonOperationResult<>::CreateFailed("EdsSetPropertyData refused", 0x60);
+            }
+            saveTo_ = value;
+            return Canon::CanonOperationResult<>(true, "EdsSetPropertyData OK", 0);
+        };
+        session_->setCapacity = [](const auto&, const CancellationToken& token) {
+            token.ThrowIfCancellationRequested();
+            return Canon::CanonOperationResult<>(true, "EdsSetCapacity OK", 0);
+        };
+        lifecycle_->release = [this](EDSDKLib::EdsRef reference, std::string_view resourceName,
+                                     const CancellationToken& token, bool zeroRequired) {
+            token.ThrowIfCancellationRequested();
+            std::lock_guard lock(fakeMutex_);
+            releases_.push_back({reference, std::string(resourceName), zeroRequired});
+            if (releaseThrows_) {
+                throw std::runtime_error("EdsRelease lost the camera");
+            }
+            return Canon::CanonOperationResult<std::uint32_t>(true, "EdsRelease OK", 0, 0U);
+        };
     }
 
     DiagnosticsCaptureOrchestrator::Collaborators Collaborators(milliseconds window) {
@@ -134,12 +183,12 @@ class SpeedTestOrchestratorTest : public ::testing::Test {
             tracker_->OnEvent(
                 Canon::Values::Event::CanonEventArgs::ForObject(kEdsObjectEvent_DirItemRequestTransfer),
                 camera_);
-            monitor_->started.TrySetResult();
+            monitor_->StartDownload();
             // Saved where the run pointed the camera's next image.
             const std::string saved =
                 (std::filesystem::path(camera_->NextImage().NextImagePath) / "IMG_0001.JPG").string();
-            monitor_->completion.TrySetResult(DownloadCompletionResult{Start(), Start() + transfer, bytes,
-                                                                       "IMG_0001.JPG", true, false, saved});
+            monitor_->CompleteDownload(DownloadCompletionResult{Start(), Start() + transfer, bytes,
+                                                                "IMG_0001.JPG", true, false, saved});
         };
     }
 
@@ -204,16 +253,30 @@ class SpeedTestOrchestratorTest : public ::testing::Test {
 
     DiagnosticsApiCapture capture_;
     std::shared_ptr<Lumiq::Log::LoggerFactory> loggers_;
-    std::shared_ptr<Diagnostics::FakeSpeedTestLifecycle> lifecycle_ =
-        std::make_shared<Diagnostics::FakeSpeedTestLifecycle>();
-    std::shared_ptr<Diagnostics::FakeSpeedTestSession> session_ =
-        std::make_shared<Diagnostics::FakeSpeedTestSession>();
+    struct Release {
+        EDSDKLib::EdsRef Reference;
+        std::string ResourceName;
+        bool ZeroRequired;
+    };
+    // Declared before the fakes: the camera model's last releases come while the fixture goes.
+    std::mutex fakeMutex_;
+    EdsSaveTo saveTo_ = EdsSaveTo::Host;  // guarded by fakeMutex_
+    std::uint32_t getSaveToError_ = 0;    // guarded by fakeMutex_
+    std::set<EdsSaveTo> refused_;         // guarded by fakeMutex_
+    std::optional<EdsSaveTo> throwsOn_;   // guarded by fakeMutex_; setting this value throws
+    std::vector<EdsSaveTo> setCalls_;     // guarded by fakeMutex_
+    std::vector<Release> releases_;       // guarded by fakeMutex_
+    bool releaseThrows_ = false;          // guarded by fakeMutex_; each release throws after being recorded
+    std::shared_ptr<Canon::Testing::FakeSdkLifecycleOperation> lifecycle_ =
+        std::make_shared<Canon::Testing::FakeSdkLifecycleOperation>();
+    std::shared_ptr<Canon::Testing::FakeSessionOperation> session_ =
+        std::make_shared<Canon::Testing::FakeSessionOperation>();
     std::shared_ptr<Canon::Testing::FakeShutterOperation> shutter_ =
         std::make_shared<Canon::Testing::FakeShutterOperation>();
     std::shared_ptr<Canon::Testing::FakeDirectoryOperation> directory_ =
         std::make_shared<Canon::Testing::FakeDirectoryOperation>();
-    std::shared_ptr<Diagnostics::FakeSpeedTestDownloadMonitor> monitor_ =
-        std::make_shared<Diagnostics::FakeSpeedTestDownloadMonitor>();
+    std::shared_ptr<Canon::Testing::FakeDownloadMonitor> monitor_ =
+        std::make_shared<Canon::Testing::FakeDownloadMonitor>();
     std::shared_ptr<Canon::Testing::FakeVolumeOperation> volumes_ =
         std::make_shared<Canon::Testing::FakeVolumeOperation>();
     std::shared_ptr<const Canon::State::CameraModelServices> modelServices_ =
@@ -263,7 +326,7 @@ TEST_P(SpeedTestHandlerCheckTest, AnswersTheFirstFailedCheckAndStartsNoRun) {
     EXPECT_EQ(DiagnosticsApiCapture::Text(answer, {"error", "message"}), GetParam().message);
     EXPECT_EQ(DiagnosticsApiCapture::Text(answer, {"id"}), "st-1");
     EXPECT_EQ(shutter_->calls, 0u);
-    EXPECT_TRUE(session_->setCalls.empty());
+    EXPECT_TRUE(setCalls_.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -310,12 +373,12 @@ TEST_F(SpeedTestOrchestratorTest, ASuccessfulRunPassesWithFiveSpansAndDeletesThe
     EXPECT_EQ(runFolder.filename().string().substr(0, 20), "diag-20260506070000-");
     EXPECT_EQ(searchedVolume_, volume_);
     EXPECT_EQ(directory_->deleted, std::vector<EDSDKLib::EdsRef>{kShotRef});
-    ASSERT_EQ(lifecycle_->releases.size(), 1u);
-    EXPECT_EQ(lifecycle_->releases[0].ResourceName, "diagnostics-cleanup-file-item");
-    EXPECT_TRUE(lifecycle_->releases[0].ZeroRequired);
-    EXPECT_EQ(session_->setCalls, (std::vector<EdsSaveTo>{EdsSaveTo::Both, EdsSaveTo::Host}));
-    EXPECT_EQ(monitor_->disposed, 1);
-    EXPECT_FALSE(monitor_->expectedName.has_value());
+    ASSERT_EQ(releases_.size(), 1u);
+    EXPECT_EQ(releases_[0].ResourceName, "diagnostics-cleanup-file-item");
+    EXPECT_TRUE(releases_[0].ZeroRequired);
+    EXPECT_EQ(setCalls_, (std::vector<EdsSaveTo>{EdsSaveTo::Both, EdsSaveTo::Host}));
+    EXPECT_EQ(monitor_->Disposed(), 1);
+    EXPECT_FALSE(monitor_->ExpectedName().has_value());
     ExpectFieldsReset();
 }
 
@@ -335,7 +398,7 @@ TEST_F(SpeedTestOrchestratorTest, AShutterBusyOnAllEightCallsFailsAfterSevenDoub
     EXPECT_EQ(Result(answer, {"metrics", "session", "busyRetries"}).TryGetInt64(), 7);
     EXPECT_TRUE(Result(answer, {"metrics", "captureTransfer"}).IsNull());
     EXPECT_EQ(trends_->GetTrend("Canon EOS Sim").SampleCount(), 0);
-    EXPECT_EQ(session_->setCalls.back(), EdsSaveTo::Host);
+    EXPECT_EQ(setCalls_.back(), EdsSaveTo::Host);
     ExpectFieldsReset();
 }
 
@@ -370,15 +433,15 @@ TEST_F(SpeedTestOrchestratorTest, NoDownloadWithinTheWindowIsACaptureTimeoutInIt
     EXPECT_TRUE(Result(answer, {"metrics", "captureTransfer"}).IsNull());
     EXPECT_EQ(capture_.Messages(kOrchestrator, Lumiq::Log::LogLevel::Warning),
               std::vector<std::string>{"Capture wait timed out after 0.2s"});
-    EXPECT_EQ(monitor_->disposed, 1);
+    EXPECT_EQ(monitor_->Disposed(), 1);
     ExpectFieldsReset();
 }
 
 TEST_F(SpeedTestOrchestratorTest, ADownloadThatStartsLateRunsIntoTheSameWindow) {
     std::thread late([this] {
         // The download starts once the run waits for it, and never ends.
-        if (Lumiq::Testing::WaitUntil([this] { return monitor_->started.WaiterCount() > 0; })) {
-            monitor_->started.TrySetResult();
+        if (monitor_->AwaitBlockedWaiter()) {
+            monitor_->StartDownload();
         }
     });
     const auto answer = RunThroughHandler(R"({"volumeName":"SD1"})", milliseconds(300));
@@ -400,8 +463,8 @@ TEST_F(SpeedTestOrchestratorTest, ACallerCancelRacingTheWindowGivesNoAnswerAndSt
     }
     EXPECT_EQ(DiagnosticsApiCapture::Text(capture_.ApiValues().back(), {"data", "message"}),
               "Completed wait_for_capture: error");
-    EXPECT_EQ(session_->setCalls.back(), EdsSaveTo::Host);
-    EXPECT_EQ(monitor_->disposed, 1);
+    EXPECT_EQ(setCalls_.back(), EdsSaveTo::Host);
+    EXPECT_EQ(monitor_->Disposed(), 1);
     EXPECT_TRUE(capture_.Messages(kOrchestrator, Lumiq::Log::LogLevel::Warning).empty());
     ExpectFieldsReset();
 }
@@ -424,14 +487,14 @@ TEST_F(SpeedTestOrchestratorTest, ACallerCancelInTheCleanupStillReleasesWhatWasF
 
     EXPECT_THROW(run(), Lumiq::Coord::OperationCanceledException);
     EXPECT_TRUE(directory_->deleted.empty());
-    ASSERT_EQ(lifecycle_->releases.size(), 2u);
-    EXPECT_EQ(lifecycle_->releases[0].Reference, kShotRef);
-    EXPECT_EQ(lifecycle_->releases[1].Reference, kOlderRef);
-    EXPECT_EQ(session_->setCalls.back(), EdsSaveTo::Host);
+    ASSERT_EQ(releases_.size(), 2u);
+    EXPECT_EQ(releases_[0].Reference, kShotRef);
+    EXPECT_EQ(releases_[1].Reference, kOlderRef);
+    EXPECT_EQ(setCalls_.back(), EdsSaveTo::Host);
 }
 
 TEST_F(SpeedTestOrchestratorTest, AFailedSaveToReadStopsThePreparationAndWritesNoSaveTo) {
-    session_->getSaveToError = EDS_ERR_DEVICE_BUSY;
+    getSaveToError_ = EDS_ERR_DEVICE_BUSY;
     camera_->UpdateNextImage([](CameraListItem::NextImageSettings& next) {
         next.NextImageState = CameraListItem::NextImageStateType::WaitForDownload;
         next.NextImagePath = "/elsewhere";
@@ -445,7 +508,7 @@ TEST_F(SpeedTestOrchestratorTest, AFailedSaveToReadStopsThePreparationAndWritesN
         Compact(Result(answer, {"errors"})),
         R"([{"code":"internal_error","message":"Failed to read SaveTo property, EDS error 0x00000081. )"
         R"(Aborting to prevent leaving camera in unexpected state.","retryable":false,"recoverable":false}])");
-    EXPECT_TRUE(session_->setCalls.empty());
+    EXPECT_TRUE(setCalls_.empty());
     EXPECT_EQ(shutter_->calls, 0u);
     EXPECT_EQ(capture_.Messages(kOrchestrator, Lumiq::Log::LogLevel::Error),
               std::vector<std::string>{"Speed test failed unexpectedly"});
@@ -517,7 +580,7 @@ TEST_P(SpeedTestCleanupTest, DeletesOnlyTheOneFileOfTheShotsNameAndSize) {
     EXPECT_EQ(Spans(answer), "preparation:ok capture:ok wait_for_capture:ok download:ok cleanup:ok ");
     EXPECT_EQ(searchedName_, "IMG_0001.JPG");
     EXPECT_EQ(directory_->deleted, GetParam().deleted);
-    EXPECT_EQ(lifecycle_->releases.size(), GetParam().files.size());
+    EXPECT_EQ(releases_.size(), GetParam().files.size());
     EXPECT_FALSE(Result(answer, {"metrics", "captureTransfer"}).IsNull());
 }
 
@@ -553,12 +616,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SpeedTestOrchestratorTest, RefusedSaveToValuesAreLoggedAndTheRunGoesOn) {
     DownloadOnPress();
-    session_->refused = {EdsSaveTo::Both, EdsSaveTo::Camera};
+    refused_ = {EdsSaveTo::Both, EdsSaveTo::Camera};
     const auto answer = RunThroughHandler();
 
     EXPECT_EQ(DiagnosticsApiCapture::Text(answer, {"result", "status"}), "PASS");
-    EXPECT_EQ(session_->setCalls,
-              (std::vector<EdsSaveTo>{EdsSaveTo::Both, EdsSaveTo::Camera, EdsSaveTo::Host}));
+    EXPECT_EQ(setCalls_, (std::vector<EdsSaveTo>{EdsSaveTo::Both, EdsSaveTo::Camera, EdsSaveTo::Host}));
     EXPECT_EQ(capture_.Messages(kOrchestrator, Lumiq::Log::LogLevel::Warning),
               (std::vector<std::string>{
                   "Failed to set SaveTo=Both, EDS error 0x00000060",
@@ -568,8 +630,8 @@ TEST_F(SpeedTestOrchestratorTest, RefusedSaveToValuesAreLoggedAndTheRunGoesOn) {
 
 TEST_F(SpeedTestOrchestratorTest, AFailedReleaseAndAFailedRestoreAreLoggedAndTheRunStillAnswers) {
     DownloadOnPress();
-    lifecycle_->releaseThrows = true;
-    session_->throwsOn = EdsSaveTo::Host;
+    releaseThrows_ = true;
+    throwsOn_ = EdsSaveTo::Host;
     const auto answer = RunThroughHandler();
 
     EXPECT_EQ(DiagnosticsApiCapture::Text(answer, {"result", "status"}), "PASS");
@@ -577,8 +639,8 @@ TEST_F(SpeedTestOrchestratorTest, AFailedReleaseAndAFailedRestoreAreLoggedAndThe
     EXPECT_EQ(capture_.Messages(kOrchestrator, Lumiq::Log::LogLevel::Warning),
               (std::vector<std::string>{"Failed to release cleanup file reference",
                                         "Failed to restore SaveTo property"}));
-    EXPECT_EQ(session_->setCalls.back(), EdsSaveTo::Host);
-    EXPECT_EQ(monitor_->disposed, 1);
+    EXPECT_EQ(setCalls_.back(), EdsSaveTo::Host);
+    EXPECT_EQ(monitor_->Disposed(), 1);
     ExpectFieldsReset();
 }
 
@@ -595,9 +657,9 @@ class SpeedTestDownloadFailureTest : public SpeedTestOrchestratorTest,
 
 TEST_P(SpeedTestDownloadFailureTest, AnUnsuccessfulDownloadFailsInItsSpanWithoutTransferOrTrend) {
     shutter_->onPress = [this] {
-        monitor_->started.TrySetResult();
-        monitor_->completion.TrySetResult(DownloadCompletionResult{
-            Start(), Start() + milliseconds(80), 0, "IMG_0001.JPG", false, GetParam().cancelled, ""});
+        monitor_->StartDownload();
+        monitor_->CompleteDownload(DownloadCompletionResult{Start(), Start() + milliseconds(80), 0,
+                                                            "IMG_0001.JPG", false, GetParam().cancelled, ""});
     };
     const auto answer = RunThroughHandler();
 
@@ -614,8 +676,8 @@ TEST_P(SpeedTestDownloadFailureTest, AnUnsuccessfulDownloadFailsInItsSpanWithout
     EXPECT_EQ(trends_->GetTrend("Canon EOS Sim").SampleCount(), 0);
     EXPECT_TRUE(directory_->deleted.empty());
     EXPECT_TRUE(finalized_.empty());
-    EXPECT_EQ(session_->setCalls.back(), EdsSaveTo::Host);
-    EXPECT_EQ(monitor_->disposed, 1);
+    EXPECT_EQ(setCalls_.back(), EdsSaveTo::Host);
+    EXPECT_EQ(monitor_->Disposed(), 1);
     ExpectFieldsReset();
 }
 

@@ -45,7 +45,7 @@ CameraMethodsSimRig::CameraMethodsSimRig() : callLog_(logFolder_.Path() / "calls
     services->Lifetime = harness.lifetime;
     services->Loggers = std::make_shared<Lumiq::Log::LoggerFactory>(loggers);
     services->GitVersion = std::make_shared<FakeGitVersion>();
-    services->VersionResolver = std::make_shared<FakeEdsdkVersionResolver>();
+    services->VersionResolver = std::make_shared<Canon::FakeEdsdkVersionResolver>(kFakeEdsdkVersion);
     services->Clock = &stopwatch;
     services->OperationQueue = harness.queue;
     services->RunState = harness.runState;
