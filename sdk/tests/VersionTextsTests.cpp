@@ -25,6 +25,7 @@
 #include "sdk/Utils/EdsdkVersionResolver.hpp"
 #include "sdk/Utils/VersionLogger.hpp"
 #include "sdk/tests/FakeEdsdkVersionResolver.hpp"
+#include "testing/FakeGitVersion.hpp"
 #include "testing/TempDirectory.hpp"
 
 namespace Lumiqhost::Utils {
@@ -35,6 +36,7 @@ using Lumiq::Coord::CancellationToken;
 using Lumiq::Coord::CancellationTokenSource;
 using Lumiq::Coord::OperationCanceledException;
 using Lumiq::Log::LogLevel;
+using Lumiq::Testing::FakeGitVersion;
 
 constexpr char kPlistHead[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -253,15 +255,12 @@ TEST(EdsdkVersionResolverPaths, TheLibraryLiesInTheFrameworksFolderBesideTheExec
     EXPECT_EQ(path, folder + "/../Frameworks/EDSDK.framework/EDSDK");
 }
 
-class FixedGitVersion final : public Git::IGitVersion {
-  public:
-    std::string_view Commit() const noexcept override { return "e1fea23"; }
-    std::string_view Branch() const noexcept override { return "main"; }
-    std::string_view TagVersion() const noexcept override { return ""; }
-    std::string_view Sha() const noexcept override { return "e1fea23da37e2f87cd8e22f71af9ddd3ad6db64b"; }
-    std::string_view Date() const noexcept override { return "2026-12-21T16:38:06+00:00"; }
-    std::string_view Version() const noexcept override { return "0.1.0+main.e1fea23"; }
-};
+// The build whose information kBuildInformation shows.
+std::shared_ptr<FakeGitVersion> FixedGitVersion() {
+    return std::make_shared<FakeGitVersion>(
+        FakeGitVersion::Fields{"e1fea23", "main", "", "e1fea23da37e2f87cd8e22f71af9ddd3ad6db64b",
+                               "2026-12-21T16:38:06+00:00", "0.1.0+main.e1fea23"});
+}
 
 const char kBuildInformation[] =
     "Lumiqhost version information:\n"
@@ -274,8 +273,7 @@ const char kBuildInformation[] =
 
 TEST(VersionLogger, WritesTheBuildInformationThenTheSdkVersion) {
     CapturedLog log;
-    VersionLogger logger(std::make_shared<FixedGitVersion>(),
-                         std::make_shared<Canon::FakeEdsdkVersionResolver>("13.20.21"),
+    VersionLogger logger(FixedGitVersion(), std::make_shared<Canon::FakeEdsdkVersionResolver>("13.20.21"),
                          log.For(VersionLogger::kCategory));
     logger.LogVersionInformationAsync(CancellationToken::None());
     EXPECT_EQ(log.Lines(), (std::vector<std::pair<LogLevel, std::string>>{
@@ -286,15 +284,13 @@ TEST(VersionLogger, WritesTheBuildInformationThenTheSdkVersion) {
 
 TEST(VersionLogger, WritesNothingAtLevelWarningAndStopsAtACancellation) {
     CapturedLog quiet;
-    VersionLogger atWarning(std::make_shared<FixedGitVersion>(),
-                            std::make_shared<Canon::FakeEdsdkVersionResolver>("13.20.21"),
+    VersionLogger atWarning(FixedGitVersion(), std::make_shared<Canon::FakeEdsdkVersionResolver>("13.20.21"),
                             quiet.For(VersionLogger::kCategory, LogLevel::Warning));
     atWarning.LogVersionInformationAsync(CancellationToken::None());
     EXPECT_EQ(quiet.sink->Count(), 0u);
 
     CapturedLog log;
-    VersionLogger logger(std::make_shared<FixedGitVersion>(),
-                         std::make_shared<Canon::FakeEdsdkVersionResolver>("13.20.21"),
+    VersionLogger logger(FixedGitVersion(), std::make_shared<Canon::FakeEdsdkVersionResolver>("13.20.21"),
                          log.For(VersionLogger::kCategory));
     CancellationTokenSource cancelled;
     cancelled.Cancel();

@@ -30,7 +30,7 @@ struct BannerCase {
 
 class ReplBannerRendererTest : public ::testing::TestWithParam<BannerCase> {};
 
-// No camera detected; the build of FakeGitVersion.
+// No camera detected; the build of MadeUpGitVersion.
 TEST_P(ReplBannerRendererTest, PrintsTheBannerLines) {
     Diagnostics::DiagnosticsApiCapture capture;
     const Lumiq::Log::LoggerFactory loggers(capture.pipeline);
@@ -42,7 +42,7 @@ TEST_P(ReplBannerRendererTest, PrintsTheBannerLines) {
         // An SDK whose version cannot be had.
         resolver->onGet = [] { throw std::runtime_error("no SDK"); };
     }
-    ReplBannerRenderer banner(std::make_shared<const Diagnostics::FakeGitVersion>(), resolver,
+    ReplBannerRenderer banner(MadeUpGitVersion(), resolver,
                               std::make_shared<const Services::DiagnosticsCameraState>(store), output,
                               capture.Logger(ReplBannerRenderer::kSourceContext));
 
@@ -72,9 +72,9 @@ TEST(ReplBannerRendererCameraTest, ShowsTheActiveCamerasDescriptionWithControlsE
     world.cameraState->SetActiveCameraIndex(0);
     const auto output = std::make_shared<Repl::RecordingReplOutput>();
     ReplBannerRenderer banner(
-        std::make_shared<const Diagnostics::FakeGitVersion>(),
-        std::make_shared<Canon::FakeEdsdkVersionResolver>(Diagnostics::kFakeEdsdkVersion), world.cameraState,
-        output, world.model.log.Factory().CreateLogger(ReplBannerRenderer::kSourceContext));
+        MadeUpGitVersion(), std::make_shared<Canon::FakeEdsdkVersionResolver>(Diagnostics::kFakeEdsdkVersion),
+        world.cameraState, output,
+        world.model.log.Factory().CreateLogger(ReplBannerRenderer::kSourceContext));
 
     banner.RenderAsync(CancellationToken::None());
 

@@ -34,7 +34,7 @@ class SessionMethodsTest : public ::testing::Test {
     SessionMethodsTest() {
         services_.Lifetime = lifetime_;
         services_.Loggers = std::make_shared<Lumiq::Log::LoggerFactory>(capture_.pipeline);
-        services_.GitVersion = std::make_shared<Diagnostics::FakeGitVersion>();
+        services_.GitVersion = MadeUpGitVersion();
         services_.VersionResolver =
             std::make_shared<Canon::FakeEdsdkVersionResolver>(Diagnostics::kFakeEdsdkVersion);
         services_.ResponseWriter = capture_.writer;

@@ -44,7 +44,7 @@ CameraMethodsSimRig::CameraMethodsSimRig() : callLog_(logFolder_.Path() / "calls
     services = std::make_shared<DependencyInjection::DiagnosticsServices>();
     services->Lifetime = harness.lifetime;
     services->Loggers = std::make_shared<Lumiq::Log::LoggerFactory>(loggers);
-    services->GitVersion = std::make_shared<FakeGitVersion>();
+    services->GitVersion = MadeUpGitVersion();
     services->VersionResolver = std::make_shared<Canon::FakeEdsdkVersionResolver>(kFakeEdsdkVersion);
     services->Clock = &stopwatch;
     services->OperationQueue = harness.queue;

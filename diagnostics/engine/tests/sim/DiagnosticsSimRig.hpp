@@ -29,7 +29,7 @@ class DiagnosticsSimRig {
         services->Lifetime = harness.lifetime;
         services->Loggers = std::make_shared<Lumiq::Log::LoggerFactory>(harness.log.Factory().Pipeline());
         services->ConsoleReader = std::make_shared<Utils::CancellableConsoleReader>();
-        services->GitVersion = std::make_shared<FakeGitVersion>();
+        services->GitVersion = MadeUpGitVersion();
         services->VersionResolver = std::make_shared<Canon::FakeEdsdkVersionResolver>(kFakeEdsdkVersion);
         services->OperationQueue = harness.queue;
         services->RunState = harness.runState;
