@@ -82,9 +82,9 @@ class EdsdkVersionResolverTest : public testing::Test {
         return folder_.Path() / "Frameworks" / "EDSDK.framework" / "Resources" / "Info.plist";
     }
 
-    std::unique_ptr<EdsdkVersionResolver> Make(EDSDKLib::OsPlatform platform = EDSDKLib::OsPlatform::Osx,
-                                               EdsdkKnownVersionLookup lookup = {},
-                                               CancellationToken stopping = CancellationToken::None()) {
+    std::unique_ptr<EdsdkVersionResolver> Make(
+        EDSDKLib::OsPlatform platform = EDSDKLib::OsPlatform::Osx, EdsdkKnownVersionLookup lookup = {},
+        const CancellationToken& stopping = CancellationToken::None()) {
         EdsdkVersionResolverOptions options;
         options.libraryPath = LibraryPath();
         options.knownVersions = std::move(lookup);

@@ -53,7 +53,7 @@ bool LumiqServerHost::AllWorkersEnded() const {
         });
 }
 
-LumiqServerHostBuilder::LumiqServerHostBuilder(Configuration::HostConfigurationSources sources)
+LumiqServerHostBuilder::LumiqServerHostBuilder(const Configuration::HostConfigurationSources& sources)
     : configuration_(Configuration::HostConfigurationBuilder::CreateDefault(sources)),
       services_(std::make_unique<LumiqServerServices>()) {
     services_->Lifetime = std::make_shared<Lumiq::Host::ApplicationLifetime>();
