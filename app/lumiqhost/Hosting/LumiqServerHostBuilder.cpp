@@ -64,8 +64,9 @@ void LumiqServerHostBuilder::AddHostedService(std::shared_ptr<Lumiq::Host::IHost
         throw std::invalid_argument("A hosted worker must not be null.");
     }
     auto& services = services_->HostedServices;
-    const bool present = std::any_of(services.begin(), services.end(), [&service](const auto& existing) {
-        return typeid(*existing) == typeid(*service);
+    const Lumiq::Host::IHostedService& added = *service;
+    const bool present = std::any_of(services.begin(), services.end(), [&added](const auto& existing) {
+        return typeid(*existing) == typeid(added);
     });
     if (!present) {
         services.push_back(std::move(service));
