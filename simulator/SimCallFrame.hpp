@@ -22,6 +22,7 @@ inline std::uint64_t HandleValue(EdsRef ref) {
 // Copies a text into a fixed name field of an SDK structure, cut to fit with its NUL.
 inline void CopyName(char* field, const std::string& text) {
     std::memset(field, 0, EDS_MAX_NAME);
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result): the field is zeroed and its last byte stays 0
     std::memcpy(field, text.data(), std::min<std::size_t>(text.size(), EDS_MAX_NAME - 1));
 }
 

@@ -41,9 +41,9 @@ void WriteStoppingLine() {
 
 }  // namespace
 
-bool LumiqServerApplication::RunAsync(Configuration::HostConfigurationSources sources,
+bool LumiqServerApplication::RunAsync(const Configuration::HostConfigurationSources& sources,
                                       Hosting::DiagnosticsModeRegistration diagnostics) {
-    Hosting::LumiqServerHostBuilder builder(std::move(sources));
+    Hosting::LumiqServerHostBuilder builder(sources);
     Logging::StructuredLoggingOptions logging;
     logging.diagnosticsConsoleFormatter = diagnostics.ConsoleFormatter;
     builder.SetDiagnostics(std::move(diagnostics));

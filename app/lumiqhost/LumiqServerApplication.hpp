@@ -26,7 +26,7 @@ class LumiqServerApplication {
     // Returns false when the host run or a hosted worker was still running at the deadline: the host was
     // then left undisposed, and the caller must end the process without running destructors.
     // `diagnostics` is the diagnostics engine's part of the assembly (empty in programs without it).
-    static bool RunAsync(Configuration::HostConfigurationSources sources,
+    static bool RunAsync(const Configuration::HostConfigurationSources& sources,
                          Hosting::DiagnosticsModeRegistration diagnostics = {});
 };
 

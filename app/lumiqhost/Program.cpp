@@ -32,7 +32,7 @@ int Program::Main(int argc, char** argv, Hosting::DiagnosticsModeRegistration di
 
     bool allThreadsEnded = true;
     try {
-        allThreadsEnded = LumiqServerApplication::RunAsync(std::move(sources), std::move(diagnostics));
+        allThreadsEnded = LumiqServerApplication::RunAsync(sources, std::move(diagnostics));
     } catch (const Lumiq::Coord::OperationCanceledException&) {
         // A failed host run ends this way after it was logged; a stop that cancels the run is orderly.
     } catch (...) {

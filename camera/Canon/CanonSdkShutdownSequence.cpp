@@ -103,7 +103,7 @@ CanonOperationResult<> CanonSdkShutdownSequence::TerminateAsync(
     }
 
     logger_.Debug("EDSDK shutdown: calling EdsTerminateSDK...");
-    const CanonOperationResult<> terminated = lifecycle_->EdsTerminateSdkAsync(token);
+    CanonOperationResult<> terminated = lifecycle_->EdsTerminateSdkAsync(token);
 
     ClearStore(token);
     if (heldBack) {

@@ -52,6 +52,7 @@ inline std::vector<std::pair<std::uint64_t, std::uint64_t>> CallArgs(const std::
                                                                      std::string_view first,
                                                                      std::string_view second) {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> pairs;
+    pairs.reserve(lines.size());
     for (const auto& line : lines) {
         pairs.emplace_back(CallArg(line, first), CallArg(line, second));
     }

@@ -250,8 +250,10 @@ TEST(CanonDownloadMonitorStressTest, WaitersResolveOnceAroundADownloadLoop) {
     std::atomic<int> wrongResults{0};
     std::atomic<int> resolved{0};
 
+    constexpr int kWaiters = 4;
     std::vector<std::thread> waiters;
-    for (int t = 0; t < 4; ++t) {
+    waiters.reserve(kWaiters);
+    for (int t = 0; t < kWaiters; ++t) {
         waiters.emplace_back([&, t] {
             while (!done.load()) {
                 std::optional<std::string> expected;

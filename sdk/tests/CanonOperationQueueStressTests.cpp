@@ -55,6 +55,7 @@ TEST(CanonOperationQueueStressTest, ManyCallersWithRandomCancellations) {
     std::vector<CallRecord> records(kCalls);
 
     std::vector<std::thread> callers;
+    callers.reserve(kThreads);
     for (int t = 0; t < kThreads; ++t) {
         callers.emplace_back([&, t] {
             std::mt19937 random(1234u + static_cast<unsigned>(t));

@@ -47,7 +47,7 @@ class FixedTracker final : public ICanonInFlightOperationTracker {
 // The watchdog over a fixed record, the real process abort (no grace) and a fake terminator. The record
 // was made at timestamp 0; the clock stands at `age`.
 struct WatchdogRig {
-    WatchdogRig(std::int32_t limitSeconds, std::optional<CanonInFlightOperation> record,
+    WatchdogRig(std::int32_t limitSeconds, const std::optional<CanonInFlightOperation>& record,
                 std::chrono::nanoseconds age, std::chrono::milliseconds interval = 1ms)
         : clock(age.count()), tracker(std::make_shared<FixedTracker>(record)) {
         configuration->SetEdsdkWatchdogTimeoutSeconds(limitSeconds);

@@ -40,7 +40,7 @@ std::shared_ptr<const SetupUnhandledDirPathResponse> SetupUnhandledDirPathCmdHan
     if (!std::filesystem::is_directory(std::filesystem::path(*dirPath), error)) {
         return CreateDefaultResponse(request, "Directory path does not exist: " + *dirPath);
     }
-    const std::string value = *dirPath;
+    const std::string& value = *dirPath;
     context.Camera->UpdateNextImage([&](Canon::State::CameraListItem::NextImageSettings& settings) {
         settings.UnhandledDirPath = value;
     });

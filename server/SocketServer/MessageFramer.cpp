@@ -20,6 +20,7 @@ std::vector<std::string> MessageFramer::GetMessages() {
     std::size_t start = 0;
     std::size_t from = scanned_;
     while (from < buffer_.size()) {
+        // NOLINTNEXTLINE(bugprone-not-null-terminated-result): a search over bytes, no text is written
         const void* found = std::memchr(buffer_.data() + from, kSeparator, buffer_.size() - from);
         if (found == nullptr) {
             break;

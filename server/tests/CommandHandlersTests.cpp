@@ -96,7 +96,7 @@ struct Case {
     std::function<std::string(const fs::path&)> message;
 };
 
-std::function<std::string(const fs::path&)> Text(std::string text) {
+std::function<std::string(const fs::path&)> Text(const std::string& text) {
     return [text](const fs::path&) { return text; };
 }
 

@@ -151,6 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
             {"[WRN] Invalid camera index provided: x. ",
              "[WRN] Invalid camera index provided for movieon command: 0x1",
              R"([WRN] Invalid camera index for movieoff command: ["movieoff","one"])",
+             // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one message split over two literals
              "[ERR] Invalid fastshot arguments. Expected: fastshot <cameraIndex> <expectedPhotosCount>. Got: "
              "'fastshot 0'",
              "[ERR] Invalid fastshot arguments. Expected: fastshot <cameraIndex> <expectedPhotosCount>. Got: "
@@ -188,6 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Request("volume_format", 3, "," + Camera(0) + R"(,"VolumeName":"SD1")"),
                   Request("setup_unhandled_dir_path", 4, "," + Camera(2) + R"(,"DirPath":"/tmp/x")"),
                   Request("lv_picture", 5, "," + Camera(1) + R"(,"Path":"/tmp/a","File":"b.jpg")")},
+                 // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one message split over two literals
                  {"[ERR] Invalid drive type: tele. Valid values: LimitOffWide, LimitOffTele, LimitOnWide, "
                   "LimitOnTele, Stop",
                   "[ERR] Invalid number of arguments. Expected at least 2 arguments (command, driveType).",
@@ -327,6 +329,7 @@ TEST(InterActiveResultTest, AnswersAreLoggedAndOkResultsPrinted) {
                   "[INF] Command property_desc Tv 1 executed with result: Ok",
                   "[INF] Power zoom is enabled",
                   "[INF] Command pzenabled executed with result: Ok",
+                  // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one message split over two literals
                   "[INF] Property_Get result:\n{\n  \"ValueInt\": null,\n  \"ValueStr\": \"1/250\",\n"
                   "  \"isValueIntSet\": false,\n  \"isValueStrSet\": true\n}",
                   "[INF] Command property_get Tv executed with result: Ok",

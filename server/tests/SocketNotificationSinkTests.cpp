@@ -165,6 +165,7 @@ TEST_P(SinkSendTest, SendsOnlyToIdentifiedSubscribersAndLogsEachDrop) {
     EXPECT_EQ(Send(), c.expected);
 
     std::vector<int> writes;
+    writes.reserve(connections.size());
     for (const auto& connection : connections) {
         writes.push_back(connection->Writes());
     }
@@ -288,6 +289,7 @@ TEST_P(SinkSubscriptionTest, SwitchesEveryConnectionOfExactlyThatClient) {
     EXPECT_EQ(sink_.SetEnabled(c.requested, true), c.expected);
 
     std::vector<bool> enabled;
+    enabled.reserve(connections.size());
     for (const auto& connection : connections) {
         enabled.push_back(connection->NotificationsEnabled());
     }

@@ -40,7 +40,7 @@ class EchoBackHandler final : public ISocketMessageReceivedHandler {
 };
 
 SocketService::HandlerFactory EchoBackFactory() {
-    return [](std::shared_ptr<SocketConnection> connection, Lumiq::Coord::CancellationToken) {
+    return [](std::shared_ptr<SocketConnection> connection, const Lumiq::Coord::CancellationToken&) {
         return std::make_shared<EchoBackHandler>(std::move(connection));
     };
 }

@@ -341,7 +341,7 @@ TEST_F(CameraTest, PicturesArePaddedToTheirConfiguredSizeAndStayDecodable) {
         EXPECT_EQ(tjDecompress2(tj, jpeg.data(), jpeg.size(), rgb.data(), 640, 0, 480, TJPF_RGB, 0), 0)
             << tjGetErrorStr2(tj);
         tjDestroy(tj);
-        const std::string text(jpeg.begin(), jpeg.begin() + std::min<size_t>(jpeg.size(), 400));
+        const std::string text(jpeg.begin(), jpeg.begin() + std::min<std::ptrdiff_t>(std::ssize(jpeg), 400));
         EXPECT_NE(text.find(R"("body_id":"SIM000000001")"), std::string::npos) << "metadata comment";
         EXPECT_NE(text.find(R"("file":"IMG_0001.JPG")"), std::string::npos);
         sdk.EdsRelease(item);

@@ -14,6 +14,7 @@
 namespace Lumiq::Sim {
 
 struct Sdk {
+// NOLINTNEXTLINE(bugprone-macro-parentheses): the second use is the member's declarator, not an expression
 #define SIM_FN(name) decltype(&::name) name = nullptr;
     SIM_FN(EdsInitializeSDK)
     SIM_FN(EdsTerminateSDK)

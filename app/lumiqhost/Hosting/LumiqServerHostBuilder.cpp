@@ -53,7 +53,7 @@ bool LumiqServerHost::AllWorkersEnded() const {
         });
 }
 
-LumiqServerHostBuilder::LumiqServerHostBuilder(Configuration::HostConfigurationSources sources)
+LumiqServerHostBuilder::LumiqServerHostBuilder(const Configuration::HostConfigurationSources& sources)
     : configuration_(Configuration::HostConfigurationBuilder::CreateDefault(sources)),
       services_(std::make_unique<LumiqServerServices>()) {
     services_->Lifetime = std::make_shared<Lumiq::Host::ApplicationLifetime>();
@@ -64,8 +64,9 @@ void LumiqServerHostBuilder::AddHostedService(std::shared_ptr<Lumiq::Host::IHost
         throw std::invalid_argument("A hosted worker must not be null.");
     }
     auto& services = services_->HostedServices;
-    const bool present = std::any_of(services.begin(), services.end(), [&service](const auto& existing) {
-        return typeid(*existing) == typeid(*service);
+    const Lumiq::Host::IHostedService& added = *service;
+    const bool present = std::any_of(services.begin(), services.end(), [&added](const auto& existing) {
+        return typeid(*existing) == typeid(added);
     });
     if (!present) {
         services.push_back(std::move(service));

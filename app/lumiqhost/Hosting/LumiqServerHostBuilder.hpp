@@ -46,7 +46,7 @@ class LumiqServerHost {
 // service instances and the hosted workers in start order. Used on the process main thread only.
 class LumiqServerHostBuilder {
   public:
-    explicit LumiqServerHostBuilder(Configuration::HostConfigurationSources sources);
+    explicit LumiqServerHostBuilder(const Configuration::HostConfigurationSources& sources);
 
     const Configuration::HostConfiguration& HostConfiguration() const noexcept { return configuration_; }
     LumiqServerServices& Services() noexcept { return *services_; }

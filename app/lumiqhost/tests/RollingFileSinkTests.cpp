@@ -210,8 +210,10 @@ TEST_F(RollingFileSinkTest, ASecondWriterNeverSharesAFile) {
 TEST_F(RollingFileSinkTest, LinesFromManyThreadsStayWholeAcrossRolls) {
     auto sink = MakeSink("lqh", 4096);
     const std::string text(99, 'a');
+    constexpr int kWriters = 4;
     std::vector<std::thread> writers;
-    for (int t = 0; t < 4; ++t) {
+    writers.reserve(kWriters);
+    for (int t = 0; t < kWriters; ++t) {
         writers.emplace_back([&] {
             for (int i = 0; i < 100; ++i) {
                 sink->Emit(Line(text));

@@ -12,8 +12,8 @@
 #include "base/coord/CancellationTokenSource.hpp"
 #include "base/coord/OperationCanceledException.hpp"
 #include "base/util/FileOperationRetry.hpp"
-#include "testing/TextFiles.hpp"
 #include "testing/TempDirectory.hpp"
+#include "testing/TextFiles.hpp"
 
 namespace Lumiqhost::Utils {
 namespace {
@@ -27,7 +27,7 @@ using Lumiq::Testing::ReadText;
 class FileOperationRetryTest : public testing::Test {
   protected:
     // Records the pauses; `onPause` runs at each one (the test's way to end a failure).
-    FileOperationRetry::DelayFunction Recorder(std::function<void(std::size_t)> onPause = {}) {
+    FileOperationRetry::DelayFunction Recorder(const std::function<void(std::size_t)>& onPause = {}) {
         return [this, onPause](std::chrono::milliseconds pause, const CancellationToken&) {
             pauses_.push_back(pause);
             if (onPause) {

@@ -1,5 +1,6 @@
 #include "camera/Canon/Operations/CanonRescanOperation.hpp"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -152,6 +153,7 @@ bool CanonRescanOperation::AddCamerasAsync(CameraList& list, std::int32_t count,
     const Lumiq::Log::Logger logger = logger_;
     const EdsRef listReference = list.CameraListReference();
     std::vector<CanonOperationResult<EdsRef>> children;
+    children.reserve(static_cast<std::size_t>(std::max<std::int32_t>(count, 0)));
     for (std::int32_t index = 0; index < count; ++index) {
         children.push_back(queue_->ExecuteOperationAsync<EdsRef>(
             [logger, listReference, index, produced](CanonOperationContext<EdsRef>& context) {

@@ -252,8 +252,10 @@ void ExpectStormOutcome(const std::vector<Canon::CanonOperationResult<>>& result
 TEST_F(ShutterSimTest, BusyStormReleasesEveryPressAndAnnouncesOneFileSetPerShot) {
     Open(R"("shutter": {"busy_after_shot_ms": 250, "capture_ms": 0},
             "properties": {"0x100": {"value": "0x0013FF0F"}})");
+    constexpr int kPresses = 20;
     std::vector<Canon::CanonOperationResult<>> results;
-    for (int i = 0; i < 20; ++i) {
+    results.reserve(kPresses);
+    for (int i = 0; i < kPresses; ++i) {
         results.push_back(Press());
     }
     std::size_t successes = 0;

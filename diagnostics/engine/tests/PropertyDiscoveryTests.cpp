@@ -57,6 +57,7 @@ std::shared_ptr<Canon::State::CameraListItem> CameraOfModel(std::optional<std::s
 
 std::vector<std::uint32_t> Ids(const std::vector<PropertySpec>& specs) {
     std::vector<std::uint32_t> ids;
+    ids.reserve(specs.size());
     for (const PropertySpec& spec : specs) {
         ids.push_back(spec.PropertyId);
     }

@@ -27,7 +27,7 @@ class TempDirectoryCleanupTest : public ::testing::Test {
     // A folder under `parent` last written `age` before the clock's now, with one file inside.
     fs::path Folder(const fs::path& parent, const std::string& name,
                     std::chrono::system_clock::duration age) {
-        const fs::path folder = parent / name;
+        fs::path folder = parent / name;
         fs::create_directories(folder);
         std::ofstream(folder / "keep.txt") << name;
         Touch(folder, age);

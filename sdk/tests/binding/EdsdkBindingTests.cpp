@@ -124,8 +124,10 @@ TEST(EdsdkBindingTest, ReloadOutcomes) {
 TEST(EdsdkBindingTest, ConcurrentFirstUsesOfDifferentEntryPoints) {
     EdsdkBinding binding(kTestLibrary);
     std::atomic<int> failures{0};
+    constexpr int kThreads = 8;
     std::vector<std::thread> threads;
-    for (int i = 0; i < 8; ++i) {
+    threads.reserve(kThreads);
+    for (int i = 0; i < kThreads; ++i) {
         threads.emplace_back([&, i] {
             std::int32_t count = 0;
             std::uint32_t value = 0;

@@ -40,8 +40,9 @@ std::shared_ptr<const LumiqServerApi::Abstraction::Response::ICommandResponse> C
                                " is not registered.");
     }
     if (trace) {
+        const ICommandHandler& created = *handler;
         logger_.Trace("Get handler {Handler} for command type {CommandType}",
-                      MessageTypeNames::FullName(typeid(*handler)), MessageTypeNames::FullName(request));
+                      MessageTypeNames::FullName(typeid(created)), MessageTypeNames::FullName(request));
     }
     token.ThrowIfCancellationRequested();
     return handler->HandleAsync(request, token);

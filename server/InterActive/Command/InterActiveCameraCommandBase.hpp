@@ -42,6 +42,7 @@ class InterActiveCameraCommandBase : public InterActiveCommandBase<TReq, TResp> 
 
     // NewFields with the camera set.
     typename TReq::Fields NewCameraFields(
+        // NOLINTNEXTLINE(performance-unnecessary-value-param): moved below; missed in a template
         std::shared_ptr<const LumiqServerApi::Abstraction::ICamera> camera) {
         typename TReq::Fields fields = this->NewFields();
         fields.Camera = std::move(camera);

@@ -33,6 +33,7 @@ const std::vector<const PropertyIdType*>& AllIds() {
 template <class Range>
 std::string JoinJsonNames(const Range& ids) {
     std::vector<std::string> names;
+    names.reserve(ids.size());
     for (const PropertyIdType* id : ids) {
         names.push_back(id->JsonName());
     }

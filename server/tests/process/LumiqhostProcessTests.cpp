@@ -51,7 +51,8 @@ class LumiqhostProcessTest : public ::testing::Test {
         return bundle / "bin" / "Lumiqhost";
     }
 
-    std::unique_ptr<ProcessRunner> Start(std::vector<std::string> arguments, fs::path executable = {}) {
+    std::unique_ptr<ProcessRunner> Start(std::vector<std::string> arguments,
+                                         const fs::path& executable = {}) {
         ProcessRunner::Options options;
         options.Executable = executable.empty() ? kBuildDirectory / "bin" / "Lumiqhost" : executable;
         options.Arguments = std::move(arguments);

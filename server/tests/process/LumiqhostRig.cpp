@@ -30,7 +30,7 @@ std::string RequestFrame(int seq, const std::string& cmd, const std::string& mem
 
 }  // namespace
 
-LumiqhostRig::LumiqhostRig(Options options)
+LumiqhostRig::LumiqhostRig(const Options& options)
     : callLog_(folder_.Path() / "sim-calls.jsonl"),
       controlFile_(folder_.Path() / "sim-control.jsonl"),
       port_(Lumiq::Testing::FreeLoopbackPort()),

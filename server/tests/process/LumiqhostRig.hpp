@@ -96,7 +96,7 @@ class LumiqhostRig {
         bool Strict = true;                       // a contract violation of the SDK's rules aborts the run
     };
 
-    explicit LumiqhostRig(Options options);
+    explicit LumiqhostRig(const Options& options);
 
     Lumiq::Testing::ProcessRunner& Process() { return *process_; }
     Lumiq::Testing::FrameClient& Client() { return client_; }

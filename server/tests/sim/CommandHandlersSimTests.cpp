@@ -289,17 +289,17 @@ using MakeRequest = std::function<std::shared_ptr<const IMessage>(HandlerSimRig&
 std::optional<std::string> Text(const HandlerSimRig& rig, const std::optional<std::string>& text) {
     return text && text->starts_with("<root>") ? std::optional(Resolve(rig, *text).string()) : text;
 }
-MakeRequest TakeOf(std::optional<std::string> path, std::optional<std::string> file) {
+MakeRequest TakeOf(const std::optional<std::string>& path, const std::optional<std::string>& file) {
     return [=](HandlerSimRig& rig) {
         return std::make_shared<TakeCmdRequest>(Take(rig.Cam(0), Text(rig, path), Text(rig, file)));
     };
 }
-MakeRequest LvPictureOf(std::optional<std::string> path, std::optional<std::string> file) {
+MakeRequest LvPictureOf(const std::optional<std::string>& path, const std::optional<std::string>& file) {
     return [=](HandlerSimRig& rig) {
         return std::make_shared<LvPictureRequest>(LvPicture(rig.Cam(0), Text(rig, path), Text(rig, file)));
     };
 }
-MakeRequest UnhandledDirOf(std::optional<std::string> dirPath) {
+MakeRequest UnhandledDirOf(const std::optional<std::string>& dirPath) {
     return [=](HandlerSimRig& rig) {
         return std::make_shared<SetupUnhandledDirPathRequest>(UnhandledDir(rig.Cam(0), Text(rig, dirPath)));
     };

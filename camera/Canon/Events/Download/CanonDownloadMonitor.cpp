@@ -188,7 +188,7 @@ std::optional<Completion<void>> CanonDownloadMonitor::DecrementAndCollect() {
 }
 
 void CanonDownloadMonitor::ResolveCompletion(const std::vector<WaiterPtr>& waiters,
-                                             DownloadCompletionResult result) {
+                                             const DownloadCompletionResult& result) {
     for (const WaiterPtr& waiter : waiters) {
         DownloadCompletionResult own = result;
         own.StartedAtUtc = waiter->StartedAtUtc.value_or(result.CompletedAtUtc);

@@ -76,7 +76,8 @@ class CanonDownloadMonitor final : public ICanonDownloadMonitor {
                                                   const std::string& cameraFileName);  // lock held
     std::optional<Lumiq::Coord::Completion<void>> DecrementAndCollect();               // lock held
     void ResetGlobalCtsIfCancelled();                                                  // lock held
-    static void ResolveCompletion(const std::vector<WaiterPtr>& waiters, DownloadCompletionResult result);
+    static void ResolveCompletion(const std::vector<WaiterPtr>& waiters,
+                                  const DownloadCompletionResult& result);
     void Deregister(const std::string& cameraId, const WaiterPtr& waiter) noexcept;
 
     const Lumiq::Log::Logger logger_;

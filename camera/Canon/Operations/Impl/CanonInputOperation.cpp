@@ -156,7 +156,7 @@ CanonOperationResult<> CanonInputOperation::SetLvFocusAsync(const std::shared_pt
         return *refusal;
     }
     logger_.Trace("SetLvFocusAsync: Starting autofocus for camera {CameraId}", cameraId);
-    const CanonOperationResult<> on = SendCommandAsync(
+    CanonOperationResult<> on = SendCommandAsync(
         camera, kEdsCameraCommand_DoEvfAf, kEdsCameraCommand_EvfAf_ON,
         "EdsSendCommand(kEdsCameraCommand_DoEvfAf, EvfAf_ON) for camera " + cameraId,
         "EdsSendCommand(kEdsCameraCommand_EvfAf_ON) for camera {CameraId} err:{Error}", kSetLvFocus, token);
@@ -199,7 +199,7 @@ CanonOperationResult<> CanonInputOperation::SetFocusUsingLvAsync(
     Events::CanonEventWaitHandle settled = eventWaiter_->PrepareWaitForEventProcessingCore(
         CanonEventKind::Property, nullptr, kEventTimeout, kFallbackQuietPeriod, token);
     settled.Start();
-    const CanonOperationResult<> open = liveViewOperation_->OpenLiveViewAsync(camera, token);
+    CanonOperationResult<> open = liveViewOperation_->OpenLiveViewAsync(camera, token);
     if (open.IsFailure()) {
         return open;
     }

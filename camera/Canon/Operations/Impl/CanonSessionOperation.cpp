@@ -296,8 +296,8 @@ CanonOperationResult<> CanonSessionOperation::ClearCameraEventHandlersAsync(
         {"Failed to clear property event handler for camera {CameraId}. Error: {Error}",
          "Failed to clear object event handler for camera {CameraId}. Error: {Error}",
          "Failed to clear state event handler for camera {CameraId}. Error: {Error}"}};
-    const CanonOperationResult<> cleared = SetHandlersAsync(camera, handle, nullptr, nullptr, nullptr, texts,
-                                                            token, "ClearCameraEventHandlersAsync");
+    CanonOperationResult<> cleared = SetHandlersAsync(camera, handle, nullptr, nullptr, nullptr, texts, token,
+                                                      "ClearCameraEventHandlersAsync");
     RetireCameraEventContext(camera);
     return cleared;
 }
@@ -379,7 +379,7 @@ void CanonSessionOperation::Dispose() noexcept {
 CanonOperationResult<> CanonSessionOperation::CloseCameraAsync(const std::shared_ptr<CameraListItem>& camera,
                                                                const CancellationToken& token) {
     const Lumiq::Log::Logger logger = logger_;
-    const CanonOperationResult<> closed = queue_->ExecuteOperationAsync(
+    CanonOperationResult<> closed = queue_->ExecuteOperationAsync(
         [camera, logger](CanonOperationContext<>& context) {
             if (camera->ShutterReleaseOwed()) {
                 // A take between its press and its release: the button goes up before the session ends.

@@ -22,7 +22,7 @@ void ListCamerasDiagnosticsHandler::ExecuteAsync(const Contracts::Requests::Diag
     if (!previous || c_.CameraState->GetCameraCount() == 0) {
         const auto rescanned = c_.Rescan->RescanAsync(token);
         if (rescanned.IsSuccess()) {
-            const auto fresh = rescanned.ResultData();
+            const auto& fresh = rescanned.ResultData();
             try {
                 if (previous) {
                     previous->ClearAsync(token);

@@ -86,7 +86,7 @@ std::pair<std::string, int> CreateTemporaryBeside(const std::string& target) {
 
 }  // namespace
 
-FileDiscoveredPropertiesStore::FileDiscoveredPropertiesStore(std::filesystem::path path,
+FileDiscoveredPropertiesStore::FileDiscoveredPropertiesStore(const std::filesystem::path& path,
                                                              const Lumiq::Log::LoggerFactory& loggerFactory,
                                                              std::optional<std::string> unavailableReason)
     : path_(path.string()),

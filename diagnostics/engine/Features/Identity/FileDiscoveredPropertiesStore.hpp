@@ -41,7 +41,8 @@ class FileDiscoveredPropertiesStore final : public IDiscoveredPropertiesStore {
 
     // `path`: the file's full path; its folder must exist. With `unavailableReason` the store is
     // unavailable (see above).
-    FileDiscoveredPropertiesStore(std::filesystem::path path, const Lumiq::Log::LoggerFactory& loggerFactory,
+    FileDiscoveredPropertiesStore(const std::filesystem::path& path,
+                                  const Lumiq::Log::LoggerFactory& loggerFactory,
                                   std::optional<std::string> unavailableReason = std::nullopt);
 
     // kFileName in the user's private temporary folder, which is created or checked (throws

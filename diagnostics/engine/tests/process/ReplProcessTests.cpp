@@ -31,7 +31,7 @@ class ReplProcessTest : public ::testing::Test {
     }
 
     fs::path WriteScript(const std::string& name, const std::string& text) {
-        const fs::path path = folder_.Path() / name;
+        fs::path path = folder_.Path() / name;
         std::ofstream(path, std::ios::binary) << text;
         return path;
     }

@@ -37,6 +37,7 @@ const std::vector<std::string> kSortedMethodNames{
 // The twelve method names as handlers, registered in a shuffled order.
 std::vector<std::shared_ptr<IDiagnosticsHandler>> ShuffledHandlers() {
     std::vector<std::shared_ptr<IDiagnosticsHandler>> handlers;
+    handlers.reserve(kSortedMethodNames.size());
     for (const auto& name : kSortedMethodNames) {
         handlers.push_back(std::make_shared<Diagnostics::FakeDiagnosticsHandler>(name));
     }

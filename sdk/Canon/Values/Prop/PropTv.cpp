@@ -4,6 +4,7 @@
 
 namespace Lumiqhost::Canon::Values::Prop {
 
+// NOLINTNEXTLINE(readability-function-size): a declarative table
 const PropertyValueLabels& PropTv::Values() {
     static const PropertyValueLabels table{
         {0x4U, "Auto"},

@@ -3,7 +3,7 @@
 namespace Lumiqhost::Infrastructure::Command::Validation {
 
 HandlerValidation HandlerValidation::AddHandlerValidation(
-    std::shared_ptr<const Canon::State::ICanonStateStore> store) {
+    const std::shared_ptr<const Canon::State::ICanonStateStore>& store) {
     HandlerValidation validation;
     validation.Sdk = std::make_shared<const Validator::SdkContextValidator>(store);
     validation.Camera = std::make_shared<const Validator::CameraContextValidator>(store, validation.Sdk);

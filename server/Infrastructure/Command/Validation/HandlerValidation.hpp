@@ -19,7 +19,7 @@ struct HandlerValidation {
     std::shared_ptr<const Validator::ValidOpenedCameraContextValidator> ValidOpened;
 
     static HandlerValidation AddHandlerValidation(
-        std::shared_ptr<const Canon::State::ICanonStateStore> store);
+        const std::shared_ptr<const Canon::State::ICanonStateStore>& store);
 };
 
 }  // namespace Lumiqhost::Infrastructure::Command::Validation
