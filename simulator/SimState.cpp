@@ -8,8 +8,6 @@
 #include <cstdlib>
 
 namespace Lumiq::Sim {
-namespace {}  // namespace
-
 void SimState::LoadWorld(SimScenario scenario) {
     clock.SetManual(scenario.manualClock);
     faults.Clear();

@@ -81,7 +81,7 @@ struct SimState {
     std::uintptr_t VolumeHandle(int camera, int card);
     std::uintptr_t FolderHandle(int camera, int card, const std::shared_ptr<SimFolder>& folder);
     std::uintptr_t FileHandle(const std::shared_ptr<SimFile>& file);
-    // Drops one reference and frees the object at 0. The new count, 0xFFFFFFFF for a handle
+    // Drops one reference and frees the object at 0. The new count, kEdsRefCount_Invalid for a handle
     // that is not live.
     std::uint32_t Unref(std::uintptr_t handle);
     // Frees every object, each one reported as still referenced.

@@ -122,6 +122,12 @@ struct ProcessorRig {
                        std::make_shared<FakeObserver>("all", CanonEventKind::All, model.journal)};
         processor = std::make_unique<CanonEventProcessor>(std::move(d), model.log.Factory());
     }
+    ~ProcessorRig() {
+        std::lock_guard lock(directory->mutex);
+        EXPECT_TRUE(directory->deleted.empty()) << "the event processing never deletes a camera file";
+    }
+    ProcessorRig(const ProcessorRig&) = delete;
+    ProcessorRig& operator=(const ProcessorRig&) = delete;
 
     void Object(std::uint32_t code, std::shared_ptr<State::CameraListItem> on) {
         store->TrackEventObjectRef(FakeRef(kObject));

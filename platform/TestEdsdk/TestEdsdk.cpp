@@ -21,7 +21,7 @@ LUMIQ_TEST_EXPORT EdsError EdsInitializeSDK(void) {
 }
 
 LUMIQ_TEST_EXPORT uint32_t EdsRelease(EdsRef ref) {
-    return ref == nullptr ? 0xFFFFFFFFu : 0u;
+    return ref == nullptr ? kEdsRefCount_Invalid : 0u;
 }
 
 LUMIQ_TEST_EXPORT EdsError EdsGetChildCount(EdsRef /*ref*/, int32_t* outCount) {

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "base/coord/OperationCanceledException.hpp"
 #include "base/coord/ThreadRegistry.hpp"
 #include "base/text/AsciiWhiteSpace.hpp"
+#include "base/text/ByteOrderMark.hpp"
 #include "base/text/WholeFile.hpp"
 
 namespace Lumiqhost::Utils {
@@ -210,10 +210,8 @@ std::string EdsdkVersionResolver::ResolveFromPropertyList(const std::filesystem:
         return std::string(kUnknownVersion);
     }
     std::string text = Lumiq::Text::ReadWholeFile(plistPath);
-    std::string_view body(text);
-    if (body.substr(0, 3) == "\xEF\xBB\xBF") {
-        body.remove_prefix(3);
-    }
+    Lumiq::Text::DropUtf8ByteOrderMark(text);
+    const std::string_view body(text);
     applicationStopping_.ThrowIfCancellationRequested();
     // libplist's own XML reader: a document type is skipped, entities other than the five predefined ones
     // are refused, nothing outside the text is ever loaded.

@@ -10,7 +10,6 @@
 #include "base/json/JsonEnum.hpp"
 #include "base/text/UnicodeWhiteSpace.hpp"
 #include "base/util/TextLineReader.hpp"
-#include "server/InterActive/Command/InterActiveArguments.hpp"
 
 namespace Lumiqhost::InterActive {
 

@@ -78,7 +78,7 @@ class GatedEchoHandler final : public CommandHandler<EchoCmdRequest, EchoCmdResp
                                                        const CancellationToken&) override {
         if (request.CmdReqData().value_or("").rfind("gate", 0) == 0) {
             state_->entered.Open();
-            state_->release.Wait(std::chrono::seconds(20));
+            EXPECT_TRUE(state_->release.Wait(std::chrono::seconds(20))) << "the gate was never opened";
         }
         return EchoOf(request);
     }

@@ -8,6 +8,7 @@
 #include "base/json/JsonReader.hpp"
 #include "base/json/JsonValue.hpp"
 #include "base/text/AsciiCase.hpp"
+#include "base/text/ByteOrderMark.hpp"
 #include "base/text/WholeFile.hpp"
 
 extern char** environ;
@@ -69,10 +70,6 @@ class JsonFlattener {
     std::vector<std::pair<std::string, std::optional<std::string>>> entries_;
 };
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 }  // namespace
 
 HostConfigurationBuilder& HostConfigurationBuilder::AddValue(std::string_view key,
@@ -93,10 +90,8 @@ HostConfigurationBuilder& HostConfigurationBuilder::AddJsonFile(const std::files
     std::vector<std::pair<std::string, std::optional<std::string>>> entries;
     try {
         std::string text = Lumiq::Text::ReadWholeFile(path);
-        std::string_view body(text);
-        if (StartsWith(body, "\xEF\xBB\xBF")) {
-            body.remove_prefix(3);
-        }
+        Lumiq::Text::DropUtf8ByteOrderMark(text);
+        const std::string_view body(text);
         Lumiq::Json::JsonReadOptions options;
         options.allowComments = true;
         options.allowTrailingCommas = true;
@@ -138,11 +133,11 @@ HostConfigurationBuilder& HostConfigurationBuilder::AddCommandLine(
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         std::string_view argument = arguments[i];
         std::size_t keyStart = 0;
-        if (StartsWith(argument, "--")) {
+        if (argument.starts_with("--")) {
             keyStart = 2;
-        } else if (StartsWith(argument, "/")) {
+        } else if (argument.starts_with("/")) {
             keyStart = 1;
-        } else if (StartsWith(argument, "-")) {
+        } else if (argument.starts_with("-")) {
             continue;  // single-dash switches are not a supported form
         }
         std::size_t equals = argument.find('=');
@@ -184,8 +179,8 @@ HostConfiguration HostConfigurationBuilder::CreateDefault(const HostConfiguratio
     {
         HostConfigurationBuilder hostSettings;
         for (const std::string& entry : sources.environmentVariables) {
-            if (StartsWith(entry, kEnvironmentVariable) && entry.size() > kEnvironmentVariable.size() &&
-                entry[kEnvironmentVariable.size()] == '=') {
+            if (std::string_view(entry).starts_with(kEnvironmentVariable) &&
+                entry.size() > kEnvironmentVariable.size() && entry[kEnvironmentVariable.size()] == '=') {
                 hostSettings.AddValue("environment", entry.substr(kEnvironmentVariable.size() + 1));
             }
         }

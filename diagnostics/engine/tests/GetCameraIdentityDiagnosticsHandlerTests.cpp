@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +25,7 @@
 #include "edsdk/EDSDK.h"
 #include "sdk/Canon/EdsdkRunState.hpp"
 #include "testing/CapturedLog.hpp"
+#include "testing/Journal.hpp"
 
 namespace Lumiqhost::Diagnostics::Features::Identity {
 namespace {
@@ -97,20 +97,13 @@ class GetCameraIdentityHandlerTest : public ::testing::Test {
             Lumiq::Coord::CancellationToken::None());
     }
 
-    std::vector<std::string> Reads() {
-        std::lock_guard lock(mutex_);
-        return reads_;
-    }
-    void Record(std::string read) {
-        std::lock_guard lock(mutex_);
-        reads_.push_back(std::move(read));
-    }
+    std::vector<std::string> Reads() const { return reads_.Entries(); }
+    void Record(std::string read) { reads_.Add(std::move(read)); }
 
     std::map<std::uint32_t, std::uint32_t> sizeErrors_;
     std::map<std::uint32_t, std::uint32_t> descErrors_;
     std::optional<std::string> firmware_;  // none: the data read fails
-    std::mutex mutex_;
-    std::vector<std::string> reads_;  // guarded by mutex_
+    Lumiq::Testing::Journal reads_;
     Lumiq::Testing::CapturedLog log_;
     std::shared_ptr<Canon::Testing::FakeInternalPropertyOperation> internal_ =
         std::make_shared<Canon::Testing::FakeInternalPropertyOperation>();

@@ -1,6 +1,5 @@
 #include "camera/Canon/Events/Download/CanonDownloadMonitor.hpp"
 
-#include <algorithm>
 #include <exception>
 #include <utility>
 

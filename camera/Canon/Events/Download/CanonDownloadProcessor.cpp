@@ -14,8 +14,6 @@ using Lumiq::Coord::CancellationToken;
 using Lumiq::Coord::OperationCanceledException;
 using State::CameraListItemExtensions;
 
-namespace {}  // namespace
-
 CanonDownloadProcessor::CanonDownloadProcessor(
     std::shared_ptr<ICanonDownloadQueue> queue,
     std::shared_ptr<Operations::ICanonDownloadOperation> downloadOperation,

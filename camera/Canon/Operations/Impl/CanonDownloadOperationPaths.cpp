@@ -1,6 +1,5 @@
 // The naming half of CanonDownloadOperation: where a camera file goes, and how the camera's next-image
 // settings advance with it.
-#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <stdexcept>

@@ -1,7 +1,6 @@
 #include "diagnostics/engine/Features/Identity/FileDiscoveredPropertiesStore.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>

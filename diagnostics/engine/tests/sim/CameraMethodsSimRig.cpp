@@ -10,7 +10,6 @@
 #include "camera/Canon/Events/CanonNotificationPublisher.hpp"
 #include "camera/Canon/Events/Download/CanonDownloadQueue.hpp"
 #include "camera/SocketServer/NullSocketNotificationSink.hpp"
-#include "camera/testing/FakeNotificationSink.hpp"
 #include "diagnostics/engine/DependencyInjection/GeneratedDiagnosticsHandlers.hpp"
 #include "diagnostics/engine/Features/Meta/CommandDescriptorProviderHandle.hpp"
 #include "diagnostics/engine/Services/VolumeNameResolver.hpp"
@@ -81,9 +80,8 @@ CameraMethodsSimRig::CameraMethodsSimRig() : callLog_(logFolder_.Path() / "calls
     d.DownloadMonitor = harness.downloadMonitor;
     d.StateStore = harness.store;
     // No client is ever reached, as in the diagnostics mode, which runs no socket server.
-    auto sink = std::make_shared<Canon::Testing::FakeNotificationSink>();
-    sink->answer = [] { return false; };
-    d.Publisher = std::make_shared<Canon::Events::CanonNotificationPublisher>(sink, loggers);
+    d.Publisher = std::make_shared<Canon::Events::CanonNotificationPublisher>(
+        std::make_shared<SocketServer::NullSocketNotificationSink>(), loggers);
     d.Observers = {services->StateSignalTracker};
     d.WaiterNotifier = harness.eventWaiter;
     eventWorker_ = std::make_shared<Canon::Events::CanonEventProcessingWorker>(
